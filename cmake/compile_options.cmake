@@ -1,0 +1,17 @@
+# Options shared by every target of ours.
+#
+# The pixel rules mix 32-bit integer arithmetic with IEEE double arithmetic, and
+# every build must produce the same bytes: no fused multiply-add, no x87
+# extended precision on 32-bit x86, no fast-math.
+add_library(vanisk_options INTERFACE)
+target_compile_options(vanisk_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
+  -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i[3-6]86" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_options(vanisk_options INTERFACE -msse2 -mfpmath=sse)
+endif()
+if(VANISK_SANITIZE)
+  target_compile_options(vanisk_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(vanisk_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,148 @@
+#include "bitmaps/bitmap_set.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "bitmaps/bmp_file.h"
+
+namespace vanisk {
+
+namespace {
+
+int fail(BitmapLoadReport* report, BitmapFailure failure, const char* path, const char* detail) {
+    if (report != nullptr) {
+        report->failure = failure;
+        std::snprintf(report->file, sizeof report->file, "%s", path);
+        std::snprintf(report->detail, sizeof report->detail, "%s", detail);
+    }
+    return 1;
+}
+
+void releaseInterpBitmap(FilterInstance& instance) {
+    if (instance.interpBitmap.fileBlock != instance.blackBitmap.fileBlock) std::free(instance.interpBitmap.fileBlock);
+    instance.interpBitmap = MaskBitmap{};
+}
+
+void releaseBlackBitmap(FilterInstance& instance) {
+    // A sharing reference goes with the block it shares.
+    if (instance.interpBitmap.fileBlock == instance.blackBitmap.fileBlock) instance.interpBitmap = MaskBitmap{};
+    std::free(instance.blackBitmap.fileBlock);
+    instance.blackBitmap = MaskBitmap{};
+}
+
+void releaseWhiteBitmap(FilterInstance& instance) {
+    std::free(instance.whiteBitmap.fileBlock);
+    instance.whiteBitmap = MaskBitmap{};
+}
+
+RgbColour firstPixelColour(const uint8_t* pixels) { return RgbColour{pixels[2], pixels[1], pixels[0]}; }
+
+void setGeometry(FilterInstance& instance, const BitmapGeometry& geometry) {
+    instance.maskWidth = geometry.width;
+    instance.maskHeight = geometry.height;
+    instance.maskStride = geometry.stride;
+}
+
+int measureBlackDeviation(const FilterInstance& instance) {
+    int deviation = 0;
+    const RgbColour key = instance.blackKey;
+    for (int row = 0; row < instance.maskHeight; ++row) {
+        const uint8_t* pixel = instance.blackBitmap.pixels + row * instance.maskStride;
+        for (int column = 0; column < instance.maskWidth; ++column, pixel += 3) {
+            if (pixel[2] - key.red > deviation) deviation = pixel[2] - key.red;
+            if (pixel[1] - key.green > deviation) deviation = pixel[1] - key.green;
+            if (pixel[0] - key.blue > deviation) deviation = pixel[0] - key.blue;
+        }
+    }
+    return deviation;
+}
+
+// Reads the mask named by `path` into interpBitmap with the given kind.
+int readInterpBitmap(FilterInstance& instance, const char* path, const BitmapGeometry* expected,
+                     BitmapLoadReport* report) {
+    releaseInterpBitmap(instance);
+    BitmapGeometry geometry{};
+    if (readBitmapFile(path, instance.interpBitmap, expected, geometry, report) != 0) return 1;
+    if (expected == nullptr) setGeometry(instance, geometry);
+    instance.interpKey = firstPixelColour(instance.interpBitmap.pixels);
+    return 0;
+}
+
+int loadBlackSequence(FilterInstance& instance, char* siblingPath, char* selector, BitmapLoadReport* report) {
+    releaseBlackBitmap(instance);
+    BitmapGeometry geometry{};
+    if (readBitmapFile(instance.bitmapPath, instance.blackBitmap, nullptr, geometry, report) != 0) return 1;
+    setGeometry(instance, geometry);
+    instance.blackKey = firstPixelColour(instance.blackBitmap.pixels);
+    instance.maxBlackDeviation = measureBlackDeviation(instance);
+
+    *selector = '1';
+    if (bitmapFileExists(siblingPath)) {
+        instance.correctionMode = 2;
+        releaseWhiteBitmap(instance);
+        BitmapGeometry whiteGeometry{};
+        if (readBitmapFile(siblingPath, instance.whiteBitmap, &geometry, whiteGeometry, report) != 0) return 1;
+        instance.whiteKey = firstPixelColour(instance.whiteBitmap.pixels);
+    }
+    for (const char maskSelector : {'2', '3'}) {
+        *selector = maskSelector;
+        if (bitmapFileExists(siblingPath)) {
+            instance.interpMaskKind = maskSelector == '2' ? 1 : 3;
+            return readInterpBitmap(instance, siblingPath, &geometry, report);
+        }
+    }
+    instance.interpMaskKind = 2;
+    releaseInterpBitmap(instance);
+    instance.interpBitmap = instance.blackBitmap;
+    instance.interpKey = instance.blackKey;
+    return 0;
+}
+
+}  // namespace
+
+int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
+    if (report != nullptr) *report = BitmapLoadReport{};
+    instance.correctionMode = 0;
+    instance.interpMaskKind = 0;
+
+    const char* path = instance.bitmapPath;
+    const std::size_t length = strnlen(path, sizeof instance.bitmapPath);
+    if (length < 5) return fail(report, BitmapFailure::BadSelector, path, "is shorter than five characters");
+    if (length >= kSiblingPathSize) {
+        return fail(report, BitmapFailure::PathTooLong, path, "is longer than 255 characters");
+    }
+    char siblingPath[kSiblingPathSize];
+    std::memcpy(siblingPath, path, length + 1);
+    char* selector = siblingPath + length - 5;
+    if (*selector != '0' && *selector != '2' && *selector != '3') {
+        char detail[kReportDetailSize];
+        std::snprintf(detail, sizeof detail,
+                      "has '%c' before its extension; a set is named by a file ending in 0, 2 or 3", *selector);
+        return fail(report, BitmapFailure::BadSelector, path, detail);
+    }
+    if (std::strrchr(siblingPath, '.') == nullptr) {
+        return fail(report, BitmapFailure::NoFullStop, path, "has no full stop before an extension");
+    }
+    if (*selector == '0') {
+        instance.correctionMode = 1;
+        return loadBlackSequence(instance, siblingPath, selector, report);
+    }
+    instance.interpMaskKind = *selector == '2' ? 1 : 3;
+    return readInterpBitmap(instance, path, nullptr, report);
+}
+
+int probeBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
+    const int result = loadBitmapSet(instance, report);
+    releaseBitmapSet(instance);
+    return result;
+}
+
+void releaseBitmapSet(FilterInstance& instance) {
+    releaseInterpBitmap(instance);
+    releaseBlackBitmap(instance);
+    releaseWhiteBitmap(instance);
+}
+
+}  // namespace vanisk

@@ -1,0 +1,17 @@
+// The subcommands of vanisk. Each takes the arguments after its name and
+// returns the exit status; errors are thrown as CliError.
+#pragma once
+
+#include "argument_list.h"
+#include "plugin_host.h"
+
+namespace vanisk::cli {
+
+int runConfigCommand(PluginModule& plugin, ArgumentList& arguments);
+int runInfoCommand(PluginModule& plugin, ArgumentList& arguments);
+int runRunCommand(PluginModule& plugin, ArgumentList& arguments);
+
+// The usage text of `vanisk --help`.
+void printUsage();
+
+}  // namespace vanisk::cli

@@ -1,0 +1,9 @@
+#include <cstdlib>
+
+#include "host_environment.h"
+
+namespace vanisk::cli {
+
+void setHostEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+}  // namespace vanisk::cli

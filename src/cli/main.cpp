@@ -1,0 +1,76 @@
+// vanisk: the command-line host of the Vanisk filter. It plays the video
+// editor's part of the plug-in contract over files.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli_error.h"
+#include "commands.h"
+#include "plugin_host.h"
+#include "settings.h"
+
+namespace vanisk::cli {
+
+void printUsage() {
+    std::printf(
+        "vanisk: removes a static logo from video, with the Vanisk filter.\n"
+        "\n"
+        "Usage:\n"
+        "  vanisk config [settings]                 print the instance's Config line\n"
+        "  vanisk info [settings] [--size WxH]      load the bitmap set and print what it derives;\n"
+        "                                           with --size, also start on frames of that size\n"
+        "  vanisk run [settings] --raw WxH [--first-frame N] [--trace FILE] [--seed N] INPUT OUTPUT\n"
+        "                                           filter raw BGRA frames (- is stdin or stdout)\n"
+        "\n"
+        "Settings, applied after --config in the order given:\n"
+        "%s"
+        "\n"
+        "Examples:\n"
+        "  vanisk info --logo logos/news_x_620_y_30_0.bmp --size 720x576\n"
+        "  vanisk config --logo logos/news0.bmp --alpha 200 --t1 12\n"
+        "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
+        "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
+        "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4\n",
+        kSettingsHelp);
+}
+
+namespace {
+
+int dispatch(std::vector<std::string> words) {
+    if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        printUsage();
+        return words.empty() ? kUsageStatus : 0;
+    }
+    const std::string command = words[0];
+    ArgumentList arguments(std::vector<std::string>(words.begin() + 1, words.end()));
+    for (const std::string& word : words) {
+        if (word == "--help" || word == "-h") {
+            printUsage();
+            return 0;
+        }
+    }
+    PluginModule plugin(linkedPluginEntryPoints());
+    if (command == "config") return runConfigCommand(plugin, arguments);
+    if (command == "info") return runInfoCommand(plugin, arguments);
+    if (command == "run") return runRunCommand(plugin, arguments);
+    throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
+}
+
+}  // namespace
+
+}  // namespace vanisk::cli
+
+int main(int argc, char** argv) {
+    try {
+        return vanisk::cli::dispatch(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const vanisk::cli::CliError& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vanisk: %s\n", error.what());
+        return error.exitStatus;
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vanisk: %s\n", error.what());
+        return 1;
+    }
+}
