@@ -34,7 +34,4 @@ private:
 // Removes every temporary file still pending; safe to call from a signal handler.
 void removePendingTemporaryFiles();
 
-// True when both paths name the same existing file (also through links).
-bool sameFile(const std::string& first, const std::string& second);
-
 }  // namespace vanisk::cli

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "atomic_output.h"
+#include "file_system.h"
 #include "cli_error.h"
 
 namespace vanisk::cli {
@@ -54,13 +55,6 @@ void removePendingTemporaryFiles() {
     for (int i = 0; i < kMaxPending; ++i) {
         if (pendingUsed[i].load()) unlink(pendingPaths[i]);
     }
-}
-
-bool sameFile(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPath) {
