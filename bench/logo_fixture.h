@@ -1,0 +1,20 @@
+// A translucent elliptical logo as a user would capture it: over black, over
+// white, and a mask covering about a third of the rectangle, written as a
+// bitmap set into a folder; and 1080p frames of detailed content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace vanisk::bench {
+
+// Writes logo0.bmp, logo1.bmp and logo2.bmp; returns the path of logo0.bmp.
+std::string writeEllipseLogoSet(const test::TempFolder& folder, int width, int height);
+
+// A frame of width x height pixels, top-down; `variant` changes the picture.
+std::vector<uint32_t> detailedFrame(int width, int height, int variant);
+
+}  // namespace vanisk::bench
