@@ -27,7 +27,7 @@ bmp(sys.argv[1] + '/logo1.bmp', 300, 100, lambda x, y: (251,) * 3 if inside(x, y
 bmp(sys.argv[1] + '/logo2.bmp', 300, 100, lambda x, y: (255,) * 3 if inside(x, y) else (0,) * 3)
 PY
 
-seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
+seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'; }
 
 plain=$(seconds ffmpeg -hide_banner -loglevel error -y -i "$work/clip.mp4" -c:v libx264 -preset medium -crf 18 \
   -pix_fmt yuv420p "$work/plain.mp4")
@@ -37,4 +37,4 @@ filtered=$(seconds "$vanisk" run --quiet --logo "$work/logo0.bmp" --x 1500 --y 5
 printf 'cores: %s\n' "$(nproc)"
 printf 'plain ffmpeg transcode: %.2f s\n' "$plain"
 printf 'vanisk run:             %.2f s\n' "$filtered"
-printf 'ratio vanisk / plain:   %.3f\n' "$(echo "$filtered / $plain" | bc -l)"
+printf 'ratio vanisk / plain:   %.3f\n' "$(awk -v a="$filtered" -v b="$plain" 'BEGIN { print a / b }')"
