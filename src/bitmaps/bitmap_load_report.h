@@ -26,4 +26,7 @@ struct BitmapLoadReport {
     char detail[kReportDetailSize];  // what is wrong with it, in a few words
 };
 
+// Fills the report, when there is one, and returns the loader's failure result 1.
+int reportBitmapFailure(BitmapLoadReport* report, BitmapFailure failure, const char* path, const char* detail);
+
 }  // namespace vanisk

@@ -11,15 +11,6 @@ namespace vanisk {
 
 namespace {
 
-int fail(BitmapLoadReport* report, BitmapFailure failure, const char* path, const char* detail) {
-    if (report != nullptr) {
-        report->failure = failure;
-        std::snprintf(report->file, sizeof report->file, "%s", path);
-        std::snprintf(report->detail, sizeof report->detail, "%s", detail);
-    }
-    return 1;
-}
-
 void releaseInterpBitmap(FilterInstance& instance) {
     if (instance.interpBitmap.fileBlock != instance.blackBitmap.fileBlock) std::free(instance.interpBitmap.fileBlock);
     instance.interpBitmap = MaskBitmap{};
@@ -109,9 +100,9 @@ int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
 
     const char* path = instance.bitmapPath;
     const std::size_t length = strnlen(path, sizeof instance.bitmapPath);
-    if (length < 5) return fail(report, BitmapFailure::BadSelector, path, "is shorter than five characters");
+    if (length < 5) return reportBitmapFailure(report, BitmapFailure::BadSelector, path, "is shorter than five characters");
     if (length >= kSiblingPathSize) {
-        return fail(report, BitmapFailure::PathTooLong, path, "is longer than 255 characters");
+        return reportBitmapFailure(report, BitmapFailure::PathTooLong, path, "is longer than 255 characters");
     }
     char siblingPath[kSiblingPathSize];
     std::memcpy(siblingPath, path, length + 1);
@@ -120,10 +111,10 @@ int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
         char detail[kReportDetailSize];
         std::snprintf(detail, sizeof detail,
                       "has '%c' before its extension; a set is named by a file ending in 0, 2 or 3", *selector);
-        return fail(report, BitmapFailure::BadSelector, path, detail);
+        return reportBitmapFailure(report, BitmapFailure::BadSelector, path, detail);
     }
     if (std::strrchr(siblingPath, '.') == nullptr) {
-        return fail(report, BitmapFailure::NoFullStop, path, "has no full stop before an extension");
+        return reportBitmapFailure(report, BitmapFailure::NoFullStop, path, "has no full stop before an extension");
     }
     if (*selector == '0') {
         instance.correctionMode = 1;

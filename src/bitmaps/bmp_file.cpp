@@ -17,15 +17,6 @@ uint16_t readUint16(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-int fail(BitmapLoadReport* report, BitmapFailure failure, const char* path, const char* detail) {
-    if (report != nullptr) {
-        report->failure = failure;
-        std::snprintf(report->file, sizeof report->file, "%s", path);
-        std::snprintf(report->detail, sizeof report->detail, "%s", detail);
-    }
-    return 1;
-}
-
 // Size of an open file in bytes, or -1.
 long fileLength(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) return -1;
@@ -95,17 +86,17 @@ bool bitmapFileExists(const char* path) {
 int readBitmapFile(const char* path, MaskBitmap& role, const BitmapGeometry* expected, BitmapGeometry& found,
                    BitmapLoadReport* report) {
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return fail(report, BitmapFailure::CannotOpen, path, "cannot be opened");
+    if (file == nullptr) return reportBitmapFailure(report, BitmapFailure::CannotOpen, path, "cannot be opened");
     uint8_t header[6];
     const std::size_t headerRead = std::fread(header, 1, sizeof header, file);
     if (headerRead < 2 || header[0] != 'B' || header[1] != 'M') {
         std::fclose(file);
-        return fail(report, BitmapFailure::NotBmp, path, "not a BMP file (no \"BM\" signature)");
+        return reportBitmapFailure(report, BitmapFailure::NotBmp, path, "not a BMP file (no \"BM\" signature)");
     }
     const long realLength = headerRead == sizeof header ? fileLength(file) : static_cast<long>(headerRead);
     std::fclose(file);
     if (headerRead < sizeof header || realLength < 0) {
-        return fail(report, BitmapFailure::Truncated, path, "truncated inside its file header");
+        return reportBitmapFailure(report, BitmapFailure::Truncated, path, "truncated inside its file header");
     }
 
     // The declared size is the block's size, but never more than the file
@@ -114,12 +105,12 @@ int readBitmapFile(const char* path, MaskBitmap& role, const BitmapGeometry* exp
     const uint32_t blockSize =
         static_cast<unsigned long>(realLength) < declaredSize ? static_cast<uint32_t>(realLength) : declaredSize;
     uint8_t* block = static_cast<uint8_t*>(std::calloc(blockSize == 0 ? 1 : blockSize, 1));
-    if (block == nullptr) return fail(report, BitmapFailure::OutOfMemory, path, "not enough memory to read it");
+    if (block == nullptr) return reportBitmapFailure(report, BitmapFailure::OutOfMemory, path, "not enough memory to read it");
 
     file = std::fopen(path, "rb");
     if (file == nullptr) {
         std::free(block);
-        return fail(report, BitmapFailure::CannotOpen, path, "cannot be opened a second time");
+        return reportBitmapFailure(report, BitmapFailure::CannotOpen, path, "cannot be opened a second time");
     }
     const std::size_t bytesRead = std::fread(block, 1, blockSize, file);
     std::fclose(file);
@@ -133,11 +124,11 @@ int readBitmapFile(const char* path, MaskBitmap& role, const BitmapGeometry* exp
         std::snprintf(detail, sizeof detail, "%dx%d pixels, the set is %dx%d", geometry.width, geometry.height,
                       expected->width, expected->height);
         std::free(block);
-        return fail(report, BitmapFailure::SizesDiffer, path, detail);
+        return reportBitmapFailure(report, BitmapFailure::SizesDiffer, path, detail);
     }
     if (failure != BitmapFailure::None) {
         std::free(block);
-        return fail(report, failure, path, detail);
+        return reportBitmapFailure(report, failure, path, detail);
     }
     role.fileBlock = block;
     role.pixels = block + readUint32(block + 10);
