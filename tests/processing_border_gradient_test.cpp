@@ -48,28 +48,54 @@ TEST_P(BorderGradient, RewritesOneLineBetweenItsCorners) {
     EXPECT_EQ(frame.topDown, expectedFrame.topDown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, BorderGradient,
-    ::testing::Values(
-        // north: the top row from black to white over 10, never reaching white
-        GradientCase{kSideNorth, grey(9), grey(9), grey(0), grey(255),
-                     {{5, 1, grey(25)}, {5, 2, grey(51)}, {5, 3, grey(76)}, {5, 4, grey(102)},
-                      {5, 5, grey(127)}, {5, 6, grey(153)}, {5, 7, grey(178)}, {5, 8, grey(204)}}},
-        // east: the right column upward from the bottom corner, over 6
-        GradientCase{kSideEast, grey(9), grey(0), grey(9), grey(60),
-                     {{1, 9, grey(10)}, {2, 9, grey(20)}, {3, 9, grey(30)}, {4, 9, grey(40)}}},
-        // south: channels ramp independently
-        GradientCase{kSideSouth, rgb(200, 0, 100), rgb(0, 200, 100), grey(9), grey(9),
-                     {{0, 1, rgb(180, 20, 100)}, {0, 2, rgb(160, 40, 100)}, {0, 3, rgb(140, 60, 100)},
-                      {0, 4, rgb(120, 80, 100)}, {0, 5, rgb(100, 100, 100)}, {0, 6, rgb(80, 120, 100)},
-                      {0, 7, rgb(60, 140, 100)}, {0, 8, rgb(40, 160, 100)}}},
-        // west: the left column upward
-        GradientCase{kSideWest, grey(120), grey(9), grey(0), grey(9),
-                     {{1, 0, grey(100)}, {2, 0, grey(80)}, {3, 0, grey(60)}, {4, 0, grey(40)}}},
-        // none, and values outside 1..4
-        GradientCase{kSideNone, grey(0), grey(255), grey(0), grey(255), {}},
-        GradientCase{5, grey(0), grey(255), grey(0), grey(255), {}},
-        GradientCase{-1, grey(0), grey(255), grey(0), grey(255), {}}));
+INSTANTIATE_TEST_SUITE_P(Sides, BorderGradient,
+                         ::testing::Values(
+                             // north: the top row from black to white over 10, never reaching white
+                             GradientCase{kSideNorth,
+                                          grey(9),
+                                          grey(9),
+                                          grey(0),
+                                          grey(255),
+                                          {{5, 1, grey(25)},
+                                           {5, 2, grey(51)},
+                                           {5, 3, grey(76)},
+                                           {5, 4, grey(102)},
+                                           {5, 5, grey(127)},
+                                           {5, 6, grey(153)},
+                                           {5, 7, grey(178)},
+                                           {5, 8, grey(204)}}},
+                             // east: the right column upward from the bottom corner, over 6
+                             GradientCase{kSideEast,
+                                          grey(9),
+                                          grey(0),
+                                          grey(9),
+                                          grey(60),
+                                          {{1, 9, grey(10)}, {2, 9, grey(20)}, {3, 9, grey(30)}, {4, 9, grey(40)}}},
+                             // south: channels ramp independently
+                             GradientCase{kSideSouth,
+                                          rgb(200, 0, 100),
+                                          rgb(0, 200, 100),
+                                          grey(9),
+                                          grey(9),
+                                          {{0, 1, rgb(180, 20, 100)},
+                                           {0, 2, rgb(160, 40, 100)},
+                                           {0, 3, rgb(140, 60, 100)},
+                                           {0, 4, rgb(120, 80, 100)},
+                                           {0, 5, rgb(100, 100, 100)},
+                                           {0, 6, rgb(80, 120, 100)},
+                                           {0, 7, rgb(60, 140, 100)},
+                                           {0, 8, rgb(40, 160, 100)}}},
+                             // west: the left column upward
+                             GradientCase{kSideWest,
+                                          grey(120),
+                                          grey(9),
+                                          grey(0),
+                                          grey(9),
+                                          {{1, 0, grey(100)}, {2, 0, grey(80)}, {3, 0, grey(60)}, {4, 0, grey(40)}}},
+                             // none, and values outside 1..4
+                             GradientCase{kSideNone, grey(0), grey(255), grey(0), grey(255), {}},
+                             GradientCase{5, grey(0), grey(255), grey(0), grey(255), {}},
+                             GradientCase{-1, grey(0), grey(255), grey(0), grey(255), {}}));
 
 TEST(BorderGradient, LineOfTwoPixelsHasNothingBetweenItsEnds) {
     InstancePtr instance = makeInstance();

@@ -18,9 +18,9 @@ constexpr int kFrames = 3;
 
 // Every setting the frames depend on, given explicitly so the command and
 // the in-process run agree whatever defaults file lies about.
-const std::vector<std::string> kSettings = {"--x", "5", "--y", "4", "--alpha", "100", "--t1", "10", "--t2", "25",
-                                            "--t3", "40", "--b2", "3", "--b3", "6", "--bb", "2", "--scene", "10",
-                                            "--side", "0", "--white", "230", "--feather", "1", "--noise", "2"};
+const std::vector<std::string> kSettings = {
+    "--x",  "5", "--y",  "4", "--alpha", "100", "--t1",   "10", "--t2",    "25",  "--t3",      "40", "--b2",    "3",
+    "--b3", "6", "--bb", "2", "--scene", "10",  "--side", "0",  "--white", "230", "--feather", "1",  "--noise", "2"};
 
 void applySettings(FilterInstance& instance) {
     instance.logoX = 5;
@@ -59,9 +59,7 @@ std::vector<uint8_t> asBytes(const std::vector<uint32_t>& pixels) {
     return bytes;
 }
 
-Picture logoMask() {
-    return maskPicture({"......", ".####.", ".####.", ".####.", "......"});
-}
+Picture logoMask() { return maskPicture({"......", ".####.", ".####.", ".####.", "......"}); }
 
 class CliRun : public ::testing::Test {
 protected:
@@ -76,7 +74,8 @@ protected:
     }
 
     CommandResult run(const std::string& output, const std::string& trace, const std::string& seed) {
-        std::vector<std::string> arguments = {"run", "--raw", "16x12", "--seed", seed, "--trace", trace, "--logo", logo};
+        std::vector<std::string> arguments = {"run",     "--raw", "16x12",  "--seed", seed,
+                                              "--trace", trace,   "--logo", logo};
         arguments.insert(arguments.end(), kSettings.begin(), kSettings.end());
         arguments.push_back(input);
         arguments.push_back(output);

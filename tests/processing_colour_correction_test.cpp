@@ -20,14 +20,14 @@ TEST_P(RatioCorrection, CorrectsOneChannel) {
     EXPECT_EQ(correctChannelByRatio(r.c, r.b, r.w, r.blackKey, r.whiteKey), r.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RatioCorrection,
-    ::testing::Values(RatioCase{150, 100, 200, 0, 255, 128},  // a 0.5, s 22.5 truncated to 22
-                      RatioCase{77, 77, 77, 0, 255, 77},      // c = b = w: nothing subtracted
-                      RatioCase{100, 50, 150, 60, 255, 157},  // s -57.5 truncates toward zero to -57
-                      RatioCase{10, 200, 250, 0, 255, 0},     // below 0 clamps to 0
-                      RatioCase{250, 10, 20, 100, 255, 255}   // above 255 clamps to 255
-                      ));
+INSTANTIATE_TEST_SUITE_P(Cases, RatioCorrection,
+                         ::testing::Values(RatioCase{150, 100, 200, 0, 255, 128},  // a 0.5, s 22.5 truncated to 22
+                                           RatioCase{77, 77, 77, 0, 255, 77},      // c = b = w: nothing subtracted
+                                           RatioCase{100, 50, 150, 60, 255,
+                                                     157},                      // s -57.5 truncates toward zero to -57
+                                           RatioCase{10, 200, 250, 0, 255, 0},  // below 0 clamps to 0
+                                           RatioCase{250, 10, 20, 100, 255, 255}  // above 255 clamps to 255
+                                           ));
 
 TEST(CorrectionTable, EntriesForWhiteLevel230AndBlackKey0) {
     InstancePtr instance = makeInstance();
@@ -118,7 +118,8 @@ TEST(ColourCorrectionOrder, ReadsTheFrameBeforeTheBorderGradient) {
     s.instance->alpha = 128;
     s.instance->side = kSideSouth;
     s.startOrFail();
-    s.fillSource({{grey(0), grey(99), grey(99), grey(200)}, {grey(5), 0, 0, grey(5)}, {grey(5), grey(5), grey(5), grey(5)}});
+    s.fillSource(
+        {{grey(0), grey(99), grey(99), grey(200)}, {grey(5), 0, 0, grey(5)}, {grey(5), grey(5), grey(5), grey(5)}});
     s.run(0);
     EXPECT_EQ(s.out(0, 1), grey(50));  // the ramp 0 .. 200 over 4
     EXPECT_EQ(s.instance->correctedColours[1].red, 99);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -127,7 +126,8 @@ TEST_F(DebugTrace, NoEdgePixelsPrintsZeroPercent) {
     s.run(0);
     const std::string row = " 1 1 1 1 1 1 1 1 1 1 1 1\n";
     ASSERT_EQ(row.size(), 25u);  // a row of 12 pixels is 24 characters before its line end
-    EXPECT_EQ(trace(), "Frame: 0\nDiff_ns:     0 Diff_ew:     0\nScene Change: 0\nBitmap mask:\n\n" + row + row + row + "\n");
+    EXPECT_EQ(trace(),
+              "Frame: 0\nDiff_ns:     0 Diff_ew:     0\nScene Change: 0\nBitmap mask:\n\n" + row + row + row + "\n");
 }
 
 }  // namespace

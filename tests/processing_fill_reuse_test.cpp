@@ -92,10 +92,11 @@ TEST_F(FillAcrossFrames, SceneChangeStoresTheRebuildAndLaterFramesReuseIt) {
     s.instance->noiseLevel = 0;
     showScene(104);
     s.run(1);
-    EXPECT_EQ(s.rectangleOut(), (std::vector<std::vector<uint32_t>>{
-                                    {kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104)},
-                                    {kSourceTop | grey(104), grey(100), grey(100), kSourceTop | grey(104)},
-                                    {kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104)}}));
+    EXPECT_EQ(s.rectangleOut(),
+              (std::vector<std::vector<uint32_t>>{
+                  {kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104)},
+                  {kSourceTop | grey(104), grey(100), grey(100), kSourceTop | grey(104)},
+                  {kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104), kSourceTop | grey(104)}}));
     EXPECT_EQ(storedFill(), expectedFill);
 
     // Frame 2: the scene changes, the area is rebuilt and stored anew.
@@ -144,10 +145,11 @@ TEST(FillReuse, BeforeAnySceneChangeTheFillIsBlack) {
     s.startOrFail();
     for (uint32_t& pixel : s.source.topDown) pixel = kSourceTop | grey(90);
     s.run(0);
-    EXPECT_EQ(s.rectangleOut(), (std::vector<std::vector<uint32_t>>{
-                                    {kSourceTop | grey(90), kSourceTop | grey(90), kSourceTop | grey(90), kSourceTop | grey(90)},
-                                    {kSourceTop | grey(90), 0, 0, kSourceTop | grey(90)},
-                                    {0, kSourceTop | grey(90), kSourceTop | grey(90), kSourceTop | grey(90)}}));
+    EXPECT_EQ(s.rectangleOut(),
+              (std::vector<std::vector<uint32_t>>{
+                  {kSourceTop | grey(90), kSourceTop | grey(90), kSourceTop | grey(90), kSourceTop | grey(90)},
+                  {kSourceTop | grey(90), 0, 0, kSourceTop | grey(90)},
+                  {0, kSourceTop | grey(90), kSourceTop | grey(90), kSourceTop | grey(90)}}));
 }
 
 // The experimental kind keeps every pixel: nothing is pasted, every budget is

@@ -51,14 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FinalBlend,
     ::testing::Values(
         // trunc(201 * 0.5 + 0.5 * 100) = 150; green 15; blue 127.5 -> 127
-        BlendCase{"SourceHalf", 0, 0.5, rgb(150, 15, 127)},
-        BlendCase{"SourceZero", 0, 0.0, kTop | rgb(100, 20, 255)},
+        BlendCase{"SourceHalf", 0, 0.5, rgb(150, 15, 127)}, BlendCase{"SourceZero", 0, 0.0, kTop | rgb(100, 20, 255)},
         BlendCase{"SourceOne", 0, 1.0, kTop | rgb(100, 20, 255)},
         BlendCase{"SourceAboveOne", 0, 1.5, kTop | rgb(100, 20, 255)},
-        BlendCase{"TableHalf", 1, 0.5, rgb(150, 15, 127)},
-        BlendCase{"TableOne", 1, 1.0, rgb(201, 10, 0)},
-        BlendCase{"TableZero", 1, 0.0, kTop | rgb(100, 20, 255)},
-        BlendCase{"RatioOne", 2, 1.0, rgb(201, 10, 0)},
+        BlendCase{"TableHalf", 1, 0.5, rgb(150, 15, 127)}, BlendCase{"TableOne", 1, 1.0, rgb(201, 10, 0)},
+        BlendCase{"TableZero", 1, 0.0, kTop | rgb(100, 20, 255)}, BlendCase{"RatioOne", 2, 1.0, rgb(201, 10, 0)},
         BlendCase{"RatioAboveOne", 2, 1.5, kTop | rgb(100, 20, 255)},
         BlendCase{"RatioNegative", 2, -0.5, kTop | rgb(100, 20, 255)}),
     [](const ::testing::TestParamInfo<BlendCase>& caseInfo) { return std::string(caseInfo.param.name); });
@@ -99,20 +96,22 @@ TEST_P(StrengthAndCorrection, GivesTheCentre) {
     EXPECT_EQ(s.out(1, 1), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StrengthAndCorrection,
-    ::testing::Values(
-        // alpha 0: the fill alone
-        StrengthCase{"NoCorrectionAlpha0", 0, 0, grey(60)}, StrengthCase{"TableAlpha0", 1, 0, grey(60)},
-        StrengthCase{"RatioAlpha0", 2, 0, grey(60)},
-        // alpha 128: trunc(reference * 128/255 + (1 - 128/255) * 60)
-        StrengthCase{"NoCorrectionAlpha128", 0, 128, grey(105)},  // reference: the source 150
-        StrengthCase{"TableAlpha128", 1, 128, grey(74)},          // reference: table entry 88
-        StrengthCase{"RatioAlpha128", 2, 128, grey(94)},          // reference: ratio 128
-        // alpha 255: the source as copied, or the corrected colour
-        StrengthCase{"NoCorrectionAlpha255", 0, 255, grey(150)}, StrengthCase{"TableAlpha255", 1, 255, grey(88)},
-        StrengthCase{"RatioAlpha255", 2, 255, grey(128)}),
-    [](const ::testing::TestParamInfo<StrengthCase>& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StrengthAndCorrection,
+                         ::testing::Values(
+                             // alpha 0: the fill alone
+                             StrengthCase{"NoCorrectionAlpha0", 0, 0, grey(60)},
+                             StrengthCase{"TableAlpha0", 1, 0, grey(60)}, StrengthCase{"RatioAlpha0", 2, 0, grey(60)},
+                             // alpha 128: trunc(reference * 128/255 + (1 - 128/255) * 60)
+                             StrengthCase{"NoCorrectionAlpha128", 0, 128, grey(105)},  // reference: the source 150
+                             StrengthCase{"TableAlpha128", 1, 128, grey(74)},          // reference: table entry 88
+                             StrengthCase{"RatioAlpha128", 2, 128, grey(94)},          // reference: ratio 128
+                             // alpha 255: the source as copied, or the corrected colour
+                             StrengthCase{"NoCorrectionAlpha255", 0, 255, grey(150)},
+                             StrengthCase{"TableAlpha255", 1, 255, grey(88)},
+                             StrengthCase{"RatioAlpha255", 2, 255, grey(128)}),
+                         [](const ::testing::TestParamInfo<StrengthCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 // The rectangle blur runs whatever the blend factor, for bb above 0 only.
 struct RectangleBlurCase {

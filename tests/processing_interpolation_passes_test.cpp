@@ -53,7 +53,7 @@ TEST_P(FirstPass, InterpolatesBetweenAgreeingKeepPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, FirstPass,
-                         ::testing::Values(FirstPassCase{12, grey(15), 2},  // 11 < 12: (10 + 21) / 2
+                         ::testing::Values(FirstPassCase{12, grey(15), 2},                // 11 < 12: (10 + 21) / 2
                                            FirstPassCase{11, 0xAB000000u | grey(99), 0},  // strict
                                            FirstPassCase{0, 0xAB000000u | grey(99), 0}));
 
@@ -76,8 +76,8 @@ TEST(FirstPass, HorizontalTakesTheRightAndLeftKeepPixels) {
 struct SecondPassCase {
     std::vector<std::string> mask;
     int32_t weight;
-    int nearM, nearJ, farM, farJ;             // the two keep ends
-    std::vector<std::array<int, 2>> run;      // the masked run from the near end
+    int nearM, nearJ, farM, farJ;         // the two keep ends
+    std::vector<std::array<int, 2>> run;  // the masked run from the near end
 };
 
 class SecondPass : public ::testing::TestWithParam<SecondPassCase> {};
@@ -96,11 +96,11 @@ TEST_P(SecondPass, FillsARunProgressively) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, SecondPass,
-                         ::testing::Values(SecondPassCase{{"...", ".#.", ".#.", ".#.", "..."}, 1, 0, 1, 4, 1,
-                                                          {{{1, 1}}, {{2, 1}}, {{3, 1}}}},
-                                           SecondPassCase{{".....", ".###.", "....."}, 2, 1, 0, 1, 4,
-                                                          {{{1, 1}}, {{1, 2}}, {{1, 3}}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Directions, SecondPass,
+    ::testing::Values(
+        SecondPassCase{{"...", ".#.", ".#.", ".#.", "..."}, 1, 0, 1, 4, 1, {{{1, 1}}, {{2, 1}}, {{3, 1}}}},
+        SecondPassCase{{".....", ".###.", "....."}, 2, 1, 0, 1, 4, {{{1, 1}}, {{1, 2}}, {{1, 3}}}}));
 
 TEST(SecondPass, PartnersBeyondTheThresholdLeaveThePixelWaiting) {
     PassFixture f({"...", ".#.", "..."});

@@ -13,8 +13,8 @@ namespace {
 // key is black), so the table correction gives 88.
 struct KindCase {
     const char* name;
-    char named;                     // the file the path names
-    bool maskFile;                  // a mask file of its own beside the black bitmap
+    char named;     // the file the path names
+    bool maskFile;  // a mask file of its own beside the black bitmap
     int32_t kind, correctionMode;
     int32_t alpha;
     uint32_t centre;
@@ -46,15 +46,15 @@ TEST_P(MaskKinds, GateTheRebuild) {
     EXPECT_EQ(s.out(1, 1), c.centre);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MaskKinds,
-    ::testing::Values(
-        KindCase{"MaskFileRebuilds", '0', true, 1, 1, 0, grey(60)},
-        KindCase{"BlackBitmapAsMaskRebuilds", '0', false, 2, 1, 0, grey(60)},
-        KindCase{"BlackBitmapAsMaskCorrectsAt255", '0', false, 2, 1, 255, grey(88)},
-        // The experimental kind keeps every pixel: neither rebuilt nor blended.
-        KindCase{"ExperimentalKeepsTheFrame", '3', false, 3, 0, 0, grey(150)}),
-    [](const ::testing::TestParamInfo<KindCase>& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MaskKinds,
+                         ::testing::Values(KindCase{"MaskFileRebuilds", '0', true, 1, 1, 0, grey(60)},
+                                           KindCase{"BlackBitmapAsMaskRebuilds", '0', false, 2, 1, 0, grey(60)},
+                                           KindCase{"BlackBitmapAsMaskCorrectsAt255", '0', false, 2, 1, 255, grey(88)},
+                                           // The experimental kind keeps every pixel: neither rebuilt nor blended.
+                                           KindCase{"ExperimentalKeepsTheFrame", '3', false, 3, 0, 0, grey(150)}),
+                         [](const ::testing::TestParamInfo<KindCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 // With alpha 255 outside the fades nothing is interpolated: no gradient, no
 // rebuild, no budget blur; inside a fade the same setting rebuilds fully.
@@ -75,7 +75,7 @@ TEST(RunGates, FadeWindowOverridesAlpha255) {
     s.in(0, 0) = grey(0);
     s.run(13);  // past the fade: the plain copy
     EXPECT_EQ(s.destination.topDown, s.source.topDown);
-    s.run(12);  // the last frame of the fade
+    s.run(12);                         // the last frame of the fade
     EXPECT_EQ(s.out(0, 1), grey(20));  // the gradient from 0 to 60 over 3
     // The gradient makes the vertical estimate worse, so the first pass works
     // horizontally (60), and the budget blur then averages in the 20 below.

@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         CentreCase{"UnchangedScene", grey(40), grey(80), grey(80), grey(40), grey(80), grey(80), 10, 0, 60, 60, 0, 0, 1,
                    false},
         // One channel beyond t1 suffices.
-        CentreCase{"OneChannelMoved", grey(80), grey(80), grey(80), grey(80), rgb(80, 69, 80), rgb(80, 69, 80), 10, 0, 0,
-                   0, 1, 100, 1, true},
+        CentreCase{"OneChannelMoved", grey(80), grey(80), grey(80), grey(80), rgb(80, 69, 80), rgb(80, 69, 80), 10, 0,
+                   0, 0, 1, 100, 1, true},
         // 100 percent never exceeds a setting of 100.
         CentreCase{"SettingOf100", grey(200), grey(200), grey(200), grey(200), 0, 0, 10, 100, 0, 0, 1, 100, 1, false},
         // The comparison is strict: 0 > -1 is a scene change.

@@ -41,9 +41,8 @@ void applyBorderGradient(const FilterInstance& instance, const LogoRectangle& fr
         *rectanglePixel(frame, line.firstRow + line.rowStep * (n - 1), line.firstColumn + line.columnStep * (n - 1)));
     // The divisor is the line length, not n - 1: the ramp stops short of Z.
     for (int32_t v = 1; v <= n - 2; ++v) {
-        *rectanglePixel(frame, line.firstRow + line.rowStep * v, line.firstColumn + line.columnStep * v) =
-            composePixel(rampValue(a.red, z.red, v, n), rampValue(a.green, z.green, v, n),
-                         rampValue(a.blue, z.blue, v, n));
+        *rectanglePixel(frame, line.firstRow + line.rowStep * v, line.firstColumn + line.columnStep * v) = composePixel(
+            rampValue(a.red, z.red, v, n), rampValue(a.green, z.green, v, n), rampValue(a.blue, z.blue, v, n));
     }
 }
 

@@ -49,9 +49,9 @@ void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* w
     for (int32_t m = 1; m <= height - 2; ++m) {
         for (int32_t j = 1; j <= width - 2; ++j) {
             const FixedTriple& cell = workB[tableIndex(frame, m, j)];
-            *rectanglePixel(frame, m, j) = composePixel(static_cast<int32_t>(cell.red >> 16),
-                                                        static_cast<int32_t>(cell.green >> 16),
-                                                        static_cast<int32_t>(cell.blue >> 16));
+            *rectanglePixel(frame, m, j) =
+                composePixel(static_cast<int32_t>(cell.red >> 16), static_cast<int32_t>(cell.green >> 16),
+                             static_cast<int32_t>(cell.blue >> 16));
         }
     }
 }

@@ -22,7 +22,8 @@ void reuseFill(const FilterInstance& instance, const LogoRectangle& frame) {
 }
 
 void mapBlurBudgets(FilterInstance& instance) {
-    const std::size_t count = static_cast<std::size_t>(instance.maskWidth) * static_cast<std::size_t>(instance.maskHeight);
+    const std::size_t count =
+        static_cast<std::size_t>(instance.maskWidth) * static_cast<std::size_t>(instance.maskHeight);
     for (std::size_t k = 0; k < count; ++k) {
         int32_t& state = instance.passState[k];
         if (state == kStateKeep) {

@@ -18,8 +18,8 @@ struct Partner {
 // passState is not 0. A successful start guarantees a keep pixel in every
 // direction of every masked interior pixel, so the edge is never reached;
 // should it be, the partner is reported missing instead of read outside.
-Partner scanToKnown(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, int32_t j,
-                    int32_t rowStep, int32_t columnStep) {
+Partner scanToKnown(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, int32_t j, int32_t rowStep,
+                    int32_t columnStep) {
     for (int32_t d = 1;; ++d) {
         const int32_t row = m + rowStep * d;
         const int32_t column = j + columnStep * d;
@@ -38,8 +38,8 @@ int32_t contrastDifference(int32_t below, int32_t above, int32_t left, int32_t r
 bool allAbove(const Channels& d, int64_t bound) { return d.red > bound && d.green > bound && d.blue > bound; }
 bool allBelow(const Channels& d, int64_t bound) { return d.red < bound && d.green < bound && d.blue < bound; }
 
-int32_t fourWayChannel(int32_t below, int32_t dB, int32_t above, int32_t dA, int32_t right, int32_t dR,
-                       int32_t left, int32_t dL) {
+int32_t fourWayChannel(int32_t below, int32_t dB, int32_t above, int32_t dA, int32_t right, int32_t dR, int32_t left,
+                       int32_t dL) {
     return (below * dA + above * dB + right * dL + left * dR) / (dB + dA + dR + dL);
 }
 
@@ -76,8 +76,10 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t
             if (instance.passState[k] != kStateWaiting) continue;
             // Below and above, or right and left; a pixel written earlier in
             // this pass already counts as known.
-            const Partner p = vertical ? scanToKnown(instance, frame, m, j, -1, 0) : scanToKnown(instance, frame, m, j, 0, 1);
-            const Partner q = vertical ? scanToKnown(instance, frame, m, j, 1, 0) : scanToKnown(instance, frame, m, j, 0, -1);
+            const Partner p =
+                vertical ? scanToKnown(instance, frame, m, j, -1, 0) : scanToKnown(instance, frame, m, j, 0, 1);
+            const Partner q =
+                vertical ? scanToKnown(instance, frame, m, j, 1, 0) : scanToKnown(instance, frame, m, j, 0, -1);
             if (p.distance == 0 || q.distance == 0) continue;
             if (!agreeWithin(p.colour, q.colour, instance.t2)) continue;
             *rectanglePixel(frame, m, j) = composePixel(pairInterpolation(p.colour, p.distance, q.colour, q.distance));
@@ -116,12 +118,12 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame) {
                 colour = pairInterpolation(right.colour, right.distance, left.colour, left.distance);
             } else {
                 const int32_t dB = below.distance, dA = above.distance, dR = right.distance, dL = left.distance;
-                colour = Channels{
-                    fourWayChannel(below.colour.red, dB, above.colour.red, dA, right.colour.red, dR, left.colour.red, dL),
-                    fourWayChannel(below.colour.green, dB, above.colour.green, dA, right.colour.green, dR,
-                                   left.colour.green, dL),
-                    fourWayChannel(below.colour.blue, dB, above.colour.blue, dA, right.colour.blue, dR,
-                                   left.colour.blue, dL)};
+                colour = Channels{fourWayChannel(below.colour.red, dB, above.colour.red, dA, right.colour.red, dR,
+                                                 left.colour.red, dL),
+                                  fourWayChannel(below.colour.green, dB, above.colour.green, dA, right.colour.green, dR,
+                                                 left.colour.green, dL),
+                                  fourWayChannel(below.colour.blue, dB, above.colour.blue, dA, right.colour.blue, dR,
+                                                 left.colour.blue, dL)};
             }
             // No state: a pixel of this pass never serves as another's partner.
             *rectanglePixel(frame, m, j) = composePixel(colour);

@@ -14,7 +14,7 @@
 namespace vanisk {
 
 struct LogoRectangle {
-    uint8_t* frameBase;   // the frame's first stored row (the bottom row of the picture)
+    uint8_t* frameBase;    // the frame's first stored row (the bottom row of the picture)
     std::ptrdiff_t pitch;  // bytes from one stored row to the next
     int32_t bottomRow;     // stored frame row of mask row 0
     int32_t leftColumn;    // frame column of mask column 0

@@ -45,7 +45,8 @@ bool interpolates(const FilterInstance& instance) {
 }
 
 void resetPassState(FilterInstance& instance) {
-    const std::size_t count = static_cast<std::size_t>(instance.maskWidth) * static_cast<std::size_t>(instance.maskHeight);
+    const std::size_t count =
+        static_cast<std::size_t>(instance.maskWidth) * static_cast<std::size_t>(instance.maskHeight);
     std::memcpy(instance.passState, instance.keepMask, count * sizeof(int32_t));
 }
 

@@ -13,10 +13,10 @@ constexpr int32_t kVerticalWeight = 1;    // from the keep pixels below and abov
 constexpr int32_t kHorizontalWeight = 2;  // from the keep pixels right and left
 
 struct SceneMeasurement {
-    uint32_t diffNs = 0;          // error of vertical interpolation at the edge pixels
-    uint32_t diffEw = 0;          // error of horizontal interpolation
-    int32_t changedCount = 0;     // edge pixels whose keep neighbour moved by more than t1
-    int32_t scenePercent = 0;     // changedCount * 100 / edgeCount; 0 without edge pixels
+    uint32_t diffNs = 0;       // error of vertical interpolation at the edge pixels
+    uint32_t diffEw = 0;       // error of horizontal interpolation
+    int32_t changedCount = 0;  // edge pixels whose keep neighbour moved by more than t1
+    int32_t scenePercent = 0;  // changedCount * 100 / edgeCount; 0 without edge pixels
     int32_t firstPassWeight = kVerticalWeight;
     bool sceneChanged = false;
 };

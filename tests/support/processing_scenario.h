@@ -53,7 +53,8 @@ struct Scenario {
     // Writes the files of a set, keyed by selector character ('0' black,
     // '1' white, '2' mask, '3' experimental mask), and names one of them.
     void writeSet(const std::map<char, Picture>& files, char named) {
-        for (const auto& [selector, picture] : files) writeBmp(folder.file(std::string("logo") + selector + ".bmp"), picture);
+        for (const auto& [selector, picture] : files)
+            writeBmp(folder.file(std::string("logo") + selector + ".bmp"), picture);
         const std::string path = folder.file(std::string("logo") + named + ".bmp");
         std::snprintf(instance->bitmapPath, sizeof instance->bitmapPath, "%s", path.c_str());
     }
