@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "bitmaps/bitmap_set.h"
 #include "processing/frame_window.h"
 #include "support/processing_scenario.h"
 
@@ -88,6 +89,20 @@ TEST(RunCallback, PassStateIsResetFromTheKeepMask) {
 // passes as the copy instead of crashing.
 TEST(RunCallback, UnstartedInstancePassesTheCopy) {
     Scenario s(4, 3);
+    s.source.stored(1, 1) = 0x12345678u;
+    s.run(0);
+    EXPECT_EQ(s.destination.topDown, s.source.topDown);
+}
+
+// A script line or a file choice may reload the set of a started instance,
+// which releases the bitmap blocks the correction reads: the frame passes as
+// the copy.
+TEST(RunCallback, ReleasedBitmapsPassTheCopy) {
+    Scenario s(4, 3);
+    s.writeSet({{'0', maskPicture({"....", ".##.", "...."}, 0, 0x808080)}}, '0');
+    s.startOrFail();
+    ASSERT_EQ(s.instance->correctionMode, 1);
+    releaseBitmapSet(*s.instance);
     s.source.stored(1, 1) = 0x12345678u;
     s.run(0);
     EXPECT_EQ(s.destination.topDown, s.source.topDown);

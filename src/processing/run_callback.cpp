@@ -32,12 +32,21 @@ void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
     }
 }
 
-// Tables exist only between a successful start and the end; a host that runs
-// an instance outside that gets the plain copy rather than a crash.
+// Tables exist only between a successful start and the end, and the bitmap
+// blocks can be released by a script line or a file choice that reloads the
+// set; a host that runs an instance in such a state gets the plain copy
+// rather than a crash.
 bool readyForFrames(const FilterInstance& instance) {
-    return instance.keepMask != nullptr && instance.passState != nullptr && instance.previousFill != nullptr &&
-           instance.featherMap != nullptr && instance.blurWorkA != nullptr && instance.blurWorkB != nullptr &&
-           instance.correctedColours != nullptr;
+    const bool tables = instance.keepMask != nullptr && instance.passState != nullptr &&
+                        instance.previousFill != nullptr && instance.featherMap != nullptr &&
+                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr &&
+                        instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
+                        instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
+    if (!tables) return false;
+    if ((instance.correctionMode == 1 || instance.correctionMode == 2) && instance.blackBitmap.pixels == nullptr) {
+        return false;
+    }
+    return instance.correctionMode != 2 || instance.whiteBitmap.pixels != nullptr;
 }
 
 bool interpolates(const FilterInstance& instance) {
