@@ -18,6 +18,7 @@ struct KindCase {
     int32_t kind, correctionMode;
     int32_t alpha;
     uint32_t centre;
+    uint32_t bottomMiddle;  // the south side: a ramp from the black corner where the gradient runs
 };
 
 class MaskKinds : public ::testing::TestWithParam<KindCase> {};
@@ -37,24 +38,27 @@ TEST_P(MaskKinds, GateTheRebuild) {
     s.instance->alpha = c.alpha;
     s.instance->whiteLevel = 230;
     s.instance->t1 = 10;
+    s.instance->side = kSideSouth;
     s.startOrFail();
     ASSERT_EQ(s.instance->interpMaskKind, c.kind);
     ASSERT_EQ(s.instance->correctionMode, c.correctionMode);
     for (uint32_t& pixel : s.source.topDown) pixel = grey(60);
     s.in(1, 1) = grey(150);
+    s.in(0, 0) = grey(0);
     s.run(0);
     EXPECT_EQ(s.out(1, 1), c.centre);
+    EXPECT_EQ(s.out(0, 1), c.bottomMiddle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MaskKinds,
-                         ::testing::Values(KindCase{"MaskFileRebuilds", '0', true, 1, 1, 0, grey(60)},
-                                           KindCase{"BlackBitmapAsMaskRebuilds", '0', false, 2, 1, 0, grey(60)},
-                                           KindCase{"BlackBitmapAsMaskCorrectsAt255", '0', false, 2, 1, 255, grey(88)},
-                                           // The experimental kind keeps every pixel: neither rebuilt nor blended.
-                                           KindCase{"ExperimentalKeepsTheFrame", '3', false, 3, 0, 0, grey(150)}),
-                         [](const ::testing::TestParamInfo<KindCase>& caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MaskKinds,
+    ::testing::Values(KindCase{"MaskFileRebuilds", '0', true, 1, 1, 0, grey(60), grey(20)},
+                      KindCase{"BlackBitmapAsMaskRebuilds", '0', false, 2, 1, 0, grey(60), grey(20)},
+                      KindCase{"BlackBitmapAsMaskCorrectsAt255", '0', false, 2, 1, 255, grey(88), grey(60)},
+                      // The experimental kind keeps every pixel: neither rebuilt nor
+                      // blended, and no side is rewritten.
+                      KindCase{"ExperimentalKeepsTheFrame", '3', false, 3, 0, 0, grey(150), grey(60)}),
+    [](const ::testing::TestParamInfo<KindCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // With alpha 255 outside the fades nothing is interpolated: no gradient, no
 // rebuild, no budget blur; inside a fade the same setting rebuilds fully.
