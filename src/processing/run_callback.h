@@ -7,4 +7,8 @@ namespace vanisk {
 
 int VD_CDECL runCallback(const FilterActivation* activation, const FilterFunctions* functions);
 
+// The callback's work: copies the source frame into the destination and, for
+// a frame inside the frame window, rewrites the logo rectangle in place.
+void processFrame(const FilterActivation& activation);
+
 }  // namespace vanisk
