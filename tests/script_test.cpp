@@ -248,3 +248,31 @@ TEST(InstanceRecord, ByteCopyOfAConfiguredInstanceLivesIndependently) {
 
 }  // namespace
 }  // namespace vanisk
+
+namespace vanisk {
+namespace {
+
+// The dialog and a script line may reload the set while the preview keeps
+// the instance started; a set of another size must not meet the old tables.
+TEST(ScriptLine, ConfigOnAStartedInstancePassesFramesUntilTheNextStart) {
+    test::TempFolder folder;
+    test::writeBmp(test::setFile(folder, '0'), test::logoPicture(4, 4, 0, 0));
+    test::writeBmp(test::setFile(folder, '0', "big"), test::logoPicture(12, 12, 0, 0));
+    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
+    cli::HostInstance instance(plugin.definition());
+    cli::ConfigArguments arguments{test::setFile(folder, '0'), {1, 2, 0, 0, 0, 0, 0, 0, 0, 661800, 332810, 230, 0, 10}};
+    instance.applyConfig(arguments);
+    ASSERT_EQ(instance.start(16, 16), 0);
+
+    arguments.path = test::setFile(folder, '0', "big");
+    instance.applyConfig(arguments);
+    std::vector<uint32_t> source(256, 0x00406080);
+    std::vector<uint32_t> destination(256, 0);
+    instance.run(source.data(), destination.data(), 0);
+    EXPECT_EQ(destination, source);
+    ASSERT_EQ(instance.start(16, 16), 0);
+    EXPECT_EQ(static_cast<FilterInstance*>(instance.record())->maskWidth, 12);
+}
+
+}  // namespace
+}  // namespace vanisk

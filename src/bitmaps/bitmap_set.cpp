@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "bitmaps/bmp_file.h"
+#include "bitmaps/startup_tables.h"
 
 namespace vanisk {
 
@@ -127,6 +128,10 @@ int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
 int probeBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
     const int result = loadBitmapSet(instance, report);
     releaseBitmapSet(instance);
+    // The load may have changed the set's size while tables of the old size
+    // are held (the dialog reloads while the preview runs): drop them, so
+    // frames pass unchanged until the next start builds them anew.
+    releaseStartupTables(instance);
     return result;
 }
 

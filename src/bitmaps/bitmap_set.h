@@ -14,8 +14,9 @@ constexpr int kSiblingPathSize = 256;  // the loader's private copy: 255 charact
 // loaded, 1 when not; `report`, when given, says why not.
 int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report = nullptr);
 
-// Loads the set for the fields it derives, then releases its blocks again, so
-// that a record outside start and end never owns one.
+// Loads the set for the fields it derives, then releases its blocks again,
+// and any start-up tables, so that a record outside start and end never owns
+// a block and a started one passes frames unchanged until it starts again.
 int probeBitmapSet(FilterInstance& instance, BitmapLoadReport* report = nullptr);
 
 // Releases the blocks of the three roles; a block interpBitmap shares with
