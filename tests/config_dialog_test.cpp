@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,16 @@ using test::RecordingPreview;
 namespace ids = dialog_ids;
 
 constexpr int kInterpolationBoxes[] = {1025, 1026, 1027, 1028, 1029, 1022};
+
+// Every write of a box runs its response twice (EN_UPDATE and EN_CHANGE).
+constexpr const char* kRefreshBox = "refresh refresh";
+constexpr const char* kRestartBox = "stop restart stop restart";
+
+std::string joined(std::initializer_list<std::string> parts) {
+    std::string all;
+    for (const std::string& part : parts) all += (all.empty() || part.empty() ? "" : " ") + part;
+    return all;
+}
 
 // A black bitmap whose key is grey 16 and whose largest channel excess is `deviation`.
 Picture blackBitmap(int deviation) {
@@ -103,8 +114,9 @@ TEST_F(ConfigDialogTest, StartShowsEverySettingAndRunsEachBoxResponse) {
     EXPECT_EQ(preview.boundButton, test::fakeWindowOf(ids::kShowPreview));
     // Box order 1006 1003 1010 1011 1022 1025 1026 1027 1028 1029 1023 1039 1024 1038, then the button.
     EXPECT_EQ(preview.takeCalls(),
-              "refresh refresh refresh refresh refresh refresh refresh refresh refresh refresh "
-              "stop restart stop restart stop restart refresh bind");
+              joined({kRefreshBox, kRefreshBox, kRefreshBox, kRefreshBox, kRefreshBox, kRefreshBox, kRefreshBox,
+                      kRefreshBox, kRefreshBox, kRefreshBox, kRestartBox, kRestartBox, kRestartBox, kRefreshBox,
+                      "bind"}));
 }
 
 TEST_F(ConfigDialogTest, StartSelectsTheRadioButtonOfTheSide) {
@@ -172,23 +184,23 @@ TEST_F(ConfigDialogTest, NumberBoxesStoreWhatIsTypedAndAskThePreview) {
         uint32_t expected;
         const char* calls;
     } cases[] = {
-        {1003, "17", &FilterInstance::startFrame, nullptr, 17, "refresh"},
-        {1010, "4294967295", &FilterInstance::endFrame, nullptr, 4294967295u, "refresh"},
-        {1011, "3", &FilterInstance::fadeIn, nullptr, 3, "refresh"},
-        {1006, "4", &FilterInstance::fadeOut, nullptr, 4, "refresh"},
-        {1025, "11", nullptr, &FilterInstance::t1, 11, "refresh"},
-        {1026, "26", nullptr, &FilterInstance::t2, 26, "refresh"},
-        {1027, "41", nullptr, &FilterInstance::t3, 41, "refresh"},
-        {1028, "6", nullptr, &FilterInstance::b2, 6, "refresh"},
-        {1029, "21", nullptr, &FilterInstance::b3, 21, "refresh"},
-        {1023, "12", nullptr, &FilterInstance::bb, 12, "stop restart"},
-        {1024, "5", nullptr, &FilterInstance::feather, 5, "stop restart"},
-        {1039, "200", nullptr, &FilterInstance::whiteLevel, 200, "stop restart"},
-        {1022, "33", nullptr, &FilterInstance::sceneChange, 33, "refresh"},
-        {1038, "four", nullptr, &FilterInstance::noiseLevel, 0, "refresh"},
-        {1038, "-3", nullptr, &FilterInstance::noiseLevel, 0, "refresh"},
-        {1025, "", nullptr, &FilterInstance::t1, 0, "refresh"},
-        {1025, "4294967296", nullptr, &FilterInstance::t1, 0, "refresh"},
+        {1003, "17", &FilterInstance::startFrame, nullptr, 17, kRefreshBox},
+        {1010, "4294967295", &FilterInstance::endFrame, nullptr, 4294967295u, kRefreshBox},
+        {1011, "3", &FilterInstance::fadeIn, nullptr, 3, kRefreshBox},
+        {1006, "4", &FilterInstance::fadeOut, nullptr, 4, kRefreshBox},
+        {1025, "11", nullptr, &FilterInstance::t1, 11, kRefreshBox},
+        {1026, "26", nullptr, &FilterInstance::t2, 26, kRefreshBox},
+        {1027, "41", nullptr, &FilterInstance::t3, 41, kRefreshBox},
+        {1028, "6", nullptr, &FilterInstance::b2, 6, kRefreshBox},
+        {1029, "21", nullptr, &FilterInstance::b3, 21, kRefreshBox},
+        {1023, "12", nullptr, &FilterInstance::bb, 12, kRestartBox},
+        {1024, "5", nullptr, &FilterInstance::feather, 5, kRestartBox},
+        {1039, "200", nullptr, &FilterInstance::whiteLevel, 200, kRestartBox},
+        {1022, "33", nullptr, &FilterInstance::sceneChange, 33, kRefreshBox},
+        {1038, "four", nullptr, &FilterInstance::noiseLevel, 0, kRefreshBox},
+        {1038, "-3", nullptr, &FilterInstance::noiseLevel, 0, kRefreshBox},
+        {1025, "", nullptr, &FilterInstance::t1, 0, kRefreshBox},
+        {1025, "4294967296", nullptr, &FilterInstance::t1, 0, kRefreshBox},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(controls.type(c.id, c.typed));
@@ -297,7 +309,7 @@ TEST_F(ConfigDialogTest, ZeroClearsTheBlursOnly) {
     EXPECT_EQ(instance->t2, 25);
     EXPECT_EQ(instance->t3, 40);
     EXPECT_EQ(instance->feather, 3);
-    EXPECT_EQ(preview.takeCalls(), "refresh refresh stop restart stop restart");
+    EXPECT_EQ(preview.takeCalls(), joined({kRefreshBox, kRefreshBox, kRestartBox, "stop restart"}));
 }
 
 TEST_F(ConfigDialogTest, DefaultsBringBackThresholdsBlursAndFeatherFromTheModuleTable) {
@@ -321,8 +333,8 @@ TEST_F(ConfigDialogTest, DefaultsBringBackThresholdsBlursAndFeatherFromTheModule
     EXPECT_EQ(instance->sceneChange, 44);
     EXPECT_EQ(instance->noiseLevel, 9);
     // Boxes 1028 1029 1023 1025 1026 1027 1024, then the restart of its own.
-    EXPECT_EQ(preview.takeCalls(),
-              "refresh refresh stop restart refresh refresh refresh stop restart stop restart");
+    EXPECT_EQ(preview.takeCalls(), joined({kRefreshBox, kRefreshBox, kRestartBox, kRefreshBox, kRefreshBox,
+                                           kRefreshBox, kRestartBox, "stop restart"}));
 }
 
 TEST_F(ConfigDialogTest, ShowPreviewTogglesWithTheDialogWindow) {

@@ -30,6 +30,8 @@ bool FakeDialogControls::click(int id) {
 
 bool FakeDialogControls::type(int id, const std::string& text) {
     texts_[id] = text;
+    // An edit box reports a change of its text twice: EN_UPDATE, then EN_CHANGE.
+    handler_.command(*this, id);
     return handler_.command(*this, id);
 }
 

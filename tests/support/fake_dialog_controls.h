@@ -1,6 +1,7 @@
 // Controls without windows for the dialog's message handling. They behave as
 // the Win32 controls do where the dialog depends on it: a change of a box's
-// text notifies the dialog at once (EN_CHANGE), a box reads as an unsigned
+// text notifies the dialog at once, twice (EN_UPDATE and EN_CHANGE, also for
+// a change the dialog makes itself), a box reads as an unsigned
 // number or 0, WM_ENABLE only records how a box is shown.
 #pragma once
 
