@@ -7,8 +7,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-environment.sh" "${1:?usage: run-under-wine.sh WINDOWS_BUILD_DIR PROGRAM.exe [ARGUMENTS...]}"
 program=${2:?usage: run-under-wine.sh WINDOWS_BUILD_DIR PROGRAM.exe [ARGUMENTS...]}
 shift 2
-output=$(xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows_build/$program" "$@" 2>&1)
-status=$?
-echo "$output" | grep -v -e 'X connection to' -e 'Read access denied for device'
-echo "$output" | grep -q '^checks: [0-9]* passed, [0-9]* failed' || { echo "0 passed, 1 failed"; exit 1; }
-exit "$status"
+for attempt in 1 2; do
+  output=$(xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows_build/$program" "$@" 2>&1)
+  status=$?
+  echo "$output" | grep -v -e 'X connection to' -e 'Read access denied for device'
+  # A run that printed no closing line never got going (the virtual display
+  # or Wine failed to start): that, and only that, is tried once more.
+  if echo "$output" | grep -q '^checks: [0-9]* passed, [0-9]* failed'; then exit "$status"; fi
+  echo "note: $program did not run to its end (attempt $attempt, status $status)"
+done
+echo "0 passed, 1 failed"
+exit 1

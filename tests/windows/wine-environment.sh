@@ -5,13 +5,15 @@ windows_build=$(cd "$1" && pwd)
 export WINEPREFIX="$windows_build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  # Several tests may start at once; one of them creates the prefix.
+# Several tests may start at once: one creates the prefix while the others
+# wait, and the prefix counts as made only once wineboot has finished.
+if [ ! -f "$windows_build/wineprefix.ready" ]; then
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    if [ ! -f "$windows_build/wineprefix.ready" ]; then
       wineboot -i >/dev/null 2>&1
       wineserver -w
+      touch "$windows_build/wineprefix.ready"
     fi
   ) 9>"$windows_build/wineprefix.lock"
 fi

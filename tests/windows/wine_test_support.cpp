@@ -206,8 +206,9 @@ struct DriverContext {
     const std::function<void(HWND)>* script;
 };
 
+// Generous: the first dialog of a fresh Wine prefix on a loaded machine is slow.
 HWND waitForWindow(const char* className, const char* title) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (int attempt = 0; attempt < 6000; ++attempt) {
         if (HWND window = FindWindowA(className, title); window != nullptr && IsWindowVisible(window)) return window;
         Sleep(10);
     }
@@ -224,7 +225,7 @@ DWORD WINAPI driveDialog(void* parameter) {
     }
     (*context->script)(dialog);
     // A script that left the dialog open fails, and the dialog is closed.
-    for (int attempt = 0; attempt < 200 && IsWindow(dialog); ++attempt) Sleep(10);
+    for (int attempt = 0; attempt < 1000 && IsWindow(dialog); ++attempt) Sleep(10);
     if (IsWindow(dialog)) {
         std::printf("the script left the dialog open\n");
         ++failed;
@@ -298,7 +299,7 @@ bool chooseFile(HWND dialog, const std::string& path) {
         SendMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(chooser, IDOK)));
     }
-    for (int attempt = 0; attempt < 1000 && IsWindow(chooser); ++attempt) Sleep(10);
+    for (int attempt = 0; attempt < 3000 && IsWindow(chooser); ++attempt) Sleep(10);
     // Returns once the dialog has finished its response to the choice.
     SendMessageA(dialog, WM_NULL, 0, 0);
     return !IsWindow(chooser);
