@@ -9,4 +9,8 @@ namespace vanisk::cli {
 
 void setHostEnvironment(const char* name, const std::string& value);
 
+// Puts standard input and output in binary mode where the system translates
+// line ends (Windows); elsewhere nothing to do.
+void useBinaryStandardStreams();
+
 }  // namespace vanisk::cli

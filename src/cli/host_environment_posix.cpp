@@ -6,4 +6,6 @@ namespace vanisk::cli {
 
 void setHostEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
+void useBinaryStandardStreams() {}
+
 }  // namespace vanisk::cli

@@ -7,6 +7,7 @@
 
 #include "cli_error.h"
 #include "commands.h"
+#include "host_environment.h"
 #include "plugin_host.h"
 #include "settings.h"
 
@@ -22,6 +23,7 @@ void printUsage() {
         "                                           with --size, also start on frames of that size\n"
         "  vanisk run [settings] --raw WxH [--first-frame N] [--trace FILE] [--seed N] INPUT OUTPUT\n"
         "                                           filter raw BGRA frames (- is stdin or stdout)\n"
+        "  --plugin PATH (vanisk.exe)               load this Vanisk05.vdf instead of the one beside it\n"
         "\n"
         "Settings, applied after --config in the order given:\n"
         "%s"
@@ -42,19 +44,42 @@ int dispatch(std::vector<std::string> words) {
         printUsage();
         return words.empty() ? kUsageStatus : 0;
     }
-    const std::string command = words[0];
-    ArgumentList arguments(std::vector<std::string>(words.begin() + 1, words.end()));
     for (const std::string& word : words) {
         if (word == "--help" || word == "-h") {
             printUsage();
             return 0;
         }
     }
-    PluginModule plugin(linkedPluginEntryPoints());
+    // The module file to load: --plugin anywhere on the line; vanisk.exe
+    // loads Vanisk05.vdf from beside itself when not told.
+    std::string pluginPath;
+    for (auto word = words.begin(); word != words.end();) {
+        if (*word != "--plugin") {
+            ++word;
+            continue;
+        }
+        if (word + 1 == words.end() || (word + 1)->empty()) throw CliError("--plugin: needs a file name", kUsageStatus);
+        pluginPath = *(word + 1);
+        word = words.erase(word, word + 2);
+    }
+#ifdef _WIN32
+    if (pluginPath.empty()) pluginPath = defaultPluginLibraryPath();
+#endif
+    if (words.empty()) {
+        printUsage();
+        return kUsageStatus;
+    }
+    const std::string command = words[0];
+    if (command != "config" && command != "info" && command != "run") {
+        throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
+    }
+    ArgumentList arguments(std::vector<std::string>(words.begin() + 1, words.end()));
+    PluginLibrary library{linkedPluginEntryPoints(), nullptr};
+    if (!pluginPath.empty()) library = loadPluginLibrary(pluginPath);
+    PluginModule plugin(library.entryPoints, library.instanceHandle);
     if (command == "config") return runConfigCommand(plugin, arguments);
     if (command == "info") return runInfoCommand(plugin, arguments);
-    if (command == "run") return runRunCommand(plugin, arguments);
-    throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
+    return runRunCommand(plugin, arguments);
 }
 
 }  // namespace
@@ -63,6 +88,7 @@ int dispatch(std::vector<std::string> words) {
 
 int main(int argc, char** argv) {
     try {
+        vanisk::cli::useBinaryStandardStreams();
         return vanisk::cli::dispatch(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const vanisk::cli::CliError& error) {
         std::fflush(stdout);

@@ -21,6 +21,22 @@ struct PluginEntryPoints {
 // The entry points of the plug-in code linked into this executable.
 PluginEntryPoints linkedPluginEntryPoints();
 
+// A plug-in module loaded from its library file, as the editor loads
+// Vanisk05.vdf: the entry points found by name and the module handle that
+// holds its dialog resource. The library stays loaded for the process.
+struct PluginLibrary {
+    PluginEntryPoints entryPoints;
+    void* instanceHandle;
+};
+
+// Throws CliError naming the file when it cannot be loaded or lacks an entry
+// point; where libraries cannot be loaded (outside Windows), always throws.
+PluginLibrary loadPluginLibrary(const std::string& path);
+
+// Where the host looks for the module when not told: Vanisk05.vdf in the
+// executable's own folder.
+std::string defaultPluginLibraryPath();
+
 // A loaded module with its registered filter. One per process.
 class PluginModule {
 public:

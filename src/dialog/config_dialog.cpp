@@ -1,0 +1,347 @@
+#include "dialog/config_dialog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bitmaps/bitmap_set.h"
+#include "bitmaps/name_position.h"
+#include "dialog/dialog_ids.h"
+#include "host/host_records.h"
+#include "instance/host_paths.h"
+#include "instance/module_defaults.h"
+
+namespace vanisk {
+
+namespace ids = dialog_ids;
+using platform::DialogControls;
+
+namespace {
+
+// The host may hand no preview (a configuration without a clip): then the
+// settings still change, there is just nothing to show them on.
+void previewRefresh(FilterInstance& instance) {
+    if (instance.previewInterface != nullptr) instance.previewInterface->previewRefresh();
+}
+
+// Settings the start callback reads take effect only through a restart.
+void previewRestart(FilterInstance& instance) {
+    if (instance.previewInterface == nullptr) return;
+    instance.previewInterface->previewStop();
+    instance.previewInterface->previewRestart();
+}
+
+enum class BoxPreview { Refresh, Restart };
+
+struct NumberBox {
+    int id;
+    BoxPreview preview;
+};
+
+constexpr NumberBox kNumberBoxes[] = {
+    {ids::kStartFrame, BoxPreview::Refresh}, {ids::kEndFrame, BoxPreview::Refresh},
+    {ids::kFadeIn, BoxPreview::Refresh},     {ids::kFadeOut, BoxPreview::Refresh},
+    {ids::kThreshold1, BoxPreview::Refresh}, {ids::kThreshold2, BoxPreview::Refresh},
+    {ids::kThreshold3, BoxPreview::Refresh}, {ids::kBlur2, BoxPreview::Refresh},
+    {ids::kBlur3, BoxPreview::Refresh},      {ids::kBitmapBlur, BoxPreview::Restart},
+    {ids::kFeather, BoxPreview::Restart},    {ids::kWhiteLevel, BoxPreview::Restart},
+    {ids::kSceneChange, BoxPreview::Refresh}, {ids::kNoiseLevel, BoxPreview::Refresh},
+};
+
+const NumberBox* findNumberBox(int id) {
+    for (const NumberBox& box : kNumberBoxes) {
+        if (box.id == id) return &box;
+    }
+    return nullptr;
+}
+
+// The setting a number box edits. The signed settings are read and written
+// through their unsigned 32-bit view, as the boxes show them.
+uint32_t* numberBoxSetting(FilterInstance& instance, int id) {
+    auto view = [](int32_t& field) { return reinterpret_cast<uint32_t*>(&field); };
+    switch (id) {
+        case ids::kStartFrame: return &instance.startFrame;
+        case ids::kEndFrame: return &instance.endFrame;
+        case ids::kFadeIn: return &instance.fadeIn;
+        case ids::kFadeOut: return &instance.fadeOut;
+        case ids::kThreshold1: return view(instance.t1);
+        case ids::kThreshold2: return view(instance.t2);
+        case ids::kThreshold3: return view(instance.t3);
+        case ids::kBlur2: return view(instance.b2);
+        case ids::kBlur3: return view(instance.b3);
+        case ids::kBitmapBlur: return view(instance.bb);
+        case ids::kFeather: return view(instance.feather);
+        case ids::kWhiteLevel: return view(instance.whiteLevel);
+        case ids::kSceneChange: return view(instance.sceneChange);
+        case ids::kNoiseLevel: return view(instance.noiseLevel);
+        default: return nullptr;
+    }
+}
+
+void showSigned(DialogControls& controls, int id, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    controls.setText(id, text);
+}
+
+void showColour(DialogControls& controls, int id, const RgbColour& colour) {
+    char text[48];
+    std::snprintf(text, sizeof text, "(%d,%d,%d)", colour.red, colour.green, colour.blue);
+    controls.setText(id, text);
+}
+
+void showInterpolationBoxes(DialogControls& controls, bool enabled) {
+    for (const int id : ids::kInterpolationBoxes) controls.showEnabled(id, enabled);
+}
+
+// The black and white key texts and the White Level box follow the correction mode.
+void showCorrectionKeys(DialogControls& controls, const FilterInstance& instance) {
+    switch (instance.correctionMode) {
+        case 0:
+            controls.setText(ids::kBlackKeyText, "N/A");
+            controls.setText(ids::kWhiteKeyText, "N/A");
+            controls.showEnabled(ids::kWhiteLevel, false);
+            break;
+        case 1:
+            showColour(controls, ids::kBlackKeyText, instance.blackKey);
+            controls.setText(ids::kWhiteKeyText, "Enter \\/");
+            controls.showEnabled(ids::kWhiteLevel, true);
+            break;
+        default:
+            showColour(controls, ids::kBlackKeyText, instance.blackKey);
+            showColour(controls, ids::kWhiteKeyText, instance.whiteKey);
+            controls.showEnabled(ids::kWhiteLevel, false);
+            break;
+    }
+}
+
+void showInterpolationKey(DialogControls& controls, const FilterInstance& instance) {
+    switch (instance.interpMaskKind) {
+        case 1: showColour(controls, ids::kInterpKeyText, instance.interpKey); break;
+        case 2: controls.setText(ids::kInterpKeyText, "<- Using Black"); break;
+        case 3: controls.setText(ids::kInterpKeyText, "Experimental"); break;
+        // 0, and any kind only a script line can produce: there is no mask to show.
+        default: controls.setText(ids::kInterpKeyText, "N/A"); break;
+    }
+}
+
+int sideButton(int32_t side) {
+    switch (side) {
+        case kSideNone: return ids::kSideNone;
+        case kSideNorth: return ids::kSideNorth;
+        case kSideEast: return ids::kSideEast;
+        case kSideSouth: return ids::kSideSouth;
+        case kSideWest: return ids::kSideWest;
+        default: return 0;
+    }
+}
+
+constexpr int kSideButtons[] = {ids::kSideNone, ids::kSideNorth, ids::kSideEast, ids::kSideSouth, ids::kSideWest};
+
+int32_t limited(int32_t value, int32_t maximum) { return value < 0 ? 0 : value > maximum ? maximum : value; }
+
+void showPosition(DialogControls& controls, int slider, int text, int32_t value) {
+    controls.setSliderPosition(slider, value);
+    showSigned(controls, text, value);
+}
+
+}  // namespace
+
+int32_t proposedAlpha(const FilterInstance& instance, int32_t tolerance, int32_t minimum) {
+    if (instance.correctionMode == 0 && (instance.interpMaskKind == 1 || instance.interpMaskKind == 3)) return 0;
+    // 64 bits: the defaults file may hold any 32-bit tolerance.
+    int64_t proposal = int64_t{tolerance} + 255 - instance.maxBlackDeviation;
+    if (proposal > 255) proposal = 255;
+    if (proposal < minimum) proposal = minimum;
+    return static_cast<int32_t>(proposal);
+}
+
+bool ConfigDialog::initDialog(DialogControls& controls) {
+    controls.setChecked(ids::kDebugOutput, instance_.debugOutput != 0);
+    controls.setText(ids::kBitmapPath, instance_.bitmapPath);
+
+    controls.setSliderRange(ids::kXSlider, 0, ids::kMaxLogoX);
+    controls.setSliderPosition(ids::kXSlider, instance_.logoX);
+    showSigned(controls, ids::kXText, instance_.logoX);
+    controls.setSliderRange(ids::kYSlider, 0, ids::kMaxLogoY);
+    controls.setSliderPosition(ids::kYSlider, instance_.logoY);
+    showSigned(controls, ids::kYText, instance_.logoY);
+    controls.setSliderRange(ids::kAlphaSlider, 0, ids::kMaxAlpha);
+    controls.setSliderPosition(ids::kAlphaSlider, instance_.alpha);
+    showSigned(controls, ids::kAlphaText, instance_.alpha);
+
+    // Each write notifies the dialog, whose response stores the value again
+    // and asks the preview for it.
+    constexpr int kBoxOrder[] = {ids::kFadeOut,    ids::kStartFrame, ids::kEndFrame,   ids::kFadeIn,
+                                 ids::kSceneChange, ids::kThreshold1, ids::kThreshold2, ids::kThreshold3,
+                                 ids::kBlur2,      ids::kBlur3,      ids::kBitmapBlur, ids::kWhiteLevel,
+                                 ids::kFeather,    ids::kNoiseLevel};
+    for (const int id : kBoxOrder) controls.setNumber(id, *numberBoxSetting(instance_, id));
+
+    if (const int button = sideButton(instance_.side); button != 0) controls.setChecked(button, true);
+    showCorrectionKeys(controls, instance_);
+    showInterpolationKey(controls, instance_);
+    if (instance_.alpha == ids::kMaxAlpha) showInterpolationBoxes(controls, false);
+    if (instance_.previewInterface != nullptr) {
+        instance_.previewInterface->previewBindButton(controls.controlWindow(ids::kShowPreview));
+    }
+    return true;
+}
+
+bool ConfigDialog::command(DialogControls& controls, int controlId) {
+    if (findNumberBox(controlId) != nullptr) {
+        numberBoxChanged(controls, controlId);
+        return false;
+    }
+    switch (controlId) {
+        case ids::kOk: controls.endDialog(0); return true;
+        case ids::kCancel: controls.endDialog(1); return true;
+        case ids::kHelp: openHelp(controls); return true;
+        case ids::kShowPreview:
+            if (instance_.previewInterface != nullptr) instance_.previewInterface->previewToggle(controls.dialogWindow());
+            return false;
+        case ids::kDebugOutput:
+            instance_.debugOutput = controls.isChecked(ids::kDebugOutput) ? 1 : 0;
+            previewRefresh(instance_);
+            return false;
+        case ids::kYMinus:
+        case ids::kYPlus:
+        case ids::kXMinus:
+        case ids::kXPlus: stepPosition(controls, controlId); return false;
+        case ids::kSideNone:
+        case ids::kSideNorth:
+        case ids::kSideEast:
+        case ids::kSideSouth:
+        case ids::kSideWest: selectSide(controls, controlId); return false;
+        case ids::kBrowse: chooseBitmap(controls); return false;
+        case ids::kZero: zeroBlurs(controls); return false;
+        case ids::kDefaults: restoreDefaults(controls); return false;
+        default: return false;
+    }
+}
+
+bool ConfigDialog::scroll(DialogControls& controls, int controlId) {
+    switch (controlId) {
+        case ids::kXSlider: {
+            const int position = controls.sliderPosition(ids::kXSlider);
+            if (position == instance_.logoX) break;
+            instance_.logoX = position;
+            showSigned(controls, ids::kXText, position);
+            previewRefresh(instance_);
+            break;
+        }
+        case ids::kYSlider: {
+            const int position = controls.sliderPosition(ids::kYSlider);
+            if (position == instance_.logoY) break;
+            instance_.logoY = position;
+            showSigned(controls, ids::kYText, position);
+            previewRefresh(instance_);
+            break;
+        }
+        case ids::kAlphaSlider: {
+            const int position = controls.sliderPosition(ids::kAlphaSlider);
+            if (position == instance_.alpha) break;
+            if (instance_.alpha == ids::kMaxAlpha) showInterpolationBoxes(controls, true);
+            instance_.alpha = position;
+            showSigned(controls, ids::kAlphaText, position);
+            if (position == ids::kMaxAlpha) showInterpolationBoxes(controls, false);
+            previewRefresh(instance_);
+            break;
+        }
+        default: break;
+    }
+    return false;
+}
+
+void ConfigDialog::numberBoxChanged(DialogControls& controls, int controlId) {
+    *numberBoxSetting(instance_, controlId) = controls.readNumber(controlId);
+    if (findNumberBox(controlId)->preview == BoxPreview::Restart) {
+        previewRestart(instance_);
+    } else {
+        previewRefresh(instance_);
+    }
+}
+
+void ConfigDialog::stepPosition(DialogControls& controls, int controlId) {
+    const bool vertical = controlId == ids::kYMinus || controlId == ids::kYPlus;
+    const bool up = controlId == ids::kYPlus || controlId == ids::kXPlus;
+    int32_t& position = vertical ? instance_.logoY : instance_.logoX;
+    const int32_t maximum = vertical ? ids::kMaxLogoY : ids::kMaxLogoX;
+    // A value beyond a limit (from the defaults file or a script line) is only
+    // ever stepped back toward the range.
+    if (up ? position >= maximum : position <= 0) return;
+    position += up ? 1 : -1;
+    showPosition(controls, vertical ? ids::kYSlider : ids::kXSlider, vertical ? ids::kYText : ids::kXText, position);
+    previewRefresh(instance_);
+}
+
+void ConfigDialog::selectSide(DialogControls& controls, int controlId) {
+    // Each radio button is a group of its own, so the dialog clears the others.
+    for (const int button : kSideButtons) controls.setChecked(button, button == controlId);
+    for (int32_t side = kSideNone; side <= kSideWest; ++side) {
+        if (sideButton(side) == controlId) instance_.side = side;
+    }
+    previewRefresh(instance_);
+}
+
+void ConfigDialog::chooseBitmap(DialogControls& controls) {
+    char chosen[kBitmapPathSize] = {};
+    if (!controls.chooseBitmapFile(chosen, sizeof chosen) || chosen[0] == '\0') return;
+    chosen[kBitmapPathSize - 1] = '\0';
+    std::memcpy(instance_.bitmapPath, chosen, sizeof instance_.bitmapPath);
+    controls.setText(ids::kBitmapPath, instance_.bitmapPath);
+
+    // Loaded only for what it derives: the record owns no block outside start
+    // and end. The result is not examined; the texts show what the load left.
+    probeBitmapSet(instance_);
+
+    int32_t position = 0;
+    if (readNamePosition(instance_.bitmapPath, "_x_", position)) {
+        instance_.logoX = limited(position, ids::kMaxLogoX);
+        showPosition(controls, ids::kXSlider, ids::kXText, instance_.logoX);
+    }
+    if (readNamePosition(instance_.bitmapPath, "_y_", position)) {
+        instance_.logoY = limited(position, ids::kMaxLogoY);
+        showPosition(controls, ids::kYSlider, ids::kYText, instance_.logoY);
+    }
+    showCorrectionKeys(controls, instance_);
+
+    instance_.alpha = proposedAlpha(instance_, moduleDefaults.alphaTolerance, moduleDefaults.alphaMinimum);
+    if (instance_.alpha != controls.sliderPosition(ids::kAlphaSlider)) {
+        controls.setSliderPosition(ids::kAlphaSlider, instance_.alpha);
+        showSigned(controls, ids::kAlphaText, instance_.alpha);
+    }
+    showInterpolationBoxes(controls, instance_.alpha != ids::kMaxAlpha);
+    showInterpolationKey(controls, instance_);
+    previewRestart(instance_);
+}
+
+void ConfigDialog::zeroBlurs(DialogControls& controls) {
+    instance_.b2 = 0;
+    instance_.b3 = 0;
+    instance_.bb = 0;
+    controls.setNumber(ids::kBlur2, 0);
+    controls.setNumber(ids::kBlur3, 0);
+    controls.setNumber(ids::kBitmapBlur, 0);
+    previewRestart(instance_);
+}
+
+void ConfigDialog::restoreDefaults(DialogControls& controls) {
+    instance_.b2 = moduleDefaults.b2;
+    instance_.b3 = moduleDefaults.b3;
+    instance_.bb = moduleDefaults.bb;
+    instance_.t1 = moduleDefaults.t1;
+    instance_.t2 = moduleDefaults.t2;
+    instance_.t3 = moduleDefaults.t3;
+    instance_.feather = moduleDefaults.feather;
+    constexpr int kBoxes[] = {ids::kBlur2,      ids::kBlur3,      ids::kBitmapBlur, ids::kThreshold1,
+                              ids::kThreshold2, ids::kThreshold3, ids::kFeather};
+    for (const int id : kBoxes) controls.setNumber(id, *numberBoxSetting(instance_, id));
+    previewRestart(instance_);
+}
+
+void ConfigDialog::openHelp(DialogControls& controls) {
+    char path[kBitmapPathSize];
+    if (composeHostPath(path, sizeof path, "plugins/vanisk/Vanisk.html")) controls.openDocument(path);
+}
+
+}  // namespace vanisk

@@ -1,0 +1,34 @@
+// The configuration dialog's message handling over one instance: every
+// control writes its setting at once and asks the host's preview to show it.
+#pragma once
+
+#include "instance/filter_instance.h"
+#include "platform/dialog_controls.h"
+
+namespace vanisk {
+
+class ConfigDialog final : public platform::DialogMessageHandler {
+public:
+    explicit ConfigDialog(FilterInstance& instance) : instance_(instance) {}
+
+    bool initDialog(platform::DialogControls& controls) override;
+    bool command(platform::DialogControls& controls, int controlId) override;
+    bool scroll(platform::DialogControls& controls, int controlId) override;
+
+private:
+    void numberBoxChanged(platform::DialogControls& controls, int controlId);
+    void stepPosition(platform::DialogControls& controls, int controlId);
+    void selectSide(platform::DialogControls& controls, int controlId);
+    void chooseBitmap(platform::DialogControls& controls);
+    void zeroBlurs(platform::DialogControls& controls);
+    void restoreDefaults(platform::DialogControls& controls);
+    void openHelp(platform::DialogControls& controls);
+
+    FilterInstance& instance_;
+};
+
+// The alpha the dialog proposes after a file choice, from the loaded set and
+// the module's DEFAULT_ALPHA_T and DEFAULT_ALPHA_M.
+int32_t proposedAlpha(const FilterInstance& instance, int32_t tolerance, int32_t minimum);
+
+}  // namespace vanisk

@@ -1,0 +1,110 @@
+// Writes the inputs of the cross-build identity check into a folder: small
+// logo bitmap sets and raw BGRA frames, the same bytes on every run.
+//   vanisk_identity_inputs FOLDER
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t state = 12345;
+
+// A fixed linear congruential sequence: inputs must not depend on the library.
+uint32_t nextRandom() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// A 24-bit bottom-up BMP; `pixel(column, row)` gives 0xRRGGBB, row 0 the bottom.
+template <typename PixelOf>
+bool writeBmp(const std::string& path, int width, int height, PixelOf pixel) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const uint32_t size = 54 + static_cast<uint32_t>(stride * height);
+    std::vector<uint8_t> bytes(size, 0);
+    auto put32 = [&](std::size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const uint32_t colour = pixel(column, row);
+            const std::size_t at = 54 + static_cast<std::size_t>(row) * stride + column * 3;
+            bytes[at] = static_cast<uint8_t>(colour);
+            bytes[at + 1] = static_cast<uint8_t>(colour >> 8);
+            bytes[at + 2] = static_cast<uint8_t>(colour >> 16);
+        }
+    }
+    return writeFile(path, bytes);
+}
+
+constexpr int kLogoWidth = 10;
+constexpr int kLogoHeight = 7;
+
+bool inLogo(int column, int row) { return column >= 3 && column <= 6 && row >= 2 && row <= 4; }
+
+// Frames with a gradient, texture, and a scene change at frame 3.
+std::vector<uint8_t> rawFrames(int width, int height, int count) {
+    std::vector<uint8_t> bytes;
+    for (int frame = 0; frame < count; ++frame) {
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const int scene = frame < 3 ? 0 : 90;
+                bytes.push_back(static_cast<uint8_t>((column * 5 + scene + nextRandom() % 9) & 255));
+                bytes.push_back(static_cast<uint8_t>((row * 7 + frame + nextRandom() % 5) & 255));
+                bytes.push_back(static_cast<uint8_t>((column * row + scene) & 255));
+                bytes.push_back(static_cast<uint8_t>(nextRandom() & 255));
+            }
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vanisk_identity_inputs FOLDER\n");
+        return 2;
+    }
+    const std::string folder = std::string(argv[1]) + "/";
+    auto black = [](int column, int row) -> uint32_t {
+        return inLogo(column, row) ? 0x404040u + static_cast<uint32_t>(column * 0x0a0000 + row * 0x000c05) : 0;
+    };
+    auto white = [](int column, int row) -> uint32_t {
+        return inLogo(column, row) ? 0xe0e0e0u - static_cast<uint32_t>(row * 0x010203) : 0xffffff;
+    };
+    auto mask = [](int column, int row) -> uint32_t {
+        return column >= 2 && column <= 7 && row >= 1 && row <= 5 ? 0xffffff : 0;
+    };
+    bool written = true;
+    written &= writeBmp(folder + "full0.bmp", kLogoWidth, kLogoHeight, black);
+    written &= writeBmp(folder + "full1.bmp", kLogoWidth, kLogoHeight, white);
+    written &= writeBmp(folder + "full2.bmp", kLogoWidth, kLogoHeight, mask);
+    written &= writeBmp(folder + "plain0.bmp", kLogoWidth, kLogoHeight, black);
+    written &= writeBmp(folder + "masked0.bmp", kLogoWidth, kLogoHeight, black);
+    written &= writeBmp(folder + "masked2.bmp", kLogoWidth, kLogoHeight, mask);
+    written &= writeBmp(folder + "only_3.bmp", kLogoWidth, kLogoHeight, mask);
+    written &= writeFile(folder + "frames-48x32.raw", rawFrames(48, 32, 6));
+    written &= writeFile(folder + "frames-33x21.raw", rawFrames(33, 21, 4));
+    if (!written) {
+        std::fprintf(stderr, "vanisk_identity_inputs: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The Windows build computes the same bytes as the native one: vanisk.exe
+# with Vanisk05.vdf under Wine against the native vanisk, on generated bitmap
+# sets and raw frames, with fixed noise seeds and trace files.
+#   cross-build-identity.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+native_build=$(cd "${1:?usage: cross-build-identity.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR}" && pwd)
+. "$here/wine-environment.sh" "${2:?usage: cross-build-identity.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR}"
+native="$native_build/vanisk"
+windows="$windows_build/vanisk.exe"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$native_build/tests/vanisk_identity_inputs" "$work" || { echo "0 passed, 1 failed"; exit 1; }
+cd "$work"
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok: $1"; }
+fail() { failed=$((failed + 1)); echo "FAILED: $1"; }
+
+# Compares two files that must both exist with the same bytes, or both be absent.
+same_files() {
+  if [ ! -e "$2" ] && [ ! -e "$3" ]; then return 0; fi
+  if [ ! -e "$2" ] || [ ! -e "$3" ]; then echo "  $1: only one of $2 and $3 was written"; return 1; fi
+  cmp "$2" "$3" >/dev/null || { echo "  $1: $2 and $3 differ"; return 1; }
+}
+
+# name | frames | size | settings
+cases=(
+  "mask and white|frames-48x32.raw|48x32|--logo full0.bmp --x 20 --y 12 --alpha 120 --noise 3 --seed 7"
+  "black only|frames-48x32.raw|48x32|--logo plain0.bmp --x 30 --y 20 --white 200 --feather 2 --bb 5 --seed 99 --side 2"
+  "mask bitmap|frames-48x32.raw|48x32|--logo masked0.bmp --x 5 --y 3 --alpha 0 --start 1 --end 4 --fade-in 2 --fade-out 1 --seed 4294967295"
+  "mask only|frames-33x21.raw|33x21|--logo masked2.bmp --x 12 --y 9 --t1 5 --t2 15 --t3 60 --b2 2 --b3 9 --scene 0 --seed 3 --side 4"
+  "experimental mask|frames-33x21.raw|33x21|--logo only_3.bmp --x 2 --y 2 --noise 0 --seed 1"
+  "rectangle lowered to fit|frames-33x21.raw|33x21|--logo full0.bmp --x 500 --y 400 --seed 11 --first-frame 100"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name frames size settings <<<"$entry"
+  tag=$(echo "$name" | tr ' ' '-')
+  # shellcheck disable=SC2086
+  "$native" run $settings --raw "$size" --trace "native-$tag.txt" "$frames" "native-$tag.raw" 2>"native-$tag.err"
+  native_status=$?
+  # shellcheck disable=SC2086
+  wine "$windows" run $settings --raw "$size" --trace "windows-$tag.txt" "$frames" "windows-$tag.raw" 2>"windows-$tag.err"
+  windows_status=$?
+  if [ "$native_status" -ne 0 ] || [ "$windows_status" -ne 0 ]; then
+    fail "$name: exit status $native_status natively, $windows_status under Wine ($(cat "native-$tag.err" "windows-$tag.err" | head -2 | tr '\n' ' '))"
+  elif same_files "$name" "native-$tag.raw" "windows-$tag.raw" && same_files "$name trace" "native-$tag.txt" "windows-$tag.txt"; then
+    pass "$name: frames$( [ -e "native-$tag.txt" ] && echo ' and trace') identical"
+  else
+    fail "$name"
+  fi
+done
+
+# Standard input and output carry the frames unchanged: no line-end translation.
+settings="--logo full0.bmp --x 20 --y 12 --seed 5"
+# shellcheck disable=SC2086
+"$native" run $settings --raw 48x32 - - <frames-48x32.raw >native-pipe.raw
+# shellcheck disable=SC2086
+wine "$windows" run $settings --raw 48x32 - - <frames-48x32.raw >windows-pipe.raw 2>/dev/null
+if same_files "pipes" native-pipe.raw windows-pipe.raw && [ -s windows-pipe.raw ]; then pass "frames through standard input and output identical"; else fail "pipes"; fi
+
+# The host's own commands print the same text.
+for command in "config --logo full0.bmp --x 3 --t1 200 --bb 1" "info --logo full0.bmp --size 48x32" "info --logo masked2.bmp"; do
+  # shellcheck disable=SC2086
+  native_text=$("$native" $command 2>&1)
+  # shellcheck disable=SC2086
+  windows_text=$(wine "$windows" $command 2>&1)
+  if [ "$native_text" = "$windows_text" ]; then pass "vanisk $command: same text"; else
+    fail "vanisk $command: native '$native_text', Windows '$windows_text'"
+  fi
+done
+
+# A bad input is refused alike, with a one-line error naming the file.
+wine "$windows" run --logo full0.bmp --raw 47x32 frames-48x32.raw bad.raw 2>windows-bad.err
+status=$?
+if [ "$status" -ne 0 ] && [ ! -e bad.raw ] && grep -q 'frames-48x32.raw' windows-bad.err; then
+  pass "a partial frame is refused"
+else
+  fail "a partial frame: status $status, $(cat windows-bad.err)"
+fi
+wine "$windows" run --logo full0.bmp movie.mp4 out.mp4 2>windows-video.err
+if [ $? -ne 0 ] && grep -q 'raw frames only' windows-video.err; then pass "video files are refused"; else fail "video files: $(cat windows-video.err)"; fi
+
+# Without --plugin, vanisk.exe loads the module beside itself; a wrong one is named.
+wine "$windows" --plugin missing.vdf config 2>windows-plugin.err
+if [ $? -ne 0 ] && grep -q 'missing.vdf' windows-plugin.err; then pass "a missing module is named"; else fail "missing module: $(cat windows-plugin.err)"; fi
+cp "$windows_build/Vanisk05.vdf" copy.vdf
+if [ "$(wine "$windows" --plugin copy.vdf config --logo full0.bmp 2>&1)" = "$("$native" config --logo full0.bmp 2>&1)" ]; then
+  pass "--plugin loads the named module"
+else
+  fail "--plugin copy.vdf"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
