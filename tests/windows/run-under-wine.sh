@@ -8,7 +8,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=${2:?usage: run-under-wine.sh WINDOWS_BUILD_DIR PROGRAM.exe [ARGUMENTS...]}
 shift 2
 for attempt in 1 2; do
-  output=$(xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows_build/$program" "$@" 2>&1)
+  # A run that hangs (seen once on a fresh prefix under heavy load) is ended
+  # and counts as one that never got going.
+  output=$(timeout -k 10 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows_build/$program" "$@" 2>&1)
   status=$?
   echo "$output" | grep -v -e 'X connection to' -e 'Read access denied for device'
   # A run that printed no closing line never got going (the virtual display
