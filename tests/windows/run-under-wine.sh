@@ -12,6 +12,7 @@ for attempt in 1 2; do
   # and counts as one that never got going.
   output=$(timeout -k 10 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows_build/$program" "$@" 2>&1)
   status=$?
+  [ "$status" -eq 124 ] && wineserver -k 2>/dev/null
   echo "$output" | grep -v -e 'X connection to' -e 'Read access denied for device'
   # A run that printed no closing line never got going (the virtual display
   # or Wine failed to start): that, and only that, is tried once more.
