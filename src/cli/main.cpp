@@ -22,6 +22,20 @@ void printUsage() {
         "                                           with --size, also start on frames of that size\n"
         "  vanisk run [settings] --raw WxH [--first-frame N] [--trace FILE] [--seed N] INPUT OUTPUT\n"
         "                                           filter raw BGRA frames (- is stdin or stdout)\n"
+        "  vanisk run [settings] [video options] INPUT OUTPUT\n"
+        "                                           filter a video file into another, through ffmpeg;\n"
+        "                                           audio and subtitles are copied unchanged\n"
+        "      --codec NAME   video encoder (default libx264; ffv1 for lossless)\n"
+        "      --crf N        quality factor of x264, x265, vpx and av1 encoders (default 18)\n"
+        "      --preset NAME  encoder preset (x264: ultrafast .. veryslow)\n"
+        "      --pix-fmt NAME pixel format of the output (default: chosen for the codec)\n"
+        "      --quiet        no progress line and no summary\n"
+        "  vanisk preview [settings] INPUT --frame N [--fast] OUT.png\n"
+        "                                           frame N, original (logo rectangle outlined) beside\n"
+        "                                           processed; --fast seeks instead of filtering the\n"
+        "                                           frames before N\n"
+        "  vanisk demo [settings] [OUTDIR]          the built-in sample: a test clip with a logo burnt\n"
+        "                                           in, removed, and measured (default OUTDIR vanisk-demo)\n"
         "\n"
         "Settings, applied after --config in the order given:\n"
         "%s"
@@ -29,6 +43,9 @@ void printUsage() {
         "Examples:\n"
         "  vanisk info --logo logos/news_x_620_y_30_0.bmp --size 720x576\n"
         "  vanisk config --logo logos/news0.bmp --alpha 200 --t1 12\n"
+        "  vanisk demo\n"
+        "  vanisk preview --logo logos/news_x_620_y_30_0.bmp in.mp4 --frame 500 check.png\n"
+        "  vanisk run --logo logos/news_x_620_y_30_0.bmp --alpha 180 in.mp4 out.mp4\n"
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
         "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4\n",
@@ -54,6 +71,10 @@ int dispatch(std::vector<std::string> words) {
     if (command == "config") return runConfigCommand(plugin, arguments);
     if (command == "info") return runInfoCommand(plugin, arguments);
     if (command == "run") return runRunCommand(plugin, arguments);
+#ifndef _WIN32
+    if (command == "preview") return runPreviewCommand(plugin, arguments);
+    if (command == "demo") return runDemoCommand(plugin, arguments);
+#endif
     throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
 }
 

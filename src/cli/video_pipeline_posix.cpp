@@ -133,8 +133,10 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
     // Frames as stored, at the size ffprobe reports.
     command.emplace_back("-noautorotate");
     if (options.firstFrame > 0) {
-        // Frame N of a constant-rate clip starts at N / rate after the video's start.
-        const double seconds = static_cast<double>(options.firstFrame) / facts.outputRate().value();
+        // Frame N of a constant-rate clip starts N / rate after the video's
+        // start; half a frame earlier is safe from rounding either way.
+        const double seconds =
+            facts.videoDelay + (static_cast<double>(options.firstFrame) - 0.5) / facts.outputRate().value();
         command.emplace_back("-ss");
         command.push_back(formatSeconds(seconds));
     }
