@@ -64,8 +64,12 @@ std::string findProgram(const std::string& name) {
         std::size_t end = folders.find(':', start);
         if (end == std::string::npos) end = folders.size();
         std::string folder = folders.substr(start, end - start);
-        if (folder.empty()) folder = ".";
-        const std::string candidate = folder + "/" + name;
+        // An empty entry means the current folder. Written in steps: g++ 12
+        // at -O2 warns falsely (-Wrestrict) on short string assignments here.
+        if (folder.empty()) folder.push_back('.');
+        std::string candidate = folder;
+        candidate.push_back('/');
+        candidate.append(name);
         struct stat status {};
         if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0) {
             return candidate;

@@ -193,12 +193,15 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
     job.filter.settings.settings = {{"--logo", logoBase + "0.bmp"},
                                     {"--x", std::to_string(kLogoX)},
                                     {"--y", std::to_string(kLogoY)},
-                                    {"--alpha", std::to_string(alpha)}};
+                                    {"--alpha", std::to_string(alpha)},
+                                    // The clip is detailed right up to the logo: the
+                                    // rectangle blur would soften the unmasked pixels too.
+                                    {"--bb", "0"}};
     for (const auto& setting : userSettings.settings) job.filter.settings.settings.push_back(setting);
     job.filter.settings.configLine = userSettings.configLine;
     job.filter.seed = 1;  // the same noise, the same figures, every run
     job.encoder.codec = "ffv1";
-    std::printf("vanisk demo: removing it: vanisk run --logo %s0.bmp --alpha %d --codec ffv1 %s %s\n",
+    std::printf("vanisk demo: removing it: vanisk run --logo %s0.bmp --alpha %d --bb 0 --codec ffv1 %s %s\n",
                 logoBase.c_str(), alpha, withLogo.c_str(), removed.c_str());
     std::fflush(stdout);
     renderVideo(plugin, job);

@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "frame_filter.h"
 #include "interrupt.h"
-#include "logo_rectangle.h"
+#include "preview_rectangle.h"
 #include "png_writer.h"
 #include "video_pipeline.h"
 #include "video_render.h"

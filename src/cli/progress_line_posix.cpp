@@ -38,7 +38,10 @@ void ProgressLine::update(int64_t framesDone) {
     const double elapsed = elapsedSeconds();
     const double rate = elapsed > 0 ? static_cast<double>(framesDone) / elapsed : 0;
     std::string line = "\rframe " + std::to_string(framesDone);
-    if (total_ > 0) line += "/" + std::to_string(total_);
+    if (total_ > 0) {
+        line.push_back('/');
+        line += std::to_string(total_);
+    }
     char figures[96];
     std::snprintf(figures, sizeof figures, "  %.1f fps  elapsed %s", rate, formatClock(elapsed).c_str());
     line += figures;

@@ -1,4 +1,4 @@
-#include "logo_rectangle.h"
+#include "preview_rectangle.h"
 
 #include <cstring>
 #include <memory>
