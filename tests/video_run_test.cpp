@@ -85,6 +85,24 @@ TEST(VideoRun, AudioTheContainerCannotHoldIsAnError) {
     EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"in.mkv", "logo0.bmp", "logo2.bmp"}));
 }
 
+TEST(VideoRun, AVaryingRateKeepsTheDuration) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    // 15 frames at 25 fps, then 15 at half that rate: 1.76 s. Matroska
+    // reports 25 fps for both rates, so only the packet count tells.
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "30", "-vf",
+               "setpts='if(lt(N,15),N,N*2-15)/25/TB'", "-fps_mode", "passthrough", "-c:v", "libx264",
+               "file:" + folder.file("in.mkv")});
+    const cli::VideoFacts in = probe(folder.file("in.mkv"));
+    ASSERT_TRUE(in.variableRate());
+    ASSERT_EQ(runVanisk({"run", "--logo", logo, folder.file("in.mkv"), folder.file("out.mkv")}).status, 0);
+    const cli::VideoFacts out = probe(folder.file("out.mkv"));
+    EXPECT_NEAR(out.duration, in.duration, 0.041);
+    // Every 40 ms slot of the duration holds a frame.
+    EXPECT_EQ(countFrames(folder.file("out.mkv")), 44);
+}
+
 TEST(VideoRun, FfvOutputHoldsExactlyTheFilteredFrames) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;

@@ -63,7 +63,7 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     const FfmpegTools tools = findFfmpegTools();
     checkVideoInput(options.input, options.output);
     const VideoFacts facts = probeVideo(tools.ffprobe, options.input);
-    if (facts.frameCountExact && options.frame >= facts.frameCount) {
+    if (facts.frameCountExact && !facts.variableRate() && options.frame >= facts.frameCount) {
         throw CliError(options.input + ": has " + std::to_string(facts.frameCount) + " frames, so there is no frame " +
                        std::to_string(options.frame) + " (the first is 0)");
     }

@@ -146,12 +146,12 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
     command.push_back("0:" + std::to_string(facts.videoStream));
     if (facts.variableRate()) {
         // Raw frames carry no time stamps: frames at a steady rate keep the
-        // duration and the sync with the audio.
-        for (const char* word : {"-fps_mode", "cfr", "-r"}) command.emplace_back(word);
-        command.push_back(facts.outputRate().text());
-    } else {
-        for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
+        // duration and the sync with the audio. Counted from the video's own
+        // start, as the encoder places it.
+        command.emplace_back("-vf");
+        command.push_back("setpts=PTS-STARTPTS,fps=" + facts.outputRate().text());
     }
+    for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
     if (options.maxFrames > 0) {
         command.emplace_back("-frames:v");
         command.push_back(std::to_string(options.maxFrames));

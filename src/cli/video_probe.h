@@ -31,17 +31,18 @@ struct VideoFacts {
     Rational averageFrameRate;  // differs from it when the rate varies
     Rational sampleAspect;      // 0/1 when unknown
     int64_t frameCount = 0;     // 0 when unknown; an estimate from the duration otherwise
-    bool frameCountExact = false;
+    bool frameCountExact = false;  // counted: from the header or from the packets
     double duration = 0;        // seconds, 0 when unknown
     double videoDelay = 0;      // how much later than the file's start the video begins
     std::vector<StreamFacts> otherStreams;  // audio and subtitles, in file order
 
-    bool variableRate() const {
-        return averageFrameRate.valid() && frameRate.valid() &&
-               averageFrameRate.numerator * frameRate.denominator != frameRate.numerator * averageFrameRate.denominator;
-    }
-    // The rate the output is written at.
-    Rational outputRate() const { return variableRate() ? averageFrameRate : frameRate; }
+    bool variableRate() const;
+    // The constant rate the output is written at: the base rate, unless a
+    // varying clip's base rate is far above its average.
+    Rational outputRate() const;
+    // The frames the decoder hands over: the count, or for a varying rate
+    // the duration at the output rate; 0 when unknown.
+    int64_t outputFrames() const;
 };
 
 // `ffmpegPath(path)` form of a path: never read as an option or a protocol.
@@ -52,5 +53,7 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path);
 
 // Parses ffprobe's default output (exposed for the tests).
 VideoFacts parseProbeOutput(const std::string& text);
+// Takes a counted number of frames (for containers whose header has none).
+void setCountedFrames(VideoFacts& facts, int64_t frames);
 
 }  // namespace vanisk::cli

@@ -48,6 +48,43 @@ std::string readAll(int descriptor) {
 
 }  // namespace
 
+bool VideoFacts::variableRate() const {
+    if (averageFrameRate.valid() && frameRate.valid() &&
+        averageFrameRate.numerator * frameRate.denominator != frameRate.numerator * averageFrameRate.denominator) {
+        return true;
+    }
+    // Some containers (Matroska) report the base rate as the average too:
+    // a count of frames that does not fill the duration at that rate tells.
+    if (frameCountExact && duration > 0 && frameRate.valid()) {
+        return std::fabs(static_cast<double>(frameCount) - duration * frameRate.value()) > 1.5;
+    }
+    return false;
+}
+
+Rational VideoFacts::outputRate() const {
+    if (!frameRate.valid()) return averageFrameRate;
+    if (!variableRate()) return frameRate;
+    // A varying clip at its base rate keeps every frame at its time (some
+    // shown twice); a base rate far above the average would mostly repeat.
+    double average = averageFrameRate.value();
+    if (frameCountExact && duration > 0) average = static_cast<double>(frameCount) / duration;
+    if (average > 0 && frameRate.value() > 2 * average) {
+        return averageFrameRate.valid() && averageFrameRate.value() <= 2 * average ? averageFrameRate : frameRate;
+    }
+    return frameRate;
+}
+
+int64_t VideoFacts::outputFrames() const {
+    if (!variableRate()) return frameCount;
+    return duration > 0 ? std::llround(duration * outputRate().value()) : 0;
+}
+
+void setCountedFrames(VideoFacts& facts, int64_t frames) {
+    if (frames <= 0) return;
+    facts.frameCount = frames;
+    facts.frameCountExact = true;
+}
+
 std::string ffmpegPath(const std::string& path) {
     // "file:" keeps ffmpeg from reading "-x.mp4" as an option or "http:x"
     // as a protocol; the muxer is still chosen by the extension.
@@ -110,8 +147,8 @@ VideoFacts parseProbeOutput(const std::string& text) {
     if (!frames.empty() && frames != "N/A" && std::atoll(frames.c_str()) > 0) {
         facts.frameCount = std::atoll(frames.c_str());
         facts.frameCountExact = true;
-    } else if (facts.duration > 0 && facts.outputRate().valid()) {
-        facts.frameCount = std::llround(facts.duration * facts.outputRate().value());
+    } else if (facts.duration > 0 && facts.frameRate.valid()) {
+        facts.frameCount = std::llround(facts.duration * facts.frameRate.value());
     }
     return facts;
 }
@@ -136,6 +173,17 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     }
     VideoFacts facts = parseProbeOutput(text);
     if (facts.videoStream < 0) throw CliError(path + ": has no video stream");
+    if (!facts.frameCountExact) {
+        // No count in the header: count the packets (demuxing only, no
+        // decoding), which also shows whether the rate varies.
+        ChildProcess counter({ffprobe, "-v", "error", "-count_packets", "-select_streams",
+                              std::to_string(facts.videoStream), "-show_entries", "stream=nb_read_packets", "-of",
+                              "csv=p=0", ffmpegPath(path)},
+                             ChildInput::Null, ChildOutput::Pipe);
+        const std::string count = readAll(counter.outputDescriptor());
+        counter.closeOutput();
+        if (counter.wait()) setCountedFrames(facts, std::atoll(count.c_str()));
+    }
     if (facts.width <= 0 || facts.height <= 0 || facts.width > 16384 || facts.height > 16384) {
         throw CliError(path + ": the video size " + std::to_string(facts.width) + "x" + std::to_string(facts.height) +
                        " is not usable");

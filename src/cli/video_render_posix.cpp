@@ -46,7 +46,7 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
     const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
     std::vector<uint32_t> source(pixels);
     std::vector<uint32_t> destination(pixels);
-    ProgressLine progress(job.quiet, facts.frameCount, job.output);
+    ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     RenderResult result;
     try {
         FrameDecoder decoder(tools, job.input, facts);
