@@ -43,6 +43,17 @@ TEST(VideoProbe, AVaryingRateIsWrittenAtItsAverage) {
     EXPECT_TRUE(facts.frameCountExact);
 }
 
+TEST(VideoProbe, AQuarterTurnSwapsTheSides) {
+    const VideoFacts facts = parseProbeOutput(
+        "[STREAM]\nindex=0\ncodec_type=video\nwidth=1920\nheight=1080\nsample_aspect_ratio=4:3\n"
+        "r_frame_rate=30/1\navg_frame_rate=30/1\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\nnb_frames=9\n[/STREAM]\n");
+    EXPECT_EQ(facts.width, 1080);
+    EXPECT_EQ(facts.height, 1920);
+    EXPECT_EQ(facts.sampleAspect.text(), "3/4");
+    // Keys after the nested section still belong to the stream.
+    EXPECT_EQ(facts.frameCount, 9);
+}
+
 TEST(VideoProbe, NoVideoStream) {
     const VideoFacts facts = parseProbeOutput("[STREAM]\nindex=0\ncodec_type=audio\ncodec_name=mp3\n[/STREAM]\n");
     EXPECT_EQ(facts.videoStream, -1);

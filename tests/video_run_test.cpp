@@ -103,6 +103,24 @@ TEST(VideoRun, AVaryingRateKeepsTheDuration) {
     EXPECT_EQ(countFrames(folder.file("out.mkv")), 44);
 }
 
+TEST(VideoRun, ARotatedClipIsFilteredAndWrittenUpright) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("plain.mp4"), 4);
+    runFfmpeg({"-i", "file:" + folder.file("plain.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+               "file:" + folder.file("turned.mp4")});
+    ASSERT_EQ(runVanisk({"run", "--logo", logo, folder.file("turned.mp4"), folder.file("out.mp4")}).status, 0);
+    const cli::VideoFacts out = probe(folder.file("out.mp4"));
+    EXPECT_EQ(out.width, 48);
+    EXPECT_EQ(out.height, 64);
+    // Upright as written: no turn is left for the player to make.
+    const CommandResult rotation = runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                               "stream_side_data=rotation", "-of", "csv=p=0",
+                                               "file:" + folder.file("out.mp4")});
+    EXPECT_EQ(rotation.out.find_first_of("0123456789"), std::string::npos) << rotation.out;
+}
+
 TEST(VideoRun, FfvOutputHoldsExactlyTheFilteredFrames) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;

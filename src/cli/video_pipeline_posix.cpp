@@ -130,8 +130,6 @@ namespace {
 std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                                         const DecodeOptions& options) {
     std::vector<std::string> command = ffmpegCommand(tools);
-    // Frames as stored, at the size ffprobe reports.
-    command.emplace_back("-noautorotate");
     if (options.firstFrame > 0) {
         // Frame N of a constant-rate clip starts N / rate after the video's
         // start; half a frame earlier is safe from rounding either way.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "child_process.h"
 #include "cli_error.h"
@@ -107,6 +108,8 @@ VideoFacts parseProbeOutput(const std::string& text) {
             current = &streams.back();
         } else if (line == "[FORMAT]") {
             current = &format;
+        } else if (line == "[SIDE_DATA]" || line == "[/SIDE_DATA]") {
+            // Nested in a stream: its keys (rotation) belong to the stream.
         } else if (line.size() > 2 && line.front() == '[' && line[1] == '/') {
             current = nullptr;
         } else if (current != nullptr) {
@@ -134,6 +137,14 @@ VideoFacts parseProbeOutput(const std::string& text) {
     facts.averageFrameRate = parseRational(field(*video, "avg_frame_rate"));
     if (!facts.frameRate.valid()) facts.frameRate = facts.averageFrameRate;
     facts.sampleAspect = parseRational(field(*video, "sample_aspect_ratio"));
+    // ffmpeg turns frames upright as it decodes them: a quarter turn swaps
+    // the sides, and the picture is filtered and written as it is shown.
+    const long rotation = std::labs(std::atol(field(*video, "rotation").c_str())) % 180;
+    if (rotation == 90) {
+        std::swap(facts.width, facts.height);
+        std::swap(facts.sampleAspect.numerator, facts.sampleAspect.denominator);
+        if (!facts.sampleAspect.valid()) facts.sampleAspect = Rational{0, 1};
+    }
 
     const double videoStart = parseSeconds(*video, "start_time");
     const double fileStart = parseSeconds(format, "start_time");
@@ -156,7 +167,7 @@ VideoFacts parseProbeOutput(const std::string& text) {
 VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     ChildProcess probe({ffprobe, "-v", "error", "-show_entries",
                         "stream=index,codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
-                        "duration,start_time,sample_aspect_ratio:stream_disposition=attached_pic:"
+                        "duration,start_time,sample_aspect_ratio:stream_side_data=rotation:stream_disposition=attached_pic:"
                         "format=duration,start_time",
                         "-of", "default", ffmpegPath(path)},
                        ChildInput::Null, ChildOutput::Pipe);
