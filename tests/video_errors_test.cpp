@@ -46,9 +46,10 @@ TEST_P(VideoRunFailure, SaysWhyAndKeepsTheOldOutput) {
         std::filesystem::create_symlink(input, folder.file("link.mp4"));
         output = folder.file("link.mp4");
     }
-    if (which == "encoder") output = folder.file("out.mp4");
+    if (which == "unknown container") output = folder.file("out.xyz");
     std::vector<std::string> arguments{"run", "--logo", logo, input, output};
     if (which == "encoder") arguments.insert(arguments.begin() + 1, {"--codec", "nosuchcodec"});
+    if (which == "codec the container cannot hold") arguments.insert(arguments.begin() + 1, {"--codec", "ffv1"});
 
     const std::vector<std::string> before = folderEntries(folder.path());
     const CommandResult result = runVanisk(arguments);
@@ -70,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"output folder", "does not exist"},
                       FailureCase{"output is input", "the output is the input file"},
                       FailureCase{"output is input by a link", "the output is the input file"},
-                      FailureCase{"encoder", "Unknown encoder 'nosuchcodec'"}),
+                      FailureCase{"encoder", "Unknown encoder 'nosuchcodec'"},
+                      FailureCase{"codec the container cannot hold", "Could not find tag for codec ffv1"},
+                      FailureCase{"unknown container", "Unable to find a suitable output format for '"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {

@@ -45,14 +45,18 @@ std::string withoutAddresses(std::string line) {
     return line;
 }
 
-bool saysNothing(const std::string& line) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
-    // ffmpeg's closing words after the real error.
-    static const char* const kGeneric[] = {"Conversion failed!", "Exiting normally"};
-    for (const char* generic : kGeneric) {
+bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+// ffmpeg's closing words after the real error, which say only that it failed.
+bool isGeneric(const std::string& line) {
+    static const char* const kGenericStarts[] = {"Conversion failed!", "Exiting normally",
+                                                 "Error initializing output stream",
+                                                 "Could not write header for output file"};
+    for (const char* generic : kGenericStarts) {
         if (line.rfind(generic, 0) == 0) return true;
     }
-    return false;
+    const std::string invalid = ": Invalid argument";
+    return line.size() > invalid.size() && line.compare(line.size() - invalid.size(), invalid.size(), invalid) == 0;
 }
 
 }  // namespace
@@ -196,14 +200,19 @@ std::string ChildProcess::lastErrorLine() const {
     if (got <= 0) return "";
     text.resize(static_cast<std::size_t>(got));
     std::string best;
+    std::string lastSaid;
     std::size_t lineStart = 0;
     while (lineStart < text.size()) {
         std::size_t lineEnd = text.find_first_of("\r\n", lineStart);
         if (lineEnd == std::string::npos) lineEnd = text.size();
         const std::string line = text.substr(lineStart, lineEnd - lineStart);
-        if (!saysNothing(line)) best = line;
+        if (!isBlank(line)) {
+            lastSaid = line;
+            if (!isGeneric(line)) best = line;
+        }
         lineStart = lineEnd + 1;
     }
+    if (best.empty()) best = lastSaid;
     best = withoutAddresses(best);
     if (best.size() > 300) best = best.substr(0, 300) + "...";
     return best;

@@ -88,7 +88,7 @@ std::string extensionOf(const std::string& path) {
 // Whether the container chosen by `extension` takes these streams of the
 // input, asked of ffmpeg's own muxer on a scratch file.
 bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::vector<int>& streams,
-                const std::string& extension) {
+                const std::string& extension, std::string* reason = nullptr) {
     std::error_code ignored;
     std::string scratch = (std::filesystem::temp_directory_path(ignored) / "vanisk-mux-XXXXXX").string() + extension;
     const int descriptor = mkstemps(scratch.data(), static_cast<int>(extension.size()));
@@ -107,6 +107,7 @@ bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::v
     {
         ChildProcess process(command, ChildInput::Null, ChildOutput::Null);
         taken = process.wait();
+        if (reason != nullptr) *reason = process.lastErrorLine();
     }
     unlink(scratch.c_str());
     throwIfInterrupted();
@@ -292,7 +293,12 @@ std::vector<int> streamsToCopy(const FfmpegTools& tools, const std::string& inpu
     for (const StreamFacts& stream : facts.otherStreams) all.push_back(stream.index);
     if (all.empty()) return all;
     const std::string extension = extensionOf(output);
-    if (muxerTakes(tools, input, all, extension)) return all;
+    std::string reason;
+    if (muxerTakes(tools, input, all, extension, &reason)) return all;
+    if (reason.find("suitable output format") != std::string::npos) {
+        throw CliError(output + ": ffmpeg knows no container for this name; end it in .mp4, .mkv, .mov or another "
+                                "extension ffmpeg writes");
+    }
     std::vector<int> taken;
     for (const StreamFacts& stream : facts.otherStreams) {
         if (muxerTakes(tools, input, {stream.index}, extension)) {
