@@ -30,9 +30,13 @@ extern "C" void onInterrupt(int signalNumber) {
     }
 }
 
+int guardDepth = 0;  // guards nest (the demo renders inside its own)
+
 }  // namespace
 
 InterruptGuard::InterruptGuard() {
+    // A nested guard keeps a signal that came before it.
+    if (guardDepth++ > 0) return;
     receivedSignal = 0;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
@@ -47,6 +51,7 @@ InterruptGuard::InterruptGuard() {
 }
 
 InterruptGuard::~InterruptGuard() {
+    if (--guardDepth > 0) return;
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
     sigaction(SIGPIPE, &previousPipe, nullptr);
