@@ -13,6 +13,7 @@
 #include "cli_error.h"
 #include "commands.h"
 #include "demo_logo.h"
+#include "demo_pictures.h"
 #include "interrupt.h"
 #include "png_writer.h"
 #include "video_pipeline.h"
@@ -33,15 +34,16 @@ constexpr double kOpacity = 0.55;
 constexpr uint32_t kLogoColour = 0xffdc78;  // a warm gold
 constexpr int32_t kShownFrame = 40;         // for the pictures: early in the second scene
 
-// Moving, detailed content with scene cuts between four test sources.
+// Moving, detailed content with scene cuts between four test sources; the
+// random ones seeded, so every run makes the same clip and the same figures.
 const char* const kClipGraph =
     "testsrc2=s=640x360:r=25:d=1.28,setsar=1[a];"
     "mandelbrot=s=640x360:r=25:maxiter=200:start_scale=1.2:end_scale=0.4:end_pts=32:"
     "outer=normalized_iteration_count,trim=end_frame=32,setpts=PTS-STARTPTS,setsar=1[b];"
-    "cellauto=s=160x90:r=25:rule=110:random_fill_ratio=0.5,trim=end_frame=32,setpts=PTS-STARTPTS,"
+    "cellauto=s=160x90:r=25:rule=110:random_fill_ratio=0.5:random_seed=2024,trim=end_frame=32,setpts=PTS-STARTPTS,"
     "scale=640x360:flags=neighbor,format=rgb24,lutrgb=r=val*0.8+30:g=val*0.5+50:b=val*0.2+90,setsar=1[c];"
     "smptehdbars=s=640x360:r=25:d=1.28,format=rgb24,setsar=1[d0];"
-    "life=s=160x90:r=25:mold=20:ratio=0.3:life_color=#e0c080:death_color=#000000:mold_color=#406080,"
+    "life=s=160x90:r=25:mold=20:ratio=0.3:random_seed=2024:life_color=#e0c080:death_color=#000000:mold_color=#406080,"
     "scale=640x360:flags=neighbor,trim=end_frame=32,setpts=PTS-STARTPTS,format=rgb24,setsar=1[e];"
     "[d0][e]blend=all_mode=average,setsar=1[d];"
     "[a][b][c][d]concat=n=4:v=1:a=0,format=bgra[out0]";
@@ -63,33 +65,8 @@ void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     output.commit();
 }
 
-void writePicture(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& pixels) {
-    writeWhole(path, pngBytes(width, height, pixels));
-}
-
-std::vector<uint32_t> sideBySide(const std::vector<uint32_t>& left, const std::vector<uint32_t>& right, int32_t width,
-                                 int32_t height, int32_t gap) {
-    const int32_t total = width * 2 + gap;
-    std::vector<uint32_t> out(static_cast<std::size_t>(total) * height, 0xffffff);
-    for (int32_t row = 0; row < height; ++row) {
-        for (int32_t column = 0; column < width; ++column) {
-            const std::size_t from = static_cast<std::size_t>(row) * width + column;
-            out[static_cast<std::size_t>(row) * total + column] = left[from] & 0xffffffu;
-            out[static_cast<std::size_t>(row) * total + width + gap + column] = right[from] & 0xffffffu;
-        }
-    }
-    return out;
-}
-
-std::vector<uint32_t> enlarged(const std::vector<uint32_t>& picture, int32_t width, int32_t height, int32_t factor) {
-    std::vector<uint32_t> out(static_cast<std::size_t>(width * factor) * static_cast<std::size_t>(height * factor));
-    for (int32_t row = 0; row < height * factor; ++row) {
-        for (int32_t column = 0; column < width * factor; ++column) {
-            out[static_cast<std::size_t>(row) * width * factor + column] =
-                picture[static_cast<std::size_t>(row / factor) * width + column / factor];
-        }
-    }
-    return out;
+void writePicture(const std::string& path, const RgbPicture& picture) {
+    writeWhole(path, pngBytes(picture.width, picture.height, picture.pixels));
 }
 
 std::string decibels(double value) {
@@ -225,43 +202,18 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
     }
 
     // 5. Pictures: whole frames, and the logo area enlarged.
-    for (auto* picture : {&cleanShown, &beforeShown, &afterShown}) {
-        for (uint32_t& pixel : *picture) pixel &= 0xffffffu;
-    }
-    writePicture(folder + "/before.png", kWidth, kHeight, beforeShown);
-    writePicture(folder + "/after.png", kWidth, kHeight, afterShown);
-    writePicture(folder + "/before-after.png", kWidth * 2 + 8, kHeight,
-                 sideBySide(beforeShown, afterShown, kWidth, kHeight, 8));
-    // The close-up: a band around the rectangle, three times enlarged.
-    const int32_t cropX = kLogoX - 24;
-    const int32_t cropY = 0;
-    const int32_t cropWidth = kWidth - cropX;
-    const int32_t cropHeight = kLogoY + logo.height + 20;
-    const int32_t factor = 3;
-    const std::vector<uint32_t> beforeCrop =
-        enlarged(cropRectangle(beforeShown.data(), kWidth, cropX, cropY, cropWidth, cropHeight), cropWidth, cropHeight, factor);
-    const std::vector<uint32_t> afterCrop =
-        enlarged(cropRectangle(afterShown.data(), kWidth, cropX, cropY, cropWidth, cropHeight), cropWidth, cropHeight, factor);
-    const std::vector<uint32_t> cleanCrop =
-        enlarged(cropRectangle(cleanShown.data(), kWidth, cropX, cropY, cropWidth, cropHeight), cropWidth, cropHeight, factor);
-    const std::vector<uint32_t> pair =
-        sideBySide(beforeCrop, afterCrop, cropWidth * factor, cropHeight * factor, 8);
-    const int32_t pairWidth = cropWidth * factor * 2 + 8;
-    std::vector<uint32_t> closeUp(static_cast<std::size_t>(pairWidth + 8 + cropWidth * factor) *
-                                      static_cast<std::size_t>(cropHeight * factor),
-                                  0xffffff);
-    const int32_t closeUpWidth = pairWidth + 8 + cropWidth * factor;
-    for (int32_t row = 0; row < cropHeight * factor; ++row) {
-        for (int32_t column = 0; column < pairWidth; ++column) {
-            closeUp[static_cast<std::size_t>(row) * closeUpWidth + column] =
-                pair[static_cast<std::size_t>(row) * pairWidth + column];
-        }
-        for (int32_t column = 0; column < cropWidth * factor; ++column) {
-            closeUp[static_cast<std::size_t>(row) * closeUpWidth + pairWidth + 8 + column] =
-                cleanCrop[static_cast<std::size_t>(row) * cropWidth * factor + column];
-        }
-    }
-    writePicture(folder + "/close-up.png", closeUpWidth, cropHeight * factor, closeUp);
+    const RgbPicture clean = pictureOfFrame(cleanShown, kWidth, kHeight);
+    const RgbPicture beforePicture = pictureOfFrame(beforeShown, kWidth, kHeight);
+    const RgbPicture afterPicture = pictureOfFrame(afterShown, kWidth, kHeight);
+    writePicture(folder + "/before.png", beforePicture);
+    writePicture(folder + "/after.png", afterPicture);
+    writePicture(folder + "/before-after.png", sideBySide({beforePicture, afterPicture}, 8));
+    // A band around the rectangle, three times enlarged: before | after | clean.
+    auto closeUp = [&](const RgbPicture& picture) {
+        const int32_t left = kLogoX - 24;
+        return enlargePicture(cropPicture(picture, left, 0, kWidth - left, kLogoY + logo.height + 20), 3);
+    };
+    writePicture(folder + "/close-up.png", sideBySide({closeUp(beforePicture), closeUp(afterPicture), closeUp(clean)}, 8));
 
     std::printf("vanisk demo: PSNR of the logo area (%dx%d at x %d, y %d, %d frames): before %s, after %s\n",
                 logo.width, logo.height, kLogoX, kLogoY, kFrames, decibels(before.psnr()).c_str(),
