@@ -143,13 +143,17 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
     command.push_back(ffmpegPath(input));
     command.emplace_back("-map");
     command.push_back("0:" + std::to_string(facts.videoStream));
+    // Every frame at the probed size, even where the stream changes size
+    // midway: the pipe carries frames of one size.
+    std::string filters = "scale=" + std::to_string(facts.width) + ":" + std::to_string(facts.height);
     if (facts.variableRate()) {
         // Raw frames carry no time stamps: frames at a steady rate keep the
         // duration and the sync with the audio. Counted from the video's own
         // start, as the encoder places it.
-        command.emplace_back("-vf");
-        command.push_back("setpts=PTS-STARTPTS,fps=" + facts.outputRate().text());
+        filters += ",setpts=PTS-STARTPTS,fps=" + facts.outputRate().text();
     }
+    command.emplace_back("-vf");
+    command.push_back(filters);
     for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
     if (options.maxFrames > 0) {
         command.emplace_back("-frames:v");
