@@ -30,6 +30,9 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
                 static_cast<uint32_t>(parseIntegerOption(option, arguments.takeValue(option), 0, UINT32_MAX));
         } else if (option == "--") {
             while (!arguments.done()) positional.push_back(arguments.take());
+        } else if (option == "--quiet") {
+            // The one video option without a value: the next word is a file.
+            leftOver.push_back(option);
         } else if (option.size() > 1 && option[0] == '-') {
             leftOver.push_back(option);
             // A video option's value travels with it.

@@ -10,6 +10,9 @@ namespace vanisk::cli {
 int runConfigCommand(PluginModule& plugin, ArgumentList& arguments);
 int runInfoCommand(PluginModule& plugin, ArgumentList& arguments);
 int runRunCommand(PluginModule& plugin, ArgumentList& arguments);
+// Video commands (POSIX builds only: they run ffmpeg).
+int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments);
+int runDemoCommand(PluginModule& plugin, ArgumentList& arguments);
 
 // The usage text of `vanisk --help`.
 void printUsage();

@@ -23,6 +23,20 @@ void printUsage() {
         "                                           with --size, also start on frames of that size\n"
         "  vanisk run [settings] --raw WxH [--first-frame N] [--trace FILE] [--seed N] INPUT OUTPUT\n"
         "                                           filter raw BGRA frames (- is stdin or stdout)\n"
+        "  vanisk run [settings] [video options] INPUT OUTPUT\n"
+        "                                           filter a video file into another, through ffmpeg;\n"
+        "                                           audio and subtitles are copied unchanged\n"
+        "      --codec NAME   video encoder (default libx264; ffv1 for lossless)\n"
+        "      --crf N        quality factor of x264, x265, vpx and av1 encoders (default 18)\n"
+        "      --preset NAME  encoder preset (x264: ultrafast .. veryslow)\n"
+        "      --pix-fmt NAME pixel format of the output (default: chosen for the codec)\n"
+        "      --quiet        no progress line and no summary\n"
+        "  vanisk preview [settings] INPUT --frame N [--fast] OUT.png\n"
+        "                                           frame N, original (logo rectangle outlined) beside\n"
+        "                                           processed; --fast seeks instead of filtering the\n"
+        "                                           frames before N\n"
+        "  vanisk demo [settings] [OUTDIR]          the built-in sample: a test clip with a logo burnt\n"
+        "                                           in, removed, and measured (default OUTDIR vanisk-demo)\n"
         "  --plugin PATH (vanisk.exe)               load this Vanisk05.vdf instead of the one beside it\n"
         "\n"
         "Settings, applied after --config in the order given:\n"
@@ -31,6 +45,9 @@ void printUsage() {
         "Examples:\n"
         "  vanisk info --logo logos/news_x_620_y_30_0.bmp --size 720x576\n"
         "  vanisk config --logo logos/news0.bmp --alpha 200 --t1 12\n"
+        "  vanisk demo\n"
+        "  vanisk preview --logo logos/news_x_620_y_30_0.bmp in.mp4 --frame 500 check.png\n"
+        "  vanisk run --logo logos/news_x_620_y_30_0.bmp --alpha 180 in.mp4 out.mp4\n"
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
         "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4\n",
@@ -38,6 +55,24 @@ void printUsage() {
 }
 
 namespace {
+
+using CommandFunction = int (*)(PluginModule&, ArgumentList&);
+
+struct NamedCommand {
+    const char* name;
+    CommandFunction function;
+};
+
+// vanisk.exe filters raw frames only: video files need the Linux host's ffmpeg pipeline.
+constexpr NamedCommand kCommands[] = {
+    {"config", runConfigCommand},
+    {"info", runInfoCommand},
+    {"run", runRunCommand},
+#ifndef _WIN32
+    {"preview", runPreviewCommand},
+    {"demo", runDemoCommand},
+#endif
+};
 
 int dispatch(std::vector<std::string> words) {
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
@@ -70,16 +105,16 @@ int dispatch(std::vector<std::string> words) {
         return kUsageStatus;
     }
     const std::string command = words[0];
-    if (command != "config" && command != "info" && command != "run") {
-        throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
+    CommandFunction commandFunction = nullptr;
+    for (const NamedCommand& candidate : kCommands) {
+        if (command == candidate.name) commandFunction = candidate.function;
     }
+    if (commandFunction == nullptr) throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
     ArgumentList arguments(std::vector<std::string>(words.begin() + 1, words.end()));
     PluginLibrary library{linkedPluginEntryPoints(), nullptr};
     if (!pluginPath.empty()) library = loadPluginLibrary(pluginPath);
     PluginModule plugin(library.entryPoints, library.instanceHandle);
-    if (command == "config") return runConfigCommand(plugin, arguments);
-    if (command == "info") return runInfoCommand(plugin, arguments);
-    return runRunCommand(plugin, arguments);
+    return commandFunction(plugin, arguments);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// Progress of a render on stderr: one updating line on a terminal, only a
+// closing summary elsewhere, nothing with --quiet. POSIX only (isatty).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace vanisk::cli {
+
+class ProgressLine {
+public:
+    // `total`: the expected frame count, 0 when unknown.
+    ProgressLine(bool quiet, int64_t total, std::string outputName);
+    void update(int64_t framesDone);
+    // The summary line; on a terminal it replaces the updating line.
+    void finish(int64_t framesDone);
+    // Clears the updating line before an error message is printed.
+    void abandon();
+
+private:
+    double elapsedSeconds() const;
+    bool quiet_;
+    bool terminal_;
+    int64_t total_;
+    std::string outputName_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastShown_;
+    bool shown_ = false;
+};
+
+// "1:05" or "1:02:03".
+std::string formatClock(double seconds);
+
+}  // namespace vanisk::cli
