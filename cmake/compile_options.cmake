@@ -15,3 +15,10 @@ if(VANISK_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(vanisk_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VANISK_FUZZ)
+  # Coverage feedback for libFuzzer in every library of ours; the fuzz
+  # targets themselves add the fuzzer's main. Any finding aborts the run.
+  target_compile_options(vanisk_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  target_link_options(vanisk_options INTERFACE -fsanitize=address,undefined)
+endif()
