@@ -4,7 +4,9 @@
 //   bytes 2, 3  logo width and height, 1 .. 16
 //   byte 4      bit 0 a white bitmap, bit 1 a mask bitmap, bit 2 the mask is
 //               the experimental one (3), bit 3 the mask file is named instead
-//               of the black one, bit 4 debug trace on
+//               of the black one, bit 4 debug trace on, bit 5 six more
+//               settings follow noise: t1, t2, t3, b2, b3, bb of any value,
+//               as the defaults file can set them (the line keeps 8 bits)
 //   byte 5      frames to run, 1 .. 4, and byte 6 the first frame number
 //   then the fourteen Config integers and feather and noise, each one byte
 //   (small values) or, with its high bit set, four more bytes (any value);
@@ -60,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int32_t& integer : arguments.integers) integer = input.setting();
     const int32_t feather = input.setting();
     const int32_t noise = input.setting();
+    int32_t unpacked[6] = {};
+    if (flags & 32) {
+        for (int32_t& value : unpacked) value = input.setting();
+    }
 
     const int logoPixelCount = logoWidth * logoHeight;
     const std::vector<uint32_t> black = logoPixels(input, logoPixelCount, 0x101010u);
@@ -85,6 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto& record = *static_cast<vanisk::FilterInstance*>(instance.record());
     record.feather = feather;
     record.noiseLevel = noise;
+    if (flags & 32) {
+        record.t1 = unpacked[0];
+        record.t2 = unpacked[1];
+        record.t3 = unpacked[2];
+        record.b2 = unpacked[3];
+        record.b3 = unpacked[4];
+        record.bb = unpacked[5];
+    }
     if (flags & 16) {
         setenv("VANISK_TRACE", (vanisk::fuzz::scratchFolder() + "/trace.txt").c_str(), 1);
         record.debugOutput = 1;

@@ -115,3 +115,5 @@ write("fuzz_raw_run", "black-only", raw_case((16, 12), (w, h), 0, 2, settings, l
 write("fuzz_raw_run", "all-files", raw_case((16, 12), (w, h), 3, 3, settings, levels, levels, bits, frame_bytes))
 write("fuzz_raw_run", "experimental-trace", raw_case((16, 12), (w, h), 4 | 2 | 16, 2, settings, levels, levels, bits, frame_bytes))
 write("fuzz_raw_run", "mask-named", raw_case((12, 12), (w, h), 8 | 2, 1, settings, levels, levels, bits, frame_bytes))
+write("fuzz_raw_run", "unpacked-settings", raw_case((16, 12), (w, h), 32 | 3, 2, settings + [10, 25, 40, 300, -1, 1000],
+                                                   levels, levels, bits, frame_bytes))

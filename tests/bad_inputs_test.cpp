@@ -236,6 +236,12 @@ const Row kRows[] = {
     {"DefaultsBinaryGarbage", configWithDefaults(garbage()), 0, "", configLineOfCopy(0, 661800, 332810), true},
     {"DefaultsValueOutOfRange", configWithDefaults("DEFAULT_T1\t99999999999\nDEFAULT_T2\t30\nDEFAULT_X\t-5\n"), 0,
      "", configLineOfCopy(-5, (10 << 16) + (30 << 8) + 40, 332810), true},
+    {"DefaultsFileIsAFolder",
+     [](const TempFolder& folder) {
+         std::filesystem::create_directories(folder.file("plugins/vanisk/Vanisk.ini"));
+         return std::vector<std::string>{"config"};
+     },
+     0, "", configLineOfCopy(0, 661800, 332810), true},
 
     // The frame and the options.
     {"RectangleOutsideFrame",
