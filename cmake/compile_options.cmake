@@ -20,3 +20,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   # builds (GCC bug 105329); the warning has no true findings here.
   target_compile_options(vanisk_options INTERFACE -Wno-restrict)
 endif()
+if(VANISK_FUZZ)
+  # Coverage feedback for libFuzzer in every library of ours; the fuzz
+  # targets themselves add the fuzzer's main. Any finding aborts the run.
+  target_compile_options(vanisk_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  target_link_options(vanisk_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -110,8 +110,16 @@ int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
     char* selector = siblingPath + length - 5;
     if (*selector != '0' && *selector != '2' && *selector != '3') {
         char detail[kReportDetailSize];
+        // A control character or a byte of a multi-byte character would garble the message.
+        const unsigned char byte = static_cast<unsigned char>(*selector);
+        char shown[16];
+        if (byte >= 0x20 && byte < 0x7f) {
+            std::snprintf(shown, sizeof shown, "'%c'", *selector);
+        } else {
+            std::snprintf(shown, sizeof shown, "byte 0x%02x", byte);
+        }
         std::snprintf(detail, sizeof detail,
-                      "has '%c' before its extension; a set is named by a file ending in 0, 2 or 3", *selector);
+                      "has %s before its extension; a set is named by a file ending in 0, 2 or 3", shown);
         return reportBitmapFailure(report, BitmapFailure::BadSelector, path, detail);
     }
     if (std::strrchr(siblingPath, '.') == nullptr) {

@@ -26,11 +26,18 @@ long fileLength(std::FILE* file) {
 }
 
 // Checks the headers inside the block; returns a failure with its detail.
-BitmapFailure checkHeaders(const uint8_t* block, uint32_t blockSize, BitmapGeometry& geometry, char* detail,
-                           std::size_t detailSize) {
+// `sizeFromHeader`: the block is as long as the header declares, shorter
+// than the file itself, which the message must tell apart from a short file.
+BitmapFailure checkHeaders(const uint8_t* block, uint32_t blockSize, bool sizeFromHeader, BitmapGeometry& geometry,
+                           char* detail, std::size_t detailSize) {
     if (blockSize < kBmpHeadersSize) {
-        std::snprintf(detail, detailSize, "%u bytes, shorter than the %d bytes of its headers", blockSize,
-                      kBmpHeadersSize);
+        if (sizeFromHeader) {
+            std::snprintf(detail, detailSize, "its header declares %u bytes, less than the %d bytes of its headers",
+                          blockSize, kBmpHeadersSize);
+        } else {
+            std::snprintf(detail, detailSize, "%u bytes, shorter than the %d bytes of its headers", blockSize,
+                          kBmpHeadersSize);
+        }
         return BitmapFailure::Truncated;
     }
     const uint32_t infoSize = readUint32(block + 14);
@@ -55,17 +62,42 @@ BitmapFailure checkHeaders(const uint8_t* block, uint32_t blockSize, BitmapGeome
         std::snprintf(detail, detailSize, "width %d, it must be 1 or more", width);
         return BitmapFailure::Unsupported;
     }
-    if (height <= 0) {
-        std::snprintf(detail, detailSize, "height %d, it must be 1 or more (rows stored bottom-up)", height);
+    if (height < 0) {
+        std::snprintf(detail, detailSize, "height %d: rows stored top-down, only bottom-up bitmaps are supported",
+                      height);
+        return BitmapFailure::Unsupported;
+    }
+    if (height == 0) {
+        std::snprintf(detail, detailSize, "height 0, it must be 1 or more");
         return BitmapFailure::Unsupported;
     }
     // 64-bit sums: no width, height or offset from a file can overflow them.
     const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) / 4 * 4;
     const uint64_t pixelOffset = readUint32(block + 10);
-    const uint64_t pixelEnd = pixelOffset + stride * static_cast<uint64_t>(height);
-    if (pixelOffset < kBmpHeadersSize || pixelEnd > blockSize) {
-        std::snprintf(detail, detailSize, "%u bytes, its %dx%d pixels need %llu", blockSize, width, height,
-                      static_cast<unsigned long long>(pixelOffset < kBmpHeadersSize ? kBmpHeadersSize : pixelEnd));
+    const uint64_t pixelBytes = stride * static_cast<uint64_t>(height);
+    // Rows, tables and offsets are indexed with 32-bit ints, here and on the
+    // 32-bit editor: the pixel rows must stay below 2 GiB.
+    if (pixelBytes > static_cast<uint64_t>(INT32_MAX)) {
+        std::snprintf(detail, detailSize, "%dx%d pixels, too large for a logo", width, height);
+        return BitmapFailure::Unsupported;
+    }
+    if (pixelOffset < kBmpHeadersSize) {
+        std::snprintf(detail, detailSize, "pixel data offset %llu lies inside its %d bytes of headers",
+                      static_cast<unsigned long long>(pixelOffset), kBmpHeadersSize);
+        return BitmapFailure::Truncated;
+    }
+    const uint64_t pixelEnd = pixelOffset + pixelBytes;
+    if (pixelEnd > blockSize) {
+        if (pixelOffset >= blockSize) {
+            std::snprintf(detail, detailSize, "pixel data offset %llu lies beyond its %u bytes",
+                          static_cast<unsigned long long>(pixelOffset), blockSize);
+        } else if (sizeFromHeader) {
+            std::snprintf(detail, detailSize, "its header declares %u bytes, its %dx%d pixels need %llu",
+                          blockSize, width, height, static_cast<unsigned long long>(pixelEnd));
+        } else {
+            std::snprintf(detail, detailSize, "%u bytes, its %dx%d pixels need %llu", blockSize, width, height,
+                          static_cast<unsigned long long>(pixelEnd));
+        }
         return BitmapFailure::Truncated;
     }
     geometry = BitmapGeometry{width, height, static_cast<int32_t>(stride)};
@@ -118,7 +150,8 @@ int readBitmapFile(const char* path, MaskBitmap& role, const BitmapGeometry* exp
     char detail[kReportDetailSize];
     BitmapGeometry geometry{};
     const BitmapFailure failure =
-        checkHeaders(block, static_cast<uint32_t>(bytesRead), geometry, detail, sizeof detail);
+        checkHeaders(block, static_cast<uint32_t>(bytesRead), declaredSize < static_cast<unsigned long>(realLength),
+                     geometry, detail, sizeof detail);
     if (failure == BitmapFailure::None && expected != nullptr &&
         (geometry.width != expected->width || geometry.height != expected->height)) {
         std::snprintf(detail, sizeof detail, "%dx%d pixels, the set is %dx%d", geometry.width, geometry.height,

@@ -47,19 +47,26 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
 
     std::vector<uint32_t> source(frameBytes / 4);
     std::vector<uint32_t> destination(frameBytes / 4);
+    const std::string inputName = fromStdin ? std::string("standard input") : options.input;
+    uint64_t frames = 0;
     for (;;) {
         const std::size_t got = std::fread(source.data(), 1, frameBytes, input);
+        if (std::ferror(input)) throw CliError(inputName + ": reading failed: " + std::strerror(errno));
         if (got == 0) break;
         if (got < frameBytes) {
-            throw CliError(options.input + ": ends with a partial frame of " + std::to_string(got) + " bytes; a " +
+            throw CliError(inputName + ": ends with a partial frame of " + std::to_string(got) + " bytes; a " +
                            frameSize + " frame has " + std::to_string(frameBytes));
         }
         filter.process(source.data(), destination.data());
+        ++frames;
         if (std::fwrite(destination.data(), 1, frameBytes, output) != frameBytes) {
             throw CliError(options.output + ": writing failed: " + std::strerror(errno));
         }
     }
-    if (std::ferror(input)) throw CliError(options.input + ": reading failed: " + std::strerror(errno));
+    // An empty input is almost always a failed step before this one (a
+    // decoder that wrote nothing); an empty output would hide it.
+    if (frames == 0) throw CliError(inputName + ": holds no frame; a " + frameSize + " frame has " +
+                                    std::to_string(frameBytes) + " bytes");
     filter.end();
     if (outputFile) {
         outputFile->commit();

@@ -31,9 +31,18 @@ private:
     std::size_t position_ = 0;
 };
 
+// A character as a message can show it: control characters and bytes above
+// 127 would break the one-line message or the terminal.
+std::string describeCharacter(char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) return std::string("'") + c + "'";
+    static const char kHex[] = "0123456789abcdef";
+    return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
+}
+
 std::string describeFound(LineReader& reader) {
     if (reader.atEnd()) return "the line ends";
-    return std::string("found '") + reader.peek() + "'";
+    return "found " + describeCharacter(reader.peek());
 }
 
 std::string readString(LineReader& reader, std::string& value) {
@@ -44,16 +53,24 @@ std::string readString(LineReader& reader, std::string& value) {
         const char c = reader.take();
         if (c == '"') break;
         if (c == '\\') {
+            if (reader.atEnd()) return "argument 1 (the path) ends in a lone backslash";
             const char escaped = reader.take();
             if (escaped != '\\' && escaped != '"') {
-                return std::string("argument 1 (the path) has the escape \\") + (escaped ? escaped : ' ') +
-                       "; only \\\\ and \\\" are allowed";
+                return "argument 1 (the path) has a backslash before " + describeCharacter(escaped) +
+                       "; only \\\\ (a backslash) and \\\" are allowed";
             }
             value += escaped;
         } else {
             value += c;
         }
     }
+    // The plug-in writes a path as it is, doubling only backslashes, and hands
+    // it on as a C string: a quote would end the written string early and a
+    // zero byte would cut the path.
+    if (value.find('"') != std::string::npos) {
+        return "argument 1 (the path) contains a double quote, which a Config line cannot carry";
+    }
+    if (value.find('\0') != std::string::npos) return "argument 1 (the path) contains a zero byte";
     if (value.size() > kMaxConfigPathLength) {
         return "argument 1 (the path) is " + std::to_string(value.size()) + " characters long, at most " +
                std::to_string(kMaxConfigPathLength) + " fit";

@@ -113,6 +113,11 @@ bool takeSettingsOption(ArgumentList& arguments, SettingsOptions& options) {
         if (value.size() > kMaxConfigPathLength) {
             throw CliError("--logo: the path is longer than 1023 characters", kUsageStatus);
         }
+        // The Config line carries the path in double quotes, unescaped.
+        if (value.find('"') != std::string::npos) {
+            throw CliError("--logo: the path contains a double quote, which a Config line cannot carry",
+                           kUsageStatus);
+        }
     } else {
         parseIntegerOption(name, value, option->minimum, option->maximum);
     }

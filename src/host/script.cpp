@@ -28,8 +28,9 @@ int32_t packBlurs(const FilterInstance& instance) {
 
 void formatConfigLine(const FilterInstance& instance, char* buffer, int bufferLength) {
     if (buffer == nullptr || bufferLength <= 0) return;
-    // Every backslash doubled: the escaped path is at most twice bitmapPath.
-    char escapedPath[2 * kBitmapPathSize];
+    // Every backslash doubled: the escaped path is at most twice bitmapPath,
+    // which a host may hand over full and unterminated, plus a terminator.
+    char escapedPath[2 * kBitmapPathSize + 1];
     std::size_t length = 0;
     for (std::size_t i = 0; i < sizeof instance.bitmapPath && instance.bitmapPath[i] != '\0'; ++i) {
         const char c = instance.bitmapPath[i];
