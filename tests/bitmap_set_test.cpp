@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFileCase{"PixelOffsetInsideHeaders", 10, 8, 4, BitmapFailure::Truncated},
                     BadFileCase{"ZeroWidth", 18, 0, 4, BitmapFailure::Unsupported},
                     BadFileCase{"NegativeHeight", 22, static_cast<uint32_t>(-3), 4, BitmapFailure::Unsupported},
-                    BadFileCase{"HugeWidth", 18, 0x7fffffff, 4, BitmapFailure::Truncated},
+                    BadFileCase{"HugeWidth", 18, 0x7fffffff, 4, BitmapFailure::Unsupported},
                     BadFileCase{"ThirtyTwoBit", 28, 32, 2, BitmapFailure::Unsupported},
                     BadFileCase{"EightBit", 28, 8, 2, BitmapFailure::Unsupported},
                     BadFileCase{"Compressed", 30, 1, 4, BitmapFailure::Unsupported},

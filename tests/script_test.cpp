@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConfigParseCase{"Plain", "Config(\"a0.bmp\"" + kTail, ""},
         ConfigParseCase{"EditorObjectPath", "VirtualDub.video.filters.instance[0].Config(\"a0.bmp\"" + kTail + ";", ""},
-        ConfigParseCase{"QuoteEscape", "Config(\"say \\\"hi\\\"0.bmp\"" + kTail, ""},
-        ConfigParseCase{"BadEscape", "Config(\"a\\n0.bmp\"" + kTail, "escape \\n"},
+        ConfigParseCase{"QuoteEscape", "Config(\"say \\\"hi\\\"0.bmp\"" + kTail, "contains a double quote"},
+        ConfigParseCase{"BadEscape", "Config(\"a\\n0.bmp\"" + kTail, "backslash before 'n'"},
         ConfigParseCase{"MissingArgument", "Config(\"a0.bmp\",0, 0)", "argument 4 is missing"},
         ConfigParseCase{"ExtraArgument", "Config(\"a0.bmp\"" + kTail.substr(0, kTail.size() - 1) + ", 5)",
                         "too many arguments"},
