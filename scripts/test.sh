@@ -1,14 +1,34 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native suite, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a valgrind run, and
-# the Windows plug-in's tests under Wine.
+# Builds everything and runs every test:
+#   1. the native build's suite, with the Windows plug-in and vanisk.exe
+#      cross-built by MinGW and tested under Wine on a virtual display;
+#   2. the same native suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. vanisk under valgrind's memcheck;
+#   4. the fuzz targets replaying their seed and regression corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+export VANISK_JOBS=$jobs
 
 bash scripts/install-deps.sh
 
+echo "== Windows cross build"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake > /dev/null
+cmake --build build-win -j"$jobs"
+
 echo "== native build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVANISK_WINDOWS_BUILD="$PWD/build-win" > /dev/null
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure -j"$jobs" -E '^windows_')
+
+echo "== Windows tests under Wine"
+(cd build && ctest --output-on-failure -R '^windows_')
+
+echo "== sanitizers"
+bash scripts/test-sanitizers.sh
+
+echo "== valgrind"
+bash scripts/test-valgrind.sh
+
+echo "== fuzz corpora"
+bash fuzz/run-fuzzers.sh 0
