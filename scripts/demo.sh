@@ -3,8 +3,9 @@
 # translucent logo burnt in, removed again; prints the PSNR of the logo area
 # before and after and writes before/after pictures into OUTDIR.
 set -euo pipefail
+outdir=$(realpath -m "${1:-vanisk-demo}")  # relative to where the script was started
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j"$(nproc)" --target vanisk
-./build/vanisk demo "${1:-vanisk-demo}"
+./build/vanisk demo "$outdir"
