@@ -2,40 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "atomic_output.h"
 #include "file_system.h"
 #include "cli_error.h"
+#include "pending_files.h"
 
 namespace vanisk::cli {
 
 namespace {
-
-// Paths for the signal handler: fixed storage, no allocation when it runs.
-constexpr int kMaxPending = 4;
-char pendingPaths[kMaxPending][4096];
-std::atomic<bool> pendingUsed[kMaxPending];
-
-int registerPending(const std::string& path) {
-    if (path.size() >= sizeof pendingPaths[0]) return -1;
-    for (int i = 0; i < kMaxPending; ++i) {
-        if (!pendingUsed[i].load()) {
-            std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
-            pendingUsed[i].store(true);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void unregisterPending(const std::string& path) {
-    for (int i = 0; i < kMaxPending; ++i) {
-        if (pendingUsed[i].load() && path == pendingPaths[i]) pendingUsed[i].store(false);
-    }
-}
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -50,12 +27,6 @@ std::string nameOf(const std::string& path) {
 }
 
 }  // namespace
-
-void removePendingTemporaryFiles() {
-    for (int i = 0; i < kMaxPending; ++i) {
-        if (pendingUsed[i].load()) unlink(pendingPaths[i]);
-    }
-}
 
 AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPath) {
     const std::string folder = folderOf(outputPath);
@@ -82,42 +53,14 @@ AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPa
         return mask;
     }());
     temporaryPath_ = pattern;
-    registerPending(temporaryPath_);
+    registerPendingFile(temporaryPath_);
     stream_ = fdopen(descriptor, "wb");
     if (stream_ == nullptr) {
         close(descriptor);
         unlink(temporaryPath_.c_str());
-        unregisterPending(temporaryPath_);
+        unregisterPendingFile(temporaryPath_);
         throw CliError(outputPath + ": cannot write: " + std::strerror(errno));
     }
-}
-
-AtomicOutput::~AtomicOutput() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    if (!committed_) {
-        unlink(temporaryPath_.c_str());
-        unregisterPending(temporaryPath_);
-    }
-}
-
-void AtomicOutput::closeStream() {
-    if (stream_ == nullptr) return;
-    const bool failed = std::fclose(stream_) != 0;
-    stream_ = nullptr;
-    if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(errno));
-}
-
-void AtomicOutput::commit() {
-    if (stream_ != nullptr) {
-        const bool failed = std::fflush(stream_) != 0 || fsync(fileno(stream_)) != 0;
-        closeStream();
-        if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(errno));
-    }
-    if (rename(temporaryPath_.c_str(), outputPath_.c_str()) != 0) {
-        throw CliError(outputPath_ + ": cannot replace it: " + std::strerror(errno));
-    }
-    committed_ = true;
-    unregisterPending(temporaryPath_);
 }
 
 }  // namespace vanisk::cli

@@ -2,38 +2,18 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "atomic_output.h"
 #include "cli_error.h"
+#include "pending_files.h"
+#include "windows_error_win32.h"
 #include "file_system.h"
 
 namespace vanisk::cli {
 
 namespace {
-
-constexpr int kMaxPending = 4;
-char pendingPaths[kMaxPending][4096];
-std::atomic<bool> pendingUsed[kMaxPending];
-
-void registerPending(const std::string& path) {
-    if (path.size() >= sizeof pendingPaths[0]) return;
-    for (int i = 0; i < kMaxPending; ++i) {
-        if (!pendingUsed[i].load()) {
-            std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
-            pendingUsed[i].store(true);
-            return;
-        }
-    }
-}
-
-void unregisterPending(const std::string& path) {
-    for (int i = 0; i < kMaxPending; ++i) {
-        if (pendingUsed[i].load() && path == pendingPaths[i]) pendingUsed[i].store(false);
-    }
-}
 
 std::size_t lastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
@@ -49,24 +29,7 @@ std::string nameOf(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-std::string lastErrorText() {
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        GetLastError(), 0, text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message;
-}
-
 }  // namespace
-
-void removePendingTemporaryFiles() {
-    for (int i = 0; i < kMaxPending; ++i) {
-        if (pendingUsed[i].load()) DeleteFileA(pendingPaths[i]);
-    }
-}
 
 AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPath) {
     const std::string folder = folderOf(outputPath);
@@ -92,9 +55,9 @@ AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPa
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
-        throw CliError(outputPath + ": cannot create a file in " + folder + ": " + lastErrorText());
+        throw CliError(outputPath + ": cannot create a file in " + folder + ": " + windowsErrorText(GetLastError()));
     }
-    registerPending(temporaryPath_);
+    registerPendingFile(temporaryPath_);
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     stream_ = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
     if (stream_ == nullptr) {
@@ -104,37 +67,9 @@ AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPa
             _close(descriptor);
         }
         DeleteFileA(temporaryPath_.c_str());
-        unregisterPending(temporaryPath_);
+        unregisterPendingFile(temporaryPath_);
         throw CliError(outputPath + ": cannot write: " + std::strerror(errno));
     }
-}
-
-AtomicOutput::~AtomicOutput() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    if (!committed_) {
-        DeleteFileA(temporaryPath_.c_str());
-        unregisterPending(temporaryPath_);
-    }
-}
-
-void AtomicOutput::closeStream() {
-    if (stream_ == nullptr) return;
-    const bool failed = std::fclose(stream_) != 0;
-    stream_ = nullptr;
-    if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(errno));
-}
-
-void AtomicOutput::commit() {
-    if (stream_ != nullptr) {
-        const bool failed = std::fflush(stream_) != 0 || _commit(_fileno(stream_)) != 0;
-        closeStream();
-        if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(errno));
-    }
-    if (!MoveFileExA(temporaryPath_.c_str(), outputPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw CliError(outputPath_ + ": cannot replace it: " + lastErrorText());
-    }
-    committed_ = true;
-    unregisterPending(temporaryPath_);
 }
 
 }  // namespace vanisk::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace vanisk::cli {
@@ -18,5 +19,14 @@ FileFacts examineFile(const std::string& path);
 
 // True when both paths name the same existing file (also through links).
 bool sameFile(const std::string& first, const std::string& second);
+
+// Removes a file; safe to call from a signal handler.
+void removeFile(const char* path);
+
+// Pushes what the stream wrote to the disk; false when that failed.
+bool flushToDisk(std::FILE* stream);
+
+// Renames `from` over `to`, replacing it; returns an empty string, or why not.
+std::string replaceFile(const std::string& from, const std::string& to);
 
 }  // namespace vanisk::cli

@@ -1,23 +1,13 @@
 #include <windows.h>
 
+#include <io.h>
+
+#include <cstdio>
+
 #include "file_system.h"
+#include "windows_error_win32.h"
 
 namespace vanisk::cli {
-
-namespace {
-
-std::string systemMessage(DWORD code) {
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-}  // namespace
 
 FileFacts examineFile(const std::string& path) {
     FileFacts facts;
@@ -25,7 +15,7 @@ FileFacts examineFile(const std::string& path) {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD code = GetLastError();
         facts.error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "No such file or directory"
-                                                                                    : systemMessage(code);
+                                                                                    : windowsErrorText(code);
         return facts;
     }
     facts.exists = true;
@@ -49,6 +39,15 @@ bool sameFile(const std::string& first, const std::string& second) {
     if (!identify(first, a) || !identify(second, b)) return false;
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
            a.nFileIndexLow == b.nFileIndexLow;
+}
+
+void removeFile(const char* path) { DeleteFileA(path); }
+
+bool flushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0; }
+
+std::string replaceFile(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return "";
+    return windowsErrorText(GetLastError());
 }
 
 }  // namespace vanisk::cli

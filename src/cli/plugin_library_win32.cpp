@@ -2,28 +2,13 @@
 
 #include "cli_error.h"
 #include "plugin_host.h"
+#include "windows_error_win32.h"
 
 namespace vanisk::cli {
 
-namespace {
-
-std::string lastErrorText() {
-    const DWORD code = GetLastError();
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-}  // namespace
-
 PluginLibrary loadPluginLibrary(const std::string& path) {
     const HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) throw CliError(path + ": cannot load the plug-in: " + lastErrorText());
+    if (module == nullptr) throw CliError(path + ": cannot load the plug-in: " + windowsErrorText(GetLastError()));
     const auto init = reinterpret_cast<ModuleInitEntry>(
         reinterpret_cast<void*>(GetProcAddress(module, "VirtualdubFilterModuleInit2")));
     const auto deinit = reinterpret_cast<ModuleDeinitEntry>(
