@@ -20,6 +20,10 @@ extern char** environ;
 namespace vanisk::cli {
 
 namespace {
+constexpr int kPipeBytes = 1 << 20;
+}  // namespace
+
+namespace {
 
 int makeErrorFile() {
     std::error_code ignored;
@@ -97,6 +101,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
         }
         closeDescriptor(errorFile_);
         throw CliError(std::string("cannot create a pipe: ") + std::strerror(error));
+    }
+    // Frames are megabytes: a larger pipe means fewer waits on either side.
+    // The system may refuse the size; the default pipe still works.
+    for (int descriptor : {inputPipe[1], outputPipe[0]}) {
+        if (descriptor >= 0) fcntl(descriptor, F_SETPIPE_SZ, kPipeBytes);
     }
 
     posix_spawn_file_actions_t actions;

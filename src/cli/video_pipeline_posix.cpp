@@ -249,6 +249,11 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         pixelFormat = odd ? codec->oddPixelFormat : codec->pixelFormat;
     }
     if (!pixelFormat.empty()) {
+        // The conversion from the filter's BGRA in a scaler of its own, on
+        // several threads: the one ffmpeg would insert runs on one, and at
+        // 1080p that alone holds the encoder back. The result is the same.
+        command.emplace_back("-vf");
+        command.push_back("scale=threads=0,format=" + pixelFormat);
         command.emplace_back("-pix_fmt");
         command.push_back(pixelFormat);
     }

@@ -1,10 +1,10 @@
 #include "video_render.h"
 
-#include <vector>
 
 #include "atomic_output.h"
 #include "cli_error.h"
 #include "file_system.h"
+#include "frame_relay.h"
 #include "interrupt.h"
 #include "progress_line.h"
 
@@ -44,19 +44,17 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
     target.path = output.temporaryPath();
 
     const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
-    std::vector<uint32_t> source(pixels);
-    std::vector<uint32_t> destination(pixels);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     RenderResult result;
     try {
         FrameDecoder decoder(tools, job.input, facts);
         FrameEncoder encoder(tools, job.encoder, target);
-        while (decoder.next(source.data())) {
-            filter.process(source.data(), destination.data());
-            encoder.write(destination.data());
-            ++result.frames;
-            progress.update(result.frames);
-        }
+        FrameStages stages;
+        stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
+        stages.process = [&](const uint32_t* source, uint32_t* destination) { filter.process(source, destination); };
+        stages.write = [&](const uint32_t* frame) { encoder.write(frame); };
+        stages.progress = [&](uint64_t frames) { progress.update(static_cast<int64_t>(frames)); };
+        result.frames = static_cast<decltype(result.frames)>(relayFrames(pixels, stages));
         if (result.frames == 0) throw CliError(job.input + ": ffmpeg decoded no frame from it");
         encoder.finish();
     } catch (...) {
