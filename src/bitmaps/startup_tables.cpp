@@ -136,16 +136,11 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
 }
 
 void releaseStartupTables(FilterInstance& instance) {
-    releaseTable(instance.neighbourSpans);
-    releaseTable(instance.keepMask);
-    releaseTable(instance.colEdgeMap);
-    releaseTable(instance.rowEdgeMap);
-    releaseTable(instance.blurWorkA);
-    releaseTable(instance.blurWorkB);
-    releaseTable(instance.correctedColours);
-    releaseTable(instance.previousFill);
-    releaseTable(instance.passState);
-    releaseTable(instance.featherMap);
+    visitStartupTables(instance, [](auto*& table) { releaseTable(table); });
+}
+
+void forgetStartupTables(FilterInstance& instance) {
+    visitStartupTables(instance, [](auto*& table) { table = nullptr; });
 }
 
 }  // namespace vanisk

@@ -15,7 +15,27 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
 // Writes the feather rings into featherMap (which already holds bb everywhere).
 void drawFeatherRings(FilterInstance& instance);
 
+// Calls `visit` with a reference to every per-pixel table pointer of the
+// instance: the one list that releasing and forgetting the tables share.
+template <typename Visit>
+void visitStartupTables(FilterInstance& instance, Visit visit) {
+    visit(instance.neighbourSpans);
+    visit(instance.keepMask);
+    visit(instance.colEdgeMap);
+    visit(instance.rowEdgeMap);
+    visit(instance.blurWorkA);
+    visit(instance.blurWorkB);
+    visit(instance.correctedColours);
+    visit(instance.previousFill);
+    visit(instance.passState);
+    visit(instance.featherMap);
+}
+
 // Releases every per-pixel table and empties its reference.
 void releaseStartupTables(FilterInstance& instance);
+
+// Empties every table reference without releasing anything: for a record
+// whose references were copied from elsewhere and are not its own.
+void forgetStartupTables(FilterInstance& instance);
 
 }  // namespace vanisk

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "bitmaps/start_end_callbacks.h"
+#include "bitmaps/startup_tables.h"
 #include "dialog/config_dialog.h"
 #include "dialog/dialog_ids.h"
 #include "instance/filter_instance.h"
@@ -19,16 +20,7 @@ void forgetBlocks(FilterInstance& instance) {
     instance.blackBitmap = MaskBitmap{};
     instance.whiteBitmap = MaskBitmap{};
     instance.interpBitmap = MaskBitmap{};
-    instance.neighbourSpans = nullptr;
-    instance.keepMask = nullptr;
-    instance.colEdgeMap = nullptr;
-    instance.rowEdgeMap = nullptr;
-    instance.blurWorkA = nullptr;
-    instance.blurWorkB = nullptr;
-    instance.correctedColours = nullptr;
-    instance.previousFill = nullptr;
-    instance.passState = nullptr;
-    instance.featherMap = nullptr;
+    forgetStartupTables(instance);
 }
 
 }  // namespace
