@@ -39,7 +39,9 @@ TEST_P(BudgetedBlur, Smooths) {
         }
     }
     std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
-    budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), budgets.data(), c.iterations);
+    std::vector<int32_t> runEnds(budgets.size());
+    budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), runEnds.data(),
+                 budgets.data(), c.iterations);
     for (int m = 0; m < height; ++m) {
         for (int j = 0; j < width; ++j) EXPECT_EQ(frame.stored(m, j), c.expected[m][j]) << m << "," << j;
     }

@@ -228,5 +228,18 @@ TEST_F(Noise, LargestLevelStillWorks) {
     }
 }
 
+// The noise takes number mod 2n by a multiplication; it must agree with the
+// division for every number the generator gives, over the whole range of 2n.
+TEST(NoiseRemainder, AgreesWithTheDivisionForEveryNumber) {
+    for (const uint32_t divisor : {2u, 3u, 4u, 6u, 7u, 10u, 255u, 510u, 4095u, 32767u, 32768u, 32769u, 65534u,
+                                   131071u, 131072u, 131073u, 1000000u, 2147483646u, 2147483647u}) {
+        const NoiseRemainder by = noiseRemainderBy(divisor);
+        for (int number = 0; number <= kNoiseRandomMax; ++number) {
+            ASSERT_EQ(remainderOf(number, by), static_cast<int32_t>(static_cast<uint32_t>(number) % divisor))
+                << number << " mod " << divisor;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vanisk::test

@@ -108,7 +108,8 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
                            allocateTable(instance.previousFill, count) && allocateTable(instance.passState, count) &&
                            allocateTable(instance.featherMap, count) && allocateTable(instance.keepMask, count) &&
                            allocateTable(instance.colEdgeMap, count) && allocateTable(instance.rowEdgeMap, count) &&
-                           allocateTable(instance.neighbourSpans, count);
+                           allocateTable(instance.neighbourSpans, count) &&
+                           allocateTable(instance.blurRunEnds, count);
     if (!allocated) {
         if (report != nullptr) report->failure = StartFailure::OutOfMemory;
         return 1;
@@ -146,6 +147,7 @@ void releaseStartupTables(FilterInstance& instance) {
     releaseTable(instance.previousFill);
     releaseTable(instance.passState);
     releaseTable(instance.featherMap);
+    releaseTable(instance.blurRunEnds);
 }
 
 }  // namespace vanisk

@@ -88,6 +88,7 @@ struct FilterInstance {
     Pixel32* previousFill;
     int32_t* passState;
     int32_t* featherMap;
+    int32_t* blurRunEnds;  // scratch of the budgeted blur: where each run of equal budgets ends
     int32_t t1;
     int32_t t2;
     int32_t t3;

@@ -23,8 +23,8 @@ Pixel32 mixPixel(const Channels& reference, const Channels& current, double f) {
                         mixChannel(reference.blue, current.blue, f));
 }
 
-int32_t noisy(int32_t channel, int32_t level) {
-    const int32_t offset = nextNoiseRandom() % (2 * level) - level;
+int32_t noisy(int32_t channel, int32_t level, uint32_t& generator, const NoiseRemainder& twiceLevel) {
+    const int32_t offset = remainderOf(drawNoiseRandom(generator), twiceLevel) - level;
     return clampToByte(channel + offset);
 }
 
@@ -56,23 +56,30 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
 
 void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& destination) {
     if (instance.bb <= 0) return;
-    budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.featherMap, instance.bb);
+    budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.blurRunEnds, instance.featherMap,
+                 instance.bb);
 }
 
 void addNoise(const FilterInstance& instance, const LogoRectangle& destination) {
     const int32_t level = instance.noiseLevel;
     if (level <= 0 || level > kLargestNoiseLevel) return;
+    // Three draws per channel triple make the noise the most frequent
+    // arithmetic of the run: the generator runs on a local copy of its state
+    // and the modulo by 2n is a multiplication.
+    const NoiseRemainder twiceLevel = noiseRemainderBy(2 * static_cast<uint32_t>(level));
+    uint32_t generator = takeNoiseGeneratorState();
     for (int32_t m = 0; m < destination.height; ++m) {
+        Pixel32* row = rectanglePixel(destination, m, 0);
         for (int32_t j = 0; j < destination.width; ++j) {
-            Pixel32& pixel = *rectanglePixel(destination, m, j);
-            const Channels c = splitPixel(pixel);
+            const Channels c = splitPixel(row[j]);
             // Three draws per pixel, red first: the sequence is part of the result.
-            const int32_t red = noisy(c.red, level);
-            const int32_t green = noisy(c.green, level);
-            const int32_t blue = noisy(c.blue, level);
-            pixel = composePixel(red, green, blue);
+            const int32_t red = noisy(c.red, level, generator, twiceLevel);
+            const int32_t green = noisy(c.green, level, generator, twiceLevel);
+            const int32_t blue = noisy(c.blue, level, generator, twiceLevel);
+            row[j] = composePixel(red, green, blue);
         }
     }
+    returnNoiseGeneratorState(generator);
 }
 
 }  // namespace vanisk

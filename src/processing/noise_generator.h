@@ -16,4 +16,40 @@ void seedNoiseGenerator(uint32_t seed);
 // The next number, 0 .. 32767.
 int nextNoiseRandom();
 
+// For a stage that draws many numbers in a row: it takes the state once,
+// draws from its own copy with drawNoiseRandom (inline, so the state stays in
+// a register) and hands the state back. The sequence is the one that
+// nextNoiseRandom gives.
+uint32_t takeNoiseGeneratorState();
+void returnNoiseGeneratorState(uint32_t state);
+
+inline int drawNoiseRandom(uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7fffu);
+}
+
+// number % divisor for the generator's numbers (0 .. 32767) and any divisor
+// from 2 to 2^31 - 1, by one multiplication instead of a division, which
+// would cost more than everything else the noise does per channel.
+//
+// With reciprocal = floor(2^32 / d) + 1 = 2^32 / d + e (0 < e <= 1), the
+// product number * reciprocal / 2^32 exceeds number / d by less than
+// 2^15 / 2^32 = 2^-17. While d <= 2^17 that is below the 1/d that the
+// fraction of number / d stays below 1 by, so the floor is the exact
+// quotient; for a larger d both quotients are 0.
+struct NoiseRemainder {
+    uint32_t divisor;
+    uint64_t reciprocal;
+};
+
+inline NoiseRemainder noiseRemainderBy(uint32_t divisor) {
+    return NoiseRemainder{divisor, (uint64_t{1} << 32) / divisor + 1};
+}
+
+inline int32_t remainderOf(int number, const NoiseRemainder& by) {
+    const uint32_t value = static_cast<uint32_t>(number);
+    const auto quotient = static_cast<uint32_t>((value * by.reciprocal) >> 32);
+    return static_cast<int32_t>(value - quotient * by.divisor);
+}
+
 }  // namespace vanisk

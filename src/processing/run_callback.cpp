@@ -39,7 +39,7 @@ void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
 bool readyForFrames(const FilterInstance& instance) {
     const bool tables = instance.keepMask != nullptr && instance.passState != nullptr &&
                         instance.previousFill != nullptr && instance.featherMap != nullptr &&
-                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr &&
+                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.blurRunEnds != nullptr &&
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;
@@ -111,7 +111,8 @@ void processFrame(const FilterActivation& activation) {
         mapBlurBudgets(instance);
         const int32_t iterations = fillBlurIterations(instance);
         if (iterations != 0) {
-            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.passState, iterations);
+            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.blurRunEnds, instance.passState,
+                         iterations);
         }
     }
     closeDebugTrace(trace);
