@@ -176,12 +176,18 @@ TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
         InstancePtr instance = makeInstance();
         instance->maskWidth = width;
         instance->maskHeight = height;
-        std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
-        std::vector<int32_t> runEnds(budgets.size());
-        budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), runEnds.data(),
-                     budgets.data(), iterations);
-        ASSERT_EQ(frame.topDown, expected.topDown) << "trial " << trial << ": " << width << "x" << height << ", "
-                                                   << iterations << " iterations";
+        // The plain loop everywhere, and the wide one where this processor has it.
+        for (const BlurKernel kernel : {BlurKernel::Plain, bestBlurKernel()}) {
+            TestFrame blurred = frame;
+            std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
+            std::vector<int32_t> runEnds(budgets.size());
+            blurred.record.rows = blurred.topDown.data() + static_cast<std::size_t>(height - 1) * width;
+            budgetedBlur(logoRectangleIn(*instance, blurred.record), workA.data(), workB.data(), runEnds.data(),
+                         budgets.data(), iterations, kernel);
+            ASSERT_EQ(blurred.topDown, expected.topDown)
+                << "trial " << trial << ": " << width << "x" << height << ", " << iterations << " iterations, "
+                << (kernel == BlurKernel::Plain ? "plain" : "wide") << " kernel";
+        }
     }
 }
 

@@ -109,7 +109,7 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
                            allocateTable(instance.featherMap, count) && allocateTable(instance.keepMask, count) &&
                            allocateTable(instance.colEdgeMap, count) && allocateTable(instance.rowEdgeMap, count) &&
                            allocateTable(instance.neighbourSpans, count) &&
-                           allocateTable(instance.blurRunEnds, count);
+                           allocateTable(instance.stageScratch, count);
     if (!allocated) {
         if (report != nullptr) report->failure = StartFailure::OutOfMemory;
         return 1;
@@ -147,7 +147,7 @@ void releaseStartupTables(FilterInstance& instance) {
     releaseTable(instance.previousFill);
     releaseTable(instance.passState);
     releaseTable(instance.featherMap);
-    releaseTable(instance.blurRunEnds);
+    releaseTable(instance.stageScratch);
 }
 
 }  // namespace vanisk

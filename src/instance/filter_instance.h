@@ -88,7 +88,9 @@ struct FilterInstance {
     Pixel32* previousFill;
     int32_t* passState;
     int32_t* featherMap;
-    int32_t* blurRunEnds;  // scratch of the budgeted blur: where each run of equal budgets ends
+    // One int per rectangle pixel for a stage that needs scratch during its
+    // call (the blur, the interpolation passes); nothing in it outlives a call.
+    int32_t* stageScratch;
     int32_t t1;
     int32_t t2;
     int32_t t3;

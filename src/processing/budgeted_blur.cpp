@@ -1,8 +1,17 @@
 #include "processing/budgeted_blur.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "processing/pixel_channels.h"
+
+// The wide kernel needs a compiler that builds single functions for AVX2
+// and can ask the processor what it has.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VANISK_WIDE_BLUR 1
+#else
+#define VANISK_WIDE_BLUR 0
+#endif
 
 namespace vanisk {
 
@@ -11,27 +20,39 @@ namespace vanisk {
 // - No snapshot copy. Iterations count down, so the cells averaged in
 //   iteration k (budget >= k) include every cell averaged before. A cell
 //   outside iteration k has therefore never changed. With both buffers loaded
-//   alike, each iteration computes its cells from the current buffer into the
-//   other one and the two swap roles; every cell it skips already holds the
-//   same value in both.
+//   alike, each iteration computes its cells from one buffer into the other
+//   and the next iteration goes the other way; every cell an iteration skips
+//   already holds the same value in both.
 // - Only active stretches. Budgets are constant over long stretches of a row
 //   (keep pixels against masked ones, feather rings against the inside), so
 //   each call first splits every interior row into runs of one effective
 //   budget; an iteration then visits only the runs that take part, joined
-//   into ranges.
-// - One flat loop per range. A cell's three channels lie side by side and
-//   each is averaged on its own, so over a range of cells the work is one
-//   loop over consecutive channel values whose neighbours sit 3 values
-//   (left, right) and 3 * width values (below, above) away. The compiler turns
-//   that loop into vector code; the arithmetic is the same unsigned sum and
-//   shift on every value.
+//   into ranges. Leading iterations that no budget reaches are skipped: they
+//   would change nothing.
+// - Channel planes. Each channel is averaged on its own, so the buffers hold
+//   every row as three planes side by side (all red values of the row, then
+//   green, then blue). A range of cells is then one loop per plane over
+//   consecutive values whose neighbours sit 1 value (left, right) and
+//   3 * width values (below, above) away, and loading and storing a row are
+//   loops over consecutive pixels: the compiler turns all of them into
+//   vector code doing the same unsigned arithmetic on every value. The
+//   buffers are scratch, so their layout is the blur's own business.
+// - A wavefront over the rows. Run iteration by iteration, every iteration
+//   would stream both buffers through the cache. Instead the iterations
+//   follow each other up the rectangle two rows apart: the d-th iteration
+//   that counts handles row m at step m + 2d. By then the iteration before
+//   it has finished rows m - 1 .. m + 1, which it reads, and no longer needs
+//   the values of row m in the buffer being written. A row is loaded at step
+//   m - 1, just before the first iteration reads it, and stored right after
+//   the last one wrote it; in between the n iterations that count span
+//   2n + 1 rows. So the buffers are used as rings of that many row slots
+//   (row m in slot m mod slots), which stay in the cache, and the result is
+//   that of whole iterations done one after the other.
 
 namespace {
 
 static_assert(sizeof(FixedTriple) == 3 * sizeof(uint32_t), "a cell is three channel values with no padding");
-constexpr std::ptrdiff_t kChannelsPerCell = 3;
-
-uint32_t* channelValues(FixedTriple* cells) { return reinterpret_cast<uint32_t*>(cells); }
+constexpr std::ptrdiff_t kPlanes = 3;
 
 // A budget above the count acts like the count, one of 0 or less like 0;
 // clamping lets equal behaviour share a run.
@@ -41,91 +62,180 @@ int32_t effectiveBudget(int32_t budget, int32_t iterations) {
 }
 
 // For every interior row, runEnds at the first column of each run of equal
-// effective budget holds the column just past that run.
-void splitRowsIntoRuns(const int32_t* budgets, int32_t* runEnds, int32_t width, int32_t height, int32_t iterations) {
+// effective budget holds the column just past that run. Returns the largest
+// effective budget of the interior.
+int32_t splitRowsIntoRuns(const int32_t* budgets, int32_t* runEnds, int32_t width, int32_t height,
+                          int32_t iterations) {
+    int32_t largest = 0;
     for (int32_t m = 1; m <= height - 2; ++m) {
         const int32_t* rowBudgets = budgets + static_cast<std::ptrdiff_t>(m) * width;
         int32_t* rowRunEnds = runEnds + static_cast<std::ptrdiff_t>(m) * width;
         int32_t j = 1;
         while (j <= width - 2) {
             const int32_t budget = effectiveBudget(rowBudgets[j], iterations);
+            if (budget > largest) largest = budget;
             int32_t end = j + 1;
             while (end <= width - 2 && effectiveBudget(rowBudgets[end], iterations) == budget) ++end;
             rowRunEnds[j] = end;
             j = end;
         }
     }
+    return largest;
 }
 
-// Averages the channel values [first, end) of `from` into `to`. Four values of
-// at most 255 * 65536 sum below 2^26: no overflow.
-void averageRange(const uint32_t* __restrict from, uint32_t* __restrict to, std::ptrdiff_t rowValues,
-                  std::ptrdiff_t first, std::ptrdiff_t end) {
-    for (std::ptrdiff_t i = first; i < end; ++i) {
-        to[i] = (from[i - kChannelsPerCell] + from[i + kChannelsPerCell] + from[i - rowValues] +
-                 from[i + rowValues]) >>
-                2;
+using RangeAverager = void (*)(const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, std::ptrdiff_t,
+                               std::ptrdiff_t);
+
+struct BlurPlan {
+    const LogoRectangle* frame;
+    uint32_t* valuesA;  // workA and workB as rings of row slots
+    uint32_t* valuesB;
+    const int32_t* budgets;
+    const int32_t* runEnds;
+    int32_t width;
+    int32_t iterations;
+    int32_t slots;
+    RangeAverager average;
+};
+
+// Row m's slot: its red plane, followed by its green and its blue plane.
+uint32_t* rowSlot(const BlurPlan& plan, uint32_t* values, int32_t m) {
+    return values + kPlanes * plan.width * static_cast<std::ptrdiff_t>(m % plan.slots);
+}
+
+// Row m of the rectangle into both buffers, each channel times 65536.
+void loadRow(const BlurPlan& plan, int32_t m) {
+    const Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
+    uint32_t* __restrict values = rowSlot(plan, plan.valuesA, m);
+    const std::ptrdiff_t width = plan.width;
+    for (std::ptrdiff_t j = 0; j < width; ++j) {
+        const Channels c = splitPixel(pixels[j]);
+        values[j] = static_cast<uint32_t>(c.red) << 16;
+        values[width + j] = static_cast<uint32_t>(c.green) << 16;
+        values[2 * width + j] = static_cast<uint32_t>(c.blue) << 16;
+    }
+    std::memcpy(rowSlot(plan, plan.valuesB, m), values, static_cast<std::size_t>(kPlanes * width) * sizeof(uint32_t));
+}
+
+// The integer parts of row m's interior back into the frame, top byte 0.
+void storeRow(const BlurPlan& plan, uint32_t* values, int32_t m) {
+    Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
+    const uint32_t* __restrict red = rowSlot(plan, values, m);
+    const std::ptrdiff_t width = plan.width;
+    for (std::ptrdiff_t j = 1; j <= width - 2; ++j) {
+        pixels[j] = composePixel(static_cast<int32_t>(red[j] >> 16), static_cast<int32_t>(red[width + j] >> 16),
+                                 static_cast<int32_t>(red[2 * width + j] >> 16));
     }
 }
 
-// One iteration: every interior cell whose effective budget is at least k is
+// Averages the values [first, end) of one plane into `to`, from the plane's
+// own values (left and right) and those of the rows below and above. Four
+// values of at most 255 * 65536 sum below 2^26: no overflow.
+void averageRange(const uint32_t* below, const uint32_t* same, const uint32_t* above, uint32_t* __restrict to,
+                  std::ptrdiff_t first, std::ptrdiff_t end) {
+    for (std::ptrdiff_t i = first; i < end; ++i) to[i] = (same[i - 1] + same[i + 1] + below[i] + above[i]) >> 2;
+}
+
+#if VANISK_WIDE_BLUR
+// The same loop, built for AVX2: eight values per vector instead of four.
+__attribute__((target("avx2"))) void averageRangeWide(const uint32_t* below, const uint32_t* same,
+                                                      const uint32_t* above, uint32_t* __restrict to,
+                                                      std::ptrdiff_t first, std::ptrdiff_t end) {
+    for (std::ptrdiff_t i = first; i < end; ++i) to[i] = (same[i - 1] + same[i + 1] + below[i] + above[i]) >> 2;
+}
+#endif
+
+// Row m of iteration k: every cell whose effective budget is at least k is
 // computed from `from` into `to`.
-void averageActiveCells(const uint32_t* from, uint32_t* to, const int32_t* budgets, const int32_t* runEnds,
-                        int32_t width, int32_t height, int32_t iterations, int32_t k) {
-    const std::ptrdiff_t rowValues = kChannelsPerCell * width;
-    for (int32_t m = 1; m <= height - 2; ++m) {
-        const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(m) * width;
-        int32_t j = 1;
-        while (j <= width - 2) {
-            if (effectiveBudget(budgets[rowStart + j], iterations) < k) {
-                j = runEnds[rowStart + j];
-                continue;
-            }
-            const int32_t first = j;
-            while (j <= width - 2 && effectiveBudget(budgets[rowStart + j], iterations) >= k) {
-                j = runEnds[rowStart + j];
-            }
-            averageRange(from, to, rowValues, kChannelsPerCell * (rowStart + first),
-                         kChannelsPerCell * (rowStart + j));
+void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t m, int32_t k) {
+    const int32_t width = plan.width;
+    const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(m) * width;
+    const uint32_t* below = rowSlot(plan, from, m - 1);
+    const uint32_t* same = rowSlot(plan, from, m);
+    const uint32_t* above = rowSlot(plan, from, m + 1);
+    uint32_t* target = rowSlot(plan, to, m);
+    int32_t j = 1;
+    while (j <= width - 2) {
+        if (effectiveBudget(plan.budgets[rowStart + j], plan.iterations) < k) {
+            j = plan.runEnds[rowStart + j];
+            continue;
         }
+        const int32_t first = j;
+        while (j <= width - 2 && effectiveBudget(plan.budgets[rowStart + j], plan.iterations) >= k) {
+            j = plan.runEnds[rowStart + j];
+        }
+        for (std::ptrdiff_t plane = 0; plane < kPlanes * width; plane += width) {
+            plan.average(below + plane, same + plane, above + plane, target + plane, first, j);
+        }
+    }
+}
+
+// Without an iteration that counts, every interior pixel comes out as it
+// went in, top byte 0.
+void clearTopBytes(const LogoRectangle& frame) {
+    for (int32_t m = 1; m <= frame.height - 2; ++m) {
+        Pixel32* pixels = rectanglePixel(frame, m, 0);
+        for (int32_t j = 1; j <= frame.width - 2; ++j) pixels[j] = composePixel(splitPixel(pixels[j]));
     }
 }
 
 }  // namespace
 
+BlurKernel bestBlurKernel() {
+#if VANISK_WIDE_BLUR
+    static const BlurKernel best = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? BlurKernel::Wide : BlurKernel::Plain;
+    }();
+    return best;
+#else
+    return BlurKernel::Plain;
+#endif
+}
+
 void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, int32_t* runEnds,
-                  const int32_t* budgets, int32_t iterations) {
+                  const int32_t* budgets, int32_t iterations, BlurKernel kernel) {
     const int32_t width = frame.width;
     const int32_t height = frame.height;
+    // The iterations above the largest budget average nothing.
+    const int32_t active = iterations > 0 ? splitRowsIntoRuns(budgets, runEnds, width, height, iterations) : 0;
+    if (active == 0) {
+        clearTopBytes(frame);
+        return;
+    }
 
-    for (int32_t m = 0; m < height; ++m) {
-        const Pixel32* row = rectanglePixel(frame, m, 0);
-        for (int32_t j = 0; j < width; ++j) {
-            const Channels c = splitPixel(row[j]);
-            const FixedTriple cell{static_cast<uint32_t>(c.red) << 16, static_cast<uint32_t>(c.green) << 16,
-                                   static_cast<uint32_t>(c.blue) << 16};
-            workA[tableIndex(frame, m, j)] = cell;
-            workB[tableIndex(frame, m, j)] = cell;
+    // 2 * active + 1 rows are in use at a time; the buffers hold all rows.
+    const int64_t ringRows = 2 * int64_t{active} + 1;
+    const auto slots = static_cast<int32_t>(ringRows < height ? ringRows : height);
+    BlurPlan plan{&frame,  reinterpret_cast<uint32_t*>(workA), reinterpret_cast<uint32_t*>(workB),
+                        budgets, runEnds,
+                        width,   iterations,
+                        slots,   averageRange};
+#if VANISK_WIDE_BLUR
+    if (kernel == BlurKernel::Wide) plan.average = averageRangeWide;
+#else
+    (void)kernel;
+#endif
+    loadRow(plan, 0);
+    loadRow(plan, 1);
+    const int32_t lastRow = height - 2;
+    const int64_t lastStep = lastRow + 2 * (int64_t{active} - 1);
+    for (int64_t step = 1; step <= lastStep; ++step) {
+        if (step + 1 < height) loadRow(plan, static_cast<int32_t>(step + 1));
+        // Iteration d that counts (reading workB when d is even) handles row
+        // step - 2d, where that is an interior row.
+        const int64_t firstD = step > lastRow ? (step - lastRow + 1) / 2 : 0;
+        const int64_t lastD = (step - 1) / 2 < active - 1 ? (step - 1) / 2 : active - 1;
+        for (int64_t d = firstD; d <= lastD; ++d) {
+            const bool fromB = d % 2 == 0;
+            averageActiveCellsOfRow(plan, fromB ? plan.valuesB : plan.valuesA, fromB ? plan.valuesA : plan.valuesB,
+                                    static_cast<int32_t>(step - 2 * d), static_cast<int32_t>(active - d));
         }
-    }
-
-    uint32_t* current = channelValues(workB);
-    uint32_t* next = channelValues(workA);
-    if (iterations > 0) splitRowsIntoRuns(budgets, runEnds, width, height, iterations);
-    for (int32_t k = iterations; k >= 1; --k) {
-        averageActiveCells(current, next, budgets, runEnds, width, height, iterations, k);
-        uint32_t* const done = next;
-        next = current;
-        current = done;
-    }
-
-    for (int32_t m = 1; m <= height - 2; ++m) {
-        Pixel32* row = rectanglePixel(frame, m, 0);
-        const uint32_t* cell = current + kChannelsPerCell * static_cast<std::ptrdiff_t>(tableIndex(frame, m, 0));
-        for (int32_t j = 1; j <= width - 2; ++j) {
-            const uint32_t* values = cell + kChannelsPerCell * j;
-            row[j] = composePixel(static_cast<int32_t>(values[0] >> 16), static_cast<int32_t>(values[1] >> 16),
-                                  static_cast<int32_t>(values[2] >> 16));
+        // The last iteration is done with row step - 2 (active - 1); it wrote
+        // workA when it was an even one.
+        const int64_t finished = step - 2 * (int64_t{active} - 1);
+        if (finished >= 1) {
+            storeRow(plan, active % 2 == 1 ? plan.valuesA : plan.valuesB, static_cast<int32_t>(finished));
         }
     }
 }

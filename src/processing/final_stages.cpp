@@ -56,7 +56,7 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
 
 void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& destination) {
     if (instance.bb <= 0) return;
-    budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.blurRunEnds, instance.featherMap,
+    budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.featherMap,
                  instance.bb);
 }
 

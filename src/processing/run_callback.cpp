@@ -52,7 +52,7 @@ void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
 bool readyForFrames(const FilterInstance& instance) {
     const bool tables = instance.keepMask != nullptr && instance.passState != nullptr &&
                         instance.previousFill != nullptr && instance.featherMap != nullptr &&
-                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.blurRunEnds != nullptr &&
+                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.stageScratch != nullptr &&
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;
@@ -124,7 +124,7 @@ void processFrame(const FilterActivation& activation) {
         mapBlurBudgets(instance);
         const int32_t iterations = fillBlurIterations(instance);
         if (iterations != 0) {
-            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.blurRunEnds, instance.passState,
+            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.passState,
                          iterations);
         }
     }
