@@ -228,6 +228,17 @@ TEST_F(Noise, LargestLevelStillWorks) {
     }
 }
 
+// The noise draws exactly three numbers per pixel and leaves the generator
+// where those draws leave it: the next number is the one after them.
+TEST_F(Noise, LeavesTheGeneratorAfterThreeDrawsPerPixel) {
+    startWithNoise(2, grey(128));
+    seedNoiseGenerator(555);
+    for (int draw = 0; draw < 3 * 8 * 8; ++draw) nextNoiseRandom();
+    const int following = nextNoiseRandom();
+    runSeeded(555);
+    EXPECT_EQ(nextNoiseRandom(), following);
+}
+
 // The noise takes number mod 2n by a multiplication; it must agree with the
 // division for every number the generator gives, over the whole range of 2n.
 TEST(NoiseRemainder, AgreesWithTheDivisionForEveryNumber) {

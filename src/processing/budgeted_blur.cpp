@@ -25,10 +25,10 @@ namespace vanisk {
 //   already holds the same value in both.
 // - Only active stretches. Budgets are constant over long stretches of a row
 //   (keep pixels against masked ones, feather rings against the inside), so
-//   each call first splits every interior row into runs of one effective
-//   budget; an iteration then visits only the runs that take part, joined
-//   into ranges. Leading iterations that no budget reaches are skipped: they
-//   would change nothing.
+//   each call first splits every interior row into runs of one budget; an
+//   iteration then visits only the runs that take part, joined into ranges.
+//   Leading iterations that no budget reaches are skipped: they would change
+//   nothing.
 // - Channel planes. Each channel is averaged on its own, so the buffers hold
 //   every row as three planes side by side (all red values of the row, then
 //   green, then blue). A range of cells is then one loop per plane over
@@ -54,16 +54,10 @@ namespace {
 static_assert(sizeof(FixedTriple) == 3 * sizeof(uint32_t), "a cell is three channel values with no padding");
 constexpr std::ptrdiff_t kPlanes = 3;
 
-// A budget above the count acts like the count, one of 0 or less like 0;
-// clamping lets equal behaviour share a run.
-int32_t effectiveBudget(int32_t budget, int32_t iterations) {
-    if (budget <= 0) return 0;
-    return budget < iterations ? budget : iterations;
-}
-
 // For every interior row, runEnds at the first column of each run of equal
-// effective budget holds the column just past that run. Returns the largest
-// effective budget of the interior.
+// budgets holds the column just past that run. Returns the largest budget of
+// the interior, at most `iterations` and at least 0: a budget above the count
+// acts like the count, one of 0 or less is never averaged.
 int32_t splitRowsIntoRuns(const int32_t* budgets, int32_t* runEnds, int32_t width, int32_t height,
                           int32_t iterations) {
     int32_t largest = 0;
@@ -72,15 +66,15 @@ int32_t splitRowsIntoRuns(const int32_t* budgets, int32_t* runEnds, int32_t widt
         int32_t* rowRunEnds = runEnds + static_cast<std::ptrdiff_t>(m) * width;
         int32_t j = 1;
         while (j <= width - 2) {
-            const int32_t budget = effectiveBudget(rowBudgets[j], iterations);
+            const int32_t budget = rowBudgets[j];
             if (budget > largest) largest = budget;
             int32_t end = j + 1;
-            while (end <= width - 2 && effectiveBudget(rowBudgets[end], iterations) == budget) ++end;
+            while (end <= width - 2 && rowBudgets[end] == budget) ++end;
             rowRunEnds[j] = end;
             j = end;
         }
     }
-    return largest;
+    return largest < iterations ? largest : iterations;
 }
 
 using RangeAverager = void (*)(const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, std::ptrdiff_t,
@@ -93,20 +87,24 @@ struct BlurPlan {
     const int32_t* budgets;
     const int32_t* runEnds;
     int32_t width;
-    int32_t iterations;
     int32_t slots;
     RangeAverager average;
 };
 
-// Row m's slot: its red plane, followed by its green and its blue plane.
-uint32_t* rowSlot(const BlurPlan& plan, uint32_t* values, int32_t m) {
-    return values + kPlanes * plan.width * static_cast<std::ptrdiff_t>(m % plan.slots);
+// A slot holds one row: its red plane, followed by its green and its blue
+// plane.
+uint32_t* slotValues(const BlurPlan& plan, uint32_t* values, int32_t slot) {
+    return values + kPlanes * plan.width * static_cast<std::ptrdiff_t>(slot);
 }
 
-// Row m of the rectangle into both buffers, each channel times 65536.
-void loadRow(const BlurPlan& plan, int32_t m) {
+int32_t previousSlot(const BlurPlan& plan, int32_t slot) { return slot == 0 ? plan.slots - 1 : slot - 1; }
+int32_t nextSlot(const BlurPlan& plan, int32_t slot) { return slot == plan.slots - 1 ? 0 : slot + 1; }
+
+// Row m of the rectangle into its slot of both buffers, each channel times
+// 65536.
+void loadRow(const BlurPlan& plan, int32_t m, int32_t slot) {
     const Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
-    uint32_t* __restrict values = rowSlot(plan, plan.valuesA, m);
+    uint32_t* __restrict values = slotValues(plan, plan.valuesA, slot);
     const std::ptrdiff_t width = plan.width;
     for (std::ptrdiff_t j = 0; j < width; ++j) {
         const Channels c = splitPixel(pixels[j]);
@@ -114,13 +112,14 @@ void loadRow(const BlurPlan& plan, int32_t m) {
         values[width + j] = static_cast<uint32_t>(c.green) << 16;
         values[2 * width + j] = static_cast<uint32_t>(c.blue) << 16;
     }
-    std::memcpy(rowSlot(plan, plan.valuesB, m), values, static_cast<std::size_t>(kPlanes * width) * sizeof(uint32_t));
+    std::memcpy(slotValues(plan, plan.valuesB, slot), values,
+                static_cast<std::size_t>(kPlanes * width) * sizeof(uint32_t));
 }
 
 // The integer parts of row m's interior back into the frame, top byte 0.
-void storeRow(const BlurPlan& plan, uint32_t* values, int32_t m) {
+void storeRow(const BlurPlan& plan, uint32_t* values, int32_t m, int32_t slot) {
     Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
-    const uint32_t* __restrict red = rowSlot(plan, values, m);
+    const uint32_t* __restrict red = slotValues(plan, values, slot);
     const std::ptrdiff_t width = plan.width;
     for (std::ptrdiff_t j = 1; j <= width - 2; ++j) {
         pixels[j] = composePixel(static_cast<int32_t>(red[j] >> 16), static_cast<int32_t>(red[width + j] >> 16),
@@ -145,25 +144,26 @@ __attribute__((target("avx2"))) void averageRangeWide(const uint32_t* below, con
 }
 #endif
 
-// Row m of iteration k: every cell whose effective budget is at least k is
-// computed from `from` into `to`.
-void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t m, int32_t k) {
+// Row m (in `slot`) of iteration k: every cell whose budget is at least k is
+// computed from `from` into `to`. With k between 1 and the count, that is
+// the cell's clamped budget being at least k.
+void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t m, int32_t slot,
+                             int32_t k) {
     const int32_t width = plan.width;
-    const std::ptrdiff_t rowStart = static_cast<std::ptrdiff_t>(m) * width;
-    const uint32_t* below = rowSlot(plan, from, m - 1);
-    const uint32_t* same = rowSlot(plan, from, m);
-    const uint32_t* above = rowSlot(plan, from, m + 1);
-    uint32_t* target = rowSlot(plan, to, m);
+    const int32_t* budgets = plan.budgets + static_cast<std::ptrdiff_t>(m) * width;
+    const int32_t* runEnds = plan.runEnds + static_cast<std::ptrdiff_t>(m) * width;
+    const uint32_t* below = slotValues(plan, from, previousSlot(plan, slot));
+    const uint32_t* same = slotValues(plan, from, slot);
+    const uint32_t* above = slotValues(plan, from, nextSlot(plan, slot));
+    uint32_t* target = slotValues(plan, to, slot);
     int32_t j = 1;
     while (j <= width - 2) {
-        if (effectiveBudget(plan.budgets[rowStart + j], plan.iterations) < k) {
-            j = plan.runEnds[rowStart + j];
+        if (budgets[j] < k) {
+            j = runEnds[j];
             continue;
         }
         const int32_t first = j;
-        while (j <= width - 2 && effectiveBudget(plan.budgets[rowStart + j], plan.iterations) >= k) {
-            j = plan.runEnds[rowStart + j];
-        }
+        while (j <= width - 2 && budgets[j] >= k) j = runEnds[j];
         for (std::ptrdiff_t plane = 0; plane < kPlanes * width; plane += width) {
             plan.average(below + plane, same + plane, above + plane, target + plane, first, j);
         }
@@ -204,39 +204,42 @@ void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* w
         return;
     }
 
-    // 2 * active + 1 rows are in use at a time; the buffers hold all rows.
+    // 2 * active + 1 rows are in use at a time (at least 3, as there is an
+    // interior); the buffers hold all rows.
     const int64_t ringRows = 2 * int64_t{active} + 1;
     const auto slots = static_cast<int32_t>(ringRows < height ? ringRows : height);
-    BlurPlan plan{&frame,  reinterpret_cast<uint32_t*>(workA), reinterpret_cast<uint32_t*>(workB),
-                        budgets, runEnds,
-                        width,   iterations,
-                        slots,   averageRange};
+    BlurPlan plan{&frame, reinterpret_cast<uint32_t*>(workA), reinterpret_cast<uint32_t*>(workB),
+                  budgets, runEnds, width, slots, averageRange};
 #if VANISK_WIDE_BLUR
     if (kernel == BlurKernel::Wide) plan.average = averageRangeWide;
 #else
     (void)kernel;
 #endif
-    loadRow(plan, 0);
-    loadRow(plan, 1);
+
+    // Row m + 1 is loaded at step m, before the first iteration reads it.
+    loadRow(plan, 0, 0);
+    loadRow(plan, 1, 1);
     const int32_t lastRow = height - 2;
     const int64_t lastStep = lastRow + 2 * (int64_t{active} - 1);
+    int32_t stepSlot = 1;  // the slot of row `step`
     for (int64_t step = 1; step <= lastStep; ++step) {
-        if (step + 1 < height) loadRow(plan, static_cast<int32_t>(step + 1));
+        if (step + 1 < height) loadRow(plan, static_cast<int32_t>(step + 1), nextSlot(plan, stepSlot));
         // Iteration d that counts (reading workB when d is even) handles row
         // step - 2d, where that is an interior row.
         const int64_t firstD = step > lastRow ? (step - lastRow + 1) / 2 : 0;
         const int64_t lastD = (step - 1) / 2 < active - 1 ? (step - 1) / 2 : active - 1;
+        int32_t slot = static_cast<int32_t>((step - 2 * firstD) % slots);
         for (int64_t d = firstD; d <= lastD; ++d) {
             const bool fromB = d % 2 == 0;
-            averageActiveCellsOfRow(plan, fromB ? plan.valuesB : plan.valuesA, fromB ? plan.valuesA : plan.valuesB,
-                                    static_cast<int32_t>(step - 2 * d), static_cast<int32_t>(active - d));
+            const auto m = static_cast<int32_t>(step - 2 * d);
+            uint32_t* const written = fromB ? plan.valuesA : plan.valuesB;
+            averageActiveCellsOfRow(plan, fromB ? plan.valuesB : plan.valuesA, written, m, slot,
+                                    static_cast<int32_t>(active - d));
+            // After the last iteration the row is done.
+            if (d == active - 1) storeRow(plan, written, m, slot);
+            slot = previousSlot(plan, previousSlot(plan, slot));
         }
-        // The last iteration is done with row step - 2 (active - 1); it wrote
-        // workA when it was an even one.
-        const int64_t finished = step - 2 * (int64_t{active} - 1);
-        if (finished >= 1) {
-            storeRow(plan, active % 2 == 1 ? plan.valuesA : plan.valuesB, static_cast<int32_t>(finished));
-        }
+        stepSlot = nextSlot(plan, stepSlot);
     }
 }
 

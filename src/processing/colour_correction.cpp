@@ -21,9 +21,11 @@ uint8_t lookUp(const FilterInstance& instance, int32_t frameValue, int32_t black
     return instance.correctionLut[frameValue * 256 + blackValue];
 }
 
-}  // namespace
-
-int32_t correctChannelByRatio(int32_t c, int32_t b, int32_t w, int32_t blackKey, int32_t whiteKey) {
+// The ratio correction of one channel, inline so that the three channels of
+// a pixel are computed side by side: each waits on a division, and the
+// processor can run the three divisions at once. The operations and their
+// order are the ones that define the result.
+inline int32_t ratioCorrection(int32_t c, int32_t b, int32_t w, int32_t blackKey, int32_t whiteKey) {
     const int32_t spread = absoluteDifference(c, b) + absoluteDifference(c, w);
     // c = b = w: the position between black and white is undefined, and
     // there is nothing to take away.
@@ -35,6 +37,12 @@ int32_t correctChannelByRatio(int32_t c, int32_t b, int32_t w, int32_t blackKey,
     const double excessOverWhite = static_cast<double>(w - whiteKey) * a;
     const double excess = excessOverBlack + excessOverWhite;
     return clampToByte(c - static_cast<int32_t>(excess));
+}
+
+}  // namespace
+
+int32_t correctChannelByRatio(int32_t c, int32_t b, int32_t w, int32_t blackKey, int32_t whiteKey) {
+    return ratioCorrection(c, b, w, blackKey, whiteKey);
 }
 
 void correctColours(FilterInstance& instance, const LogoRectangle& frame) {
@@ -54,9 +62,9 @@ void correctColours(FilterInstance& instance, const LogoRectangle& frame) {
                                     lookUp(instance, f.blue, b.blue)};
             } else {
                 const Channels w = bitmapPixel(instance.whiteBitmap.pixels, instance.maskStride, m, j);
-                out = ChannelTriple{correctChannelByRatio(f.red, b.red, w.red, blackKey.red, whiteKey.red),
-                                    correctChannelByRatio(f.green, b.green, w.green, blackKey.green, whiteKey.green),
-                                    correctChannelByRatio(f.blue, b.blue, w.blue, blackKey.blue, whiteKey.blue)};
+                out = ChannelTriple{ratioCorrection(f.red, b.red, w.red, blackKey.red, whiteKey.red),
+                                    ratioCorrection(f.green, b.green, w.green, blackKey.green, whiteKey.green),
+                                    ratioCorrection(f.blue, b.blue, w.blue, blackKey.blue, whiteKey.blue)};
             }
         }
     }

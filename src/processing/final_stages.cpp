@@ -23,8 +23,8 @@ Pixel32 mixPixel(const Channels& reference, const Channels& current, double f) {
                         mixChannel(reference.blue, current.blue, f));
 }
 
-int32_t noisy(int32_t channel, int32_t level, uint32_t& generator, const NoiseRemainder& twiceLevel) {
-    const int32_t offset = remainderOf(drawNoiseRandom(generator), twiceLevel) - level;
+int32_t noisy(int32_t channel, int32_t level, uint32_t state, const NoiseRemainder& twiceLevel) {
+    const int32_t offset = remainderOf(noiseNumber(state), twiceLevel) - level;
     return clampToByte(channel + offset);
 }
 
@@ -63,20 +63,26 @@ void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& des
 void addNoise(const FilterInstance& instance, const LogoRectangle& destination) {
     const int32_t level = instance.noiseLevel;
     if (level <= 0 || level > kLargestNoiseLevel) return;
-    // Three draws per channel triple make the noise the most frequent
-    // arithmetic of the run: the generator runs on a local copy of its state
-    // and the modulo by 2n is a multiplication.
+    // Three draws per pixel make the noise the most frequent arithmetic of
+    // the run. The draws for red, green and blue come from three interleaved
+    // sequences of every third state, which together are the generator's
+    // sequence in its order (red first, pixel by pixel), and the modulo by 2n
+    // is a multiplication.
     const NoiseRemainder twiceLevel = noiseRemainderBy(2 * static_cast<uint32_t>(level));
     uint32_t generator = takeNoiseGeneratorState();
+    uint32_t red = noiseStep(generator);
+    uint32_t green = noiseStep(red);
+    uint32_t blue = noiseStep(green);
     for (int32_t m = 0; m < destination.height; ++m) {
         Pixel32* row = rectanglePixel(destination, m, 0);
         for (int32_t j = 0; j < destination.width; ++j) {
             const Channels c = splitPixel(row[j]);
-            // Three draws per pixel, red first: the sequence is part of the result.
-            const int32_t red = noisy(c.red, level, generator, twiceLevel);
-            const int32_t green = noisy(c.green, level, generator, twiceLevel);
-            const int32_t blue = noisy(c.blue, level, generator, twiceLevel);
-            row[j] = composePixel(red, green, blue);
+            row[j] = composePixel(noisy(c.red, level, red, twiceLevel), noisy(c.green, level, green, twiceLevel),
+                                  noisy(c.blue, level, blue, twiceLevel));
+            generator = blue;  // the state after this pixel's last draw
+            red = noiseThreeSteps(red);
+            green = noiseThreeSteps(green);
+            blue = noiseThreeSteps(blue);
         }
     }
     returnNoiseGeneratorState(generator);

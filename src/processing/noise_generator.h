@@ -17,16 +17,33 @@ void seedNoiseGenerator(uint32_t seed);
 int nextNoiseRandom();
 
 // For a stage that draws many numbers in a row: it takes the state once,
-// draws from its own copy with drawNoiseRandom (inline, so the state stays in
-// a register) and hands the state back. The sequence is the one that
-// nextNoiseRandom gives.
+// draws from its own copy (inline, so the state stays in a register) and
+// hands the state back. The sequence is the one that nextNoiseRandom gives.
 uint32_t takeNoiseGeneratorState();
 void returnNoiseGeneratorState(uint32_t state);
 
+constexpr uint32_t kNoiseMultiplier = 214013u;
+constexpr uint32_t kNoiseIncrement = 2531011u;
+
+inline uint32_t noiseStep(uint32_t state) { return state * kNoiseMultiplier + kNoiseIncrement; }
+
+// The number a state gives: its top bits.
+inline int noiseNumber(uint32_t state) { return static_cast<int>((state >> 16) & 0x7fffu); }
+
 inline int drawNoiseRandom(uint32_t& state) {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7fffu);
+    state = noiseStep(state);
+    return noiseNumber(state);
 }
+
+// Three steps at once, modulo 2^32: s -> a^3 s + c (a^2 + a + 1). A stage that
+// draws three numbers per item can follow every third state in three
+// interleaved sequences; each draw then no longer waits for the one before,
+// and the numbers are exactly those of the one sequence.
+constexpr uint32_t kNoiseMultiplierCubed = kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
+constexpr uint32_t kNoiseIncrementOfThree =
+    kNoiseIncrement * (kNoiseMultiplier * kNoiseMultiplier + kNoiseMultiplier + 1u);
+
+inline uint32_t noiseThreeSteps(uint32_t state) { return state * kNoiseMultiplierCubed + kNoiseIncrementOfThree; }
 
 // number % divisor for the generator's numbers (0 .. 32767) and any divisor
 // from 2 to 2^31 - 1, by one multiplication instead of a division, which
