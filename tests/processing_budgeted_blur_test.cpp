@@ -177,7 +177,7 @@ TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
         instance->maskWidth = width;
         instance->maskHeight = height;
         // The plain loop everywhere, and the wide one where this processor has it.
-        for (const BlurKernel kernel : {BlurKernel::Plain, bestBlurKernel()}) {
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
             TestFrame blurred = frame;
             std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
             std::vector<int32_t> runEnds(budgets.size());
@@ -186,7 +186,7 @@ TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
                          budgets.data(), iterations, kernel);
             ASSERT_EQ(blurred.topDown, expected.topDown)
                 << "trial " << trial << ": " << width << "x" << height << ", " << iterations << " iterations, "
-                << (kernel == BlurKernel::Plain ? "plain" : "wide") << " kernel";
+                << (kernel == KernelWidth::Plain ? "plain" : "wide") << " kernel";
         }
     }
 }

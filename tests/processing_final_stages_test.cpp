@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -237,6 +238,53 @@ TEST_F(Noise, LeavesTheGeneratorAfterThreeDrawsPerPixel) {
     const int following = nextNoiseRandom();
     runSeeded(555);
     EXPECT_EQ(nextNoiseRandom(), following);
+}
+
+// The noise as first written: three draws per pixel from the generator, one
+// after the other, number % 2n by division. The noise in use draws whole
+// blocks at once, in a plain and a wide build; all must give the same bytes
+// and leave the generator in the same state.
+TEST(NoiseEquivalence, BlocksMatchOneDrawAfterAnotherOnRandomInput) {
+    std::mt19937 random(987u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::vector<int32_t> levels{1, 2, 3, 5, 8, 100, 127, 128, 16383, 16384, 20000, 1 << 20, (1 << 30) - 1};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int width = draw(1, 37);
+        const int height = draw(1, 6);
+        const int32_t level = levels[static_cast<std::size_t>(draw(0, static_cast<int>(levels.size()) - 1))];
+        const auto seed = static_cast<uint32_t>(random());
+        TestFrame frame(width, height);
+        for (uint32_t& pixel : frame.topDown) pixel = static_cast<uint32_t>(random());
+
+        TestFrame expected = frame;
+        seedNoiseGenerator(seed);
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                uint32_t& pixel = expected.stored(m, j);
+                uint32_t out = 0;
+                for (const int shift : {16, 8, 0}) {
+                    const int value = static_cast<int>(pixel >> shift & 0xff) + nextNoiseRandom() % (2 * level) - level;
+                    out |= static_cast<uint32_t>(value < 0 ? 0 : (value > 255 ? 255 : value)) << shift;
+                }
+                pixel = out;
+            }
+        }
+        const int following = nextNoiseRandom();
+
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = width;
+        instance->maskHeight = height;
+        instance->noiseLevel = level;
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            TestFrame noisy = frame;
+            noisy.record.rows = noisy.topDown.data() + static_cast<std::size_t>(height - 1) * width;
+            seedNoiseGenerator(seed);
+            addNoise(*instance, logoRectangleIn(*instance, noisy.record), kernel);
+            ASSERT_EQ(noisy.topDown, expected.topDown) << "trial " << trial << ": " << width << "x" << height
+                                                       << ", level " << level;
+            ASSERT_EQ(nextNoiseRandom(), following) << "trial " << trial;
+        }
+    }
 }
 
 // The noise takes number mod 2n by a multiplication; it must agree with the

@@ -4,14 +4,7 @@
 #include <cstring>
 
 #include "processing/pixel_channels.h"
-
-// The wide kernel needs a compiler that builds single functions for AVX2
-// and can ask the processor what it has.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VANISK_WIDE_BLUR 1
-#else
-#define VANISK_WIDE_BLUR 0
-#endif
+#include "processing/vector_kernels.h"
 
 namespace vanisk {
 
@@ -135,9 +128,9 @@ void averageRange(const uint32_t* below, const uint32_t* same, const uint32_t* a
     for (std::ptrdiff_t i = first; i < end; ++i) to[i] = (same[i - 1] + same[i + 1] + below[i] + above[i]) >> 2;
 }
 
-#if VANISK_WIDE_BLUR
+#if VANISK_WIDE_KERNELS
 // The same loop, built for AVX2: eight values per vector instead of four.
-__attribute__((target("avx2"))) void averageRangeWide(const uint32_t* below, const uint32_t* same,
+VANISK_WIDE_TARGET void averageRangeWide(const uint32_t* below, const uint32_t* same,
                                                       const uint32_t* above, uint32_t* __restrict to,
                                                       std::ptrdiff_t first, std::ptrdiff_t end) {
     for (std::ptrdiff_t i = first; i < end; ++i) to[i] = (same[i - 1] + same[i + 1] + below[i] + above[i]) >> 2;
@@ -181,20 +174,8 @@ void clearTopBytes(const LogoRectangle& frame) {
 
 }  // namespace
 
-BlurKernel bestBlurKernel() {
-#if VANISK_WIDE_BLUR
-    static const BlurKernel best = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? BlurKernel::Wide : BlurKernel::Plain;
-    }();
-    return best;
-#else
-    return BlurKernel::Plain;
-#endif
-}
-
 void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, int32_t* runEnds,
-                  const int32_t* budgets, int32_t iterations, BlurKernel kernel) {
+                  const int32_t* budgets, int32_t iterations, KernelWidth kernel) {
     const int32_t width = frame.width;
     const int32_t height = frame.height;
     // The iterations above the largest budget average nothing.
@@ -210,8 +191,8 @@ void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* w
     const auto slots = static_cast<int32_t>(ringRows < height ? ringRows : height);
     BlurPlan plan{&frame, reinterpret_cast<uint32_t*>(workA), reinterpret_cast<uint32_t*>(workB),
                   budgets, runEnds, width, slots, averageRange};
-#if VANISK_WIDE_BLUR
-    if (kernel == BlurKernel::Wide) plan.average = averageRangeWide;
+#if VANISK_WIDE_KERNELS
+    if (kernel == KernelWidth::Wide) plan.average = averageRangeWide;
 #else
     (void)kernel;
 #endif

@@ -6,6 +6,7 @@
 
 #include "instance/filter_instance.h"
 #include "processing/logo_rectangle.h"
+#include "processing/vector_kernels.h"
 
 namespace vanisk {
 
@@ -16,15 +17,8 @@ namespace vanisk {
 // top byte 0. A negative count is taken as 0: the interior is written back
 // unchanged. `runEnds` is scratch of one int per rectangle pixel; the work
 // buffers and `runEnds` hold nothing of use after the call.
-//
-// `kernel` picks the loop that averages a stretch of values: the plain one,
-// or the same loop built for AVX2; both give the same values.
-enum class BlurKernel { Plain, Wide };
-
-// The widest kernel this processor runs, decided once per process.
-BlurKernel bestBlurKernel();
-
+// `kernel` picks the build of the loop that averages a stretch of values.
 void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, int32_t* runEnds,
-                  const int32_t* budgets, int32_t iterations, BlurKernel kernel = bestBlurKernel());
+                  const int32_t* budgets, int32_t iterations, KernelWidth kernel = widestKernels());
 
 }  // namespace vanisk

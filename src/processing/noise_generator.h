@@ -35,37 +35,34 @@ inline int drawNoiseRandom(uint32_t& state) {
     return noiseNumber(state);
 }
 
-// Three steps at once, modulo 2^32: s -> a^3 s + c (a^2 + a + 1). A stage that
-// draws three numbers per item can follow every third state in three
-// interleaved sequences; each draw then no longer waits for the one before,
-// and the numbers are exactly those of the one sequence.
-constexpr uint32_t kNoiseMultiplierCubed = kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
-constexpr uint32_t kNoiseIncrementOfThree =
-    kNoiseIncrement * (kNoiseMultiplier * kNoiseMultiplier + kNoiseMultiplier + 1u);
-
-inline uint32_t noiseThreeSteps(uint32_t state) { return state * kNoiseMultiplierCubed + kNoiseIncrementOfThree; }
-
 // number % divisor for the generator's numbers (0 .. 32767) and any divisor
-// from 2 to 2^31 - 1, by one multiplication instead of a division, which
-// would cost more than everything else the noise does per channel.
+// from 2 to 2^31 - 1, by a 32-bit multiplication and a shift instead of a
+// division, which would cost more than everything else the noise does per
+// channel, and which vector units do not have.
 //
-// With reciprocal = floor(2^32 / d) + 1 = 2^32 / d + e (0 < e <= 1), the
-// product number * reciprocal / 2^32 exceeds number / d by less than
-// 2^15 / 2^32 = 2^-17. While d <= 2^17 that is below the 1/d that the
-// fraction of number / d stays below 1 by, so the floor is the exact
-// quotient; for a larger d both quotients are 0.
+// For a divisor d up to 32767, with k = 15 + ceil(log2 d) and
+// reciprocal = floor(2^k / d) + 1 = 2^k / d + e (0 < e <= 1), the product
+// number * reciprocal / 2^k exceeds number / d by less than
+// 2^15 / 2^k <= 1 / d, which is what the fraction of number / d stays below
+// 1 by: the floor is the exact quotient. The product stays below
+// 2^15 * (2^16 + 1) < 2^32. A larger divisor exceeds every number, so the
+// quotient is 0 (reciprocal 0).
 struct NoiseRemainder {
     uint32_t divisor;
-    uint64_t reciprocal;
+    uint32_t reciprocal;
+    uint32_t shift;
 };
 
 inline NoiseRemainder noiseRemainderBy(uint32_t divisor) {
-    return NoiseRemainder{divisor, (uint64_t{1} << 32) / divisor + 1};
+    if (divisor > static_cast<uint32_t>(kNoiseRandomMax)) return NoiseRemainder{divisor, 0, 0};
+    uint32_t shift = 15;
+    while ((uint32_t{1} << (shift - 15)) < divisor) ++shift;
+    return NoiseRemainder{divisor, (uint32_t{1} << shift) / divisor + 1, shift};
 }
 
 inline int32_t remainderOf(int number, const NoiseRemainder& by) {
-    const uint32_t value = static_cast<uint32_t>(number);
-    const auto quotient = static_cast<uint32_t>((value * by.reciprocal) >> 32);
+    const auto value = static_cast<uint32_t>(number);
+    const uint32_t quotient = (value * by.reciprocal) >> by.shift;
     return static_cast<int32_t>(value - quotient * by.divisor);
 }
 
