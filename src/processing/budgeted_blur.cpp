@@ -32,15 +32,17 @@ namespace vanisk {
 //   buffers are scratch, so their layout is the blur's own business.
 // - A wavefront over the rows. Run iteration by iteration, every iteration
 //   would stream both buffers through the cache. Instead the iterations
-//   follow each other up the rectangle two rows apart: the d-th iteration
-//   that counts handles row m at step m + 2d. By then the iteration before
-//   it has finished rows m - 1 .. m + 1, which it reads, and no longer needs
-//   the values of row m in the buffer being written. A row is loaded at step
-//   m - 1, just before the first iteration reads it, and stored right after
-//   the last one wrote it; in between the n iterations that count span
-//   2n + 1 rows. So the buffers are used as rings of that many row slots
-//   (row m in slot m mod slots), which stay in the cache, and the result is
-//   that of whole iterations done one after the other.
+//   follow each other up the rectangle one row apart: at step t the d-th
+//   iteration that counts handles row t - d, and the iterations of a step go
+//   in order. When iteration d reaches row m, the iteration before it has
+//   just finished row m + 1 and so rows m - 1 .. m + 1, which it reads; and
+//   the buffer it writes holds, at row m, values that only the iteration
+//   before it read, for rows up to m + 1, which it has done. A row is loaded
+//   at the step before the first iteration reads it and stored right after
+//   the last one wrote it; in between, the n iterations that count span
+//   n + 2 rows. So the buffers are used as rings of that many row slots (row
+//   m in slot m mod slots), which stay in the cache, and the result is that
+//   of whole iterations done one after the other.
 
 namespace {
 
@@ -185,9 +187,9 @@ void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* w
         return;
     }
 
-    // 2 * active + 1 rows are in use at a time (at least 3, as there is an
+    // active + 2 rows are in use at a time (at least 3, as there is an
     // interior); the buffers hold all rows.
-    const int64_t ringRows = 2 * int64_t{active} + 1;
+    const int64_t ringRows = int64_t{active} + 2;
     const auto slots = static_cast<int32_t>(ringRows < height ? ringRows : height);
     BlurPlan plan{&frame, reinterpret_cast<uint32_t*>(workA), reinterpret_cast<uint32_t*>(workB),
                   budgets, runEnds, width, slots, averageRange};
@@ -201,24 +203,24 @@ void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* w
     loadRow(plan, 0, 0);
     loadRow(plan, 1, 1);
     const int32_t lastRow = height - 2;
-    const int64_t lastStep = lastRow + 2 * (int64_t{active} - 1);
+    const int64_t lastStep = lastRow + int64_t{active} - 1;
     int32_t stepSlot = 1;  // the slot of row `step`
     for (int64_t step = 1; step <= lastStep; ++step) {
         if (step + 1 < height) loadRow(plan, static_cast<int32_t>(step + 1), nextSlot(plan, stepSlot));
         // Iteration d that counts (reading workB when d is even) handles row
-        // step - 2d, where that is an interior row.
-        const int64_t firstD = step > lastRow ? (step - lastRow + 1) / 2 : 0;
-        const int64_t lastD = (step - 1) / 2 < active - 1 ? (step - 1) / 2 : active - 1;
-        int32_t slot = static_cast<int32_t>((step - 2 * firstD) % slots);
+        // step - d, where that is an interior row; in order of d.
+        const int64_t firstD = step > lastRow ? step - lastRow : 0;
+        const int64_t lastD = step - 1 < active - 1 ? step - 1 : active - 1;
+        int32_t slot = static_cast<int32_t>((step - firstD) % slots);
         for (int64_t d = firstD; d <= lastD; ++d) {
             const bool fromB = d % 2 == 0;
-            const auto m = static_cast<int32_t>(step - 2 * d);
+            const auto m = static_cast<int32_t>(step - d);
             uint32_t* const written = fromB ? plan.valuesA : plan.valuesB;
             averageActiveCellsOfRow(plan, fromB ? plan.valuesB : plan.valuesA, written, m, slot,
                                     static_cast<int32_t>(active - d));
             // After the last iteration the row is done.
             if (d == active - 1) storeRow(plan, written, m, slot);
-            slot = previousSlot(plan, previousSlot(plan, slot));
+            slot = previousSlot(plan, slot);
         }
         stepSlot = nextSlot(plan, stepSlot);
     }
