@@ -7,18 +7,14 @@ namespace vanisk {
 namespace {
 
 // A bitmap pixel is stored blue, green, red.
-Channels bitmapPixel(const uint8_t* pixels, int32_t stride, int32_t m, int32_t j) {
-    const uint8_t* pixel = pixels + static_cast<std::ptrdiff_t>(m) * stride + static_cast<std::ptrdiff_t>(j) * 3;
+Channels bitmapPixel(const uint8_t* row, int32_t j) {
+    const uint8_t* pixel = row + static_cast<std::ptrdiff_t>(j) * 3;
     return Channels{pixel[2], pixel[1], pixel[0]};
 }
 
 // One channel matching the key marks the pixel as lying outside the logo.
 bool touchesKey(const Channels& black, const RgbColour& key) {
     return black.red == key.red || black.green == key.green || black.blue == key.blue;
-}
-
-uint8_t lookUp(const FilterInstance& instance, int32_t frameValue, int32_t blackValue) {
-    return instance.correctionLut[frameValue * 256 + blackValue];
 }
 
 // The ratio correction of one channel, inline so that the three channels of
@@ -50,21 +46,33 @@ void correctColours(FilterInstance& instance, const LogoRectangle& frame) {
     if (mode != 1 && mode != 2) return;
     const RgbColour blackKey = instance.blackKey;
     const RgbColour whiteKey = instance.whiteKey;
+    // Everything the sweep reads from the instance is taken into locals and
+    // rows are reached once: the stores into correctedColours are ints, which
+    // the compiler must otherwise assume may change the instance's fields.
+    const uint8_t* const blackPixels = instance.blackBitmap.pixels;
+    const uint8_t* const whitePixels = instance.whiteBitmap.pixels;
+    const uint8_t* const lut = instance.correctionLut;
+    const std::ptrdiff_t stride = instance.maskStride;
+    ChannelTriple* const corrected = instance.correctedColours;
+    const int32_t width = frame.width;
     for (int32_t m = 0; m < frame.height; ++m) {
-        for (int32_t j = 0; j < frame.width; ++j) {
-            const Channels f = splitPixel(*rectanglePixel(frame, m, j));
-            const Channels b = bitmapPixel(instance.blackBitmap.pixels, instance.maskStride, m, j);
-            ChannelTriple& out = instance.correctedColours[tableIndex(frame, m, j)];
+        const Pixel32* const row = rectanglePixel(frame, m, 0);
+        const uint8_t* const blackRow = blackPixels + m * stride;
+        const uint8_t* const whiteRow = mode == 2 ? whitePixels + m * stride : nullptr;
+        ChannelTriple* const out = corrected + tableIndex(frame, m, 0);
+        for (int32_t j = 0; j < width; ++j) {
+            const Channels f = splitPixel(row[j]);
+            const Channels b = bitmapPixel(blackRow, j);
             if (touchesKey(b, blackKey)) {
-                out = ChannelTriple{f.red, f.green, f.blue};
+                out[j] = ChannelTriple{f.red, f.green, f.blue};
             } else if (mode == 1) {
-                out = ChannelTriple{lookUp(instance, f.red, b.red), lookUp(instance, f.green, b.green),
-                                    lookUp(instance, f.blue, b.blue)};
+                out[j] = ChannelTriple{lut[f.red * 256 + b.red], lut[f.green * 256 + b.green],
+                                       lut[f.blue * 256 + b.blue]};
             } else {
-                const Channels w = bitmapPixel(instance.whiteBitmap.pixels, instance.maskStride, m, j);
-                out = ChannelTriple{ratioCorrection(f.red, b.red, w.red, blackKey.red, whiteKey.red),
-                                    ratioCorrection(f.green, b.green, w.green, blackKey.green, whiteKey.green),
-                                    ratioCorrection(f.blue, b.blue, w.blue, blackKey.blue, whiteKey.blue)};
+                const Channels w = bitmapPixel(whiteRow, j);
+                out[j] = ChannelTriple{ratioCorrection(f.red, b.red, w.red, blackKey.red, whiteKey.red),
+                                       ratioCorrection(f.green, b.green, w.green, blackKey.green, whiteKey.green),
+                                       ratioCorrection(f.blue, b.blue, w.blue, blackKey.blue, whiteKey.blue)};
             }
         }
     }
