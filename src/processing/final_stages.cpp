@@ -117,17 +117,24 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
     // only repeat the copy, which no stage has changed in that case.
     const bool whole = corrected && blendFactor == 1.0;
     if (!partial && !whole) return;
+    // Row pointers and locals: the pixel stores are 32-bit integers, which the
+    // compiler must otherwise assume may change the instance's and the
+    // rectangle's fields, and would read them again for every pixel.
+    const int32_t* const keepMask = instance.keepMask;
+    const ChannelTriple* const correctedColours = instance.correctedColours;
+    const int32_t width = destination.width;
     for (int32_t m = 0; m < destination.height; ++m) {
-        for (int32_t j = 0; j < destination.width; ++j) {
-            const std::size_t k = tableIndex(destination, m, j);
-            if (instance.keepMask[k] != 0) continue;
-            Pixel32& pixel = *rectanglePixel(destination, m, j);
+        Pixel32* const row = rectanglePixel(destination, m, 0);
+        const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
+        const int32_t* const keepRow = keepMask + tableIndex(destination, m, 0);
+        const ChannelTriple* const correctedRow = correctedColours + tableIndex(destination, m, 0);
+        for (int32_t j = 0; j < width; ++j) {
+            if (keepRow[j] != 0) continue;
             if (corrected) {
-                const ChannelTriple& c = instance.correctedColours[k];
-                const Channels reference{c.red, c.green, c.blue};
-                pixel = whole ? composePixel(reference) : mixPixel(reference, splitPixel(pixel), blendFactor);
+                const Channels reference{correctedRow[j].red, correctedRow[j].green, correctedRow[j].blue};
+                row[j] = whole ? composePixel(reference) : mixPixel(reference, splitPixel(row[j]), blendFactor);
             } else {
-                pixel = mixPixel(splitPixel(*rectanglePixel(source, m, j)), splitPixel(pixel), blendFactor);
+                row[j] = mixPixel(splitPixel(sourceRow[j]), splitPixel(row[j]), blendFactor);
             }
         }
     }
