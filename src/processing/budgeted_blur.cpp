@@ -63,7 +63,12 @@ int32_t splitRowsIntoRuns(const int32_t* budgets, int32_t* runEnds, int32_t widt
         while (j <= width - 2) {
             const int32_t budget = rowBudgets[j];
             if (budget > largest) largest = budget;
+            // Four at a time while all four match: runs are long.
             int32_t end = j + 1;
+            while (end + 3 <= width - 2 && ((rowBudgets[end] ^ budget) | (rowBudgets[end + 1] ^ budget) |
+                                            (rowBudgets[end + 2] ^ budget) | (rowBudgets[end + 3] ^ budget)) == 0) {
+                end += 4;
+            }
             while (end <= width - 2 && rowBudgets[end] == budget) ++end;
             rowRunEnds[j] = end;
             j = end;
