@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ TEST_P(BudgetedBlur, Smooths) {
         }
     }
     std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
-    budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), budgets.data(), c.iterations);
+    std::vector<int32_t> runEnds(budgets.size());
+    budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), runEnds.data(),
+                 budgets.data(), c.iterations);
     for (int m = 0; m < height; ++m) {
         for (int j = 0; j < width; ++j) EXPECT_EQ(frame.stored(m, j), c.expected[m][j]) << m << "," << j;
     }
@@ -107,6 +110,86 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  {{kTop | 1, kTop | 2}, {kTop | 3, kTop | 4}}}),
     [](const ::testing::TestParamInfo<BlurCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+
+// The blur as first written: a full snapshot per iteration and a test of
+// every interior budget. The blur in use skips the copies and the idle
+// stretches; it must give the same bytes.
+void referenceBlur(TestFrame& frame, const std::vector<int32_t>& budgets, int32_t iterations) {
+    const int width = frame.width;
+    const int height = frame.height;
+    std::vector<FixedTriple> current(budgets.size()), snapshot(budgets.size());
+    for (int m = 0; m < height; ++m) {
+        for (int j = 0; j < width; ++j) {
+            const uint32_t pixel = frame.stored(m, j);
+            current[m * width + j] = FixedTriple{(pixel >> 16 & 0xff) << 16, (pixel >> 8 & 0xff) << 16,
+                                                 (pixel & 0xff) << 16};
+        }
+    }
+    for (int32_t k = iterations; k >= 1; --k) {
+        snapshot = current;
+        for (int m = 1; m <= height - 2; ++m) {
+            for (int j = 1; j <= width - 2; ++j) {
+                const int at = m * width + j;
+                if (budgets[at] < k) continue;
+                const FixedTriple& l = snapshot[at - 1];
+                const FixedTriple& r = snapshot[at + 1];
+                const FixedTriple& b = snapshot[at - width];
+                const FixedTriple& a = snapshot[at + width];
+                current[at] = FixedTriple{(l.red + r.red + b.red + a.red) >> 2,
+                                          (l.green + r.green + b.green + a.green) >> 2,
+                                          (l.blue + r.blue + b.blue + a.blue) >> 2};
+            }
+        }
+    }
+    for (int m = 1; m <= height - 2; ++m) {
+        for (int j = 1; j <= width - 2; ++j) {
+            const FixedTriple& c = current[m * width + j];
+            frame.stored(m, j) = (c.red >> 16) << 16 | (c.green >> 16) << 8 | (c.blue >> 16);
+        }
+    }
+}
+
+// Random rectangles, pictures, counts and budget maps: budgets drawn from a
+// few values (as the fill and feather maps have) or freely, below 0 and above
+// the count included.
+TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
+    std::mt19937 random(20261222u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int width = draw(1, 24);
+        const int height = draw(1, 12);
+        const int32_t iterations = draw(-1, 12);
+        const bool fewValues = draw(0, 1) == 0;
+        const std::vector<int32_t> palette{0, draw(-3, 14), draw(1, 14), iterations};
+        TestFrame frame(width, height);
+        std::vector<int32_t> budgets;
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                frame.stored(m, j) = static_cast<uint32_t>(random());
+                budgets.push_back(fewValues ? palette[static_cast<std::size_t>(draw(0, 3))] : draw(-3, 15));
+            }
+        }
+        TestFrame expected = frame;
+        referenceBlur(expected, budgets, iterations);
+
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = width;
+        instance->maskHeight = height;
+        // The plain loop everywhere, and the wide one where this processor has it.
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            TestFrame blurred = frame;
+            std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
+            std::vector<int32_t> runEnds(budgets.size());
+            blurred.record.rows = blurred.topDown.data() + static_cast<std::size_t>(height - 1) * width;
+            budgetedBlur(logoRectangleIn(*instance, blurred.record), workA.data(), workB.data(), runEnds.data(),
+                         budgets.data(), iterations, kernel);
+            ASSERT_EQ(blurred.topDown, expected.topDown)
+                << "trial " << trial << ": " << width << "x" << height << ", " << iterations << " iterations, "
+                << (kernel == KernelWidth::Plain ? "plain" : "wide") << " kernel";
+        }
+    }
+}
 
 }  // namespace
 }  // namespace vanisk::test

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "processing/colour_correction.h"
 #include "processing/correction_table.h"
@@ -123,6 +126,73 @@ TEST(ColourCorrectionOrder, ReadsTheFrameBeforeTheBorderGradient) {
     s.run(0);
     EXPECT_EQ(s.out(0, 1), grey(50));  // the ramp 0 .. 200 over 4
     EXPECT_EQ(s.instance->correctedColours[1].red, 99);
+}
+
+
+// The sweep gathers the logo pixels of method 2 and corrects them together,
+// in a plain and a wide build; every channel must come out as
+// correctChannelByRatio gives it alone, and key pixels as the frame's own.
+TEST(RatioCorrectionEquivalence, SweepMatchesOneChannelAtATimeOnRandomInput) {
+    std::mt19937 random(31337u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = draw(1, 150);
+        const int height = draw(1, 5);
+        const int stride = (3 * width + 3) / 4 * 4;
+        const RgbColour blackKey{draw(0, 255), draw(0, 255), draw(0, 255)};
+        const RgbColour whiteKey{draw(0, 255), draw(0, 255), draw(0, 255)};
+        std::vector<uint8_t> black(static_cast<std::size_t>(stride) * height);
+        std::vector<uint8_t> white(black.size());
+        TestFrame frame(width, height);
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                // Few values, so that c = b = w and key channels turn up.
+                auto value = [&draw] { return draw(0, 3) == 0 ? draw(0, 3) * 85 : draw(0, 255); };
+                uint8_t* b = &black[static_cast<std::size_t>(m * stride + 3 * j)];
+                uint8_t* w = &white[static_cast<std::size_t>(m * stride + 3 * j)];
+                for (int channel = 0; channel < 3; ++channel) {
+                    b[channel] = static_cast<uint8_t>(value());
+                    w[channel] = static_cast<uint8_t>(value());
+                }
+                frame.stored(m, j) = rgb(value(), value(), value()) | 0xAB000000u;
+            }
+        }
+
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = width;
+        instance->maskHeight = height;
+        instance->maskStride = stride;
+        instance->correctionMode = 2;
+        instance->blackKey = blackKey;
+        instance->whiteKey = whiteKey;
+        instance->blackBitmap.pixels = black.data();
+        instance->whiteBitmap.pixels = white.data();
+        // Owned by the instance, which releases it; the bitmaps' pixels are not.
+        instance->correctedColours =
+            static_cast<ChannelTriple*>(std::calloc(static_cast<std::size_t>(width) * height, sizeof(ChannelTriple)));
+        const ChannelTriple* corrected = instance->correctedColours;
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            correctColours(*instance, logoRectangleIn(*instance, frame.record), kernel);
+            for (int m = 0; m < height; ++m) {
+                for (int j = 0; j < width; ++j) {
+                    const uint8_t* b = &black[static_cast<std::size_t>(m * stride + 3 * j)];
+                    const uint8_t* w = &white[static_cast<std::size_t>(m * stride + 3 * j)];
+                    const uint32_t f = frame.stored(m, j);
+                    const int fr = static_cast<int>(f >> 16 & 0xff), fg = static_cast<int>(f >> 8 & 0xff),
+                              fb = static_cast<int>(f & 0xff);
+                    const bool key = b[2] == blackKey.red || b[1] == blackKey.green || b[0] == blackKey.blue;
+                    const ChannelTriple expected =
+                        key ? ChannelTriple{fr, fg, fb}
+                            : ChannelTriple{correctChannelByRatio(fr, b[2], w[2], blackKey.red, whiteKey.red),
+                                            correctChannelByRatio(fg, b[1], w[1], blackKey.green, whiteKey.green),
+                                            correctChannelByRatio(fb, b[0], w[0], blackKey.blue, whiteKey.blue)};
+                    const ChannelTriple& got = corrected[static_cast<std::size_t>(m * width + j)];
+                    ASSERT_TRUE(got.red == expected.red && got.green == expected.green && got.blue == expected.blue)
+                        << "trial " << trial << " at " << m << "," << j;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +226,77 @@ TEST_F(Noise, LargestLevelStillWorks) {
     for (const uint32_t pixel : runSeeded(3)) {
         // 32767 at most, minus n: always far below 0.
         EXPECT_EQ(pixel, 0u);
+    }
+}
+
+// The noise draws exactly three numbers per pixel and leaves the generator
+// where those draws leave it: the next number is the one after them.
+TEST_F(Noise, LeavesTheGeneratorAfterThreeDrawsPerPixel) {
+    startWithNoise(2, grey(128));
+    seedNoiseGenerator(555);
+    for (int draw = 0; draw < 3 * 8 * 8; ++draw) nextNoiseRandom();
+    const int following = nextNoiseRandom();
+    runSeeded(555);
+    EXPECT_EQ(nextNoiseRandom(), following);
+}
+
+// The noise as first written: three draws per pixel from the generator, one
+// after the other, number % 2n by division. The noise in use draws whole
+// blocks at once, in a plain and a wide build; all must give the same bytes
+// and leave the generator in the same state.
+TEST(NoiseEquivalence, BlocksMatchOneDrawAfterAnotherOnRandomInput) {
+    std::mt19937 random(987u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::vector<int32_t> levels{1, 2, 3, 5, 8, 100, 127, 128, 16383, 16384, 20000, 1 << 20, (1 << 30) - 1};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int width = draw(1, 37);
+        const int height = draw(1, 6);
+        const int32_t level = levels[static_cast<std::size_t>(draw(0, static_cast<int>(levels.size()) - 1))];
+        const auto seed = static_cast<uint32_t>(random());
+        TestFrame frame(width, height);
+        for (uint32_t& pixel : frame.topDown) pixel = static_cast<uint32_t>(random());
+
+        TestFrame expected = frame;
+        seedNoiseGenerator(seed);
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                uint32_t& pixel = expected.stored(m, j);
+                uint32_t out = 0;
+                for (const int shift : {16, 8, 0}) {
+                    const int value = static_cast<int>(pixel >> shift & 0xff) + nextNoiseRandom() % (2 * level) - level;
+                    out |= static_cast<uint32_t>(value < 0 ? 0 : (value > 255 ? 255 : value)) << shift;
+                }
+                pixel = out;
+            }
+        }
+        const int following = nextNoiseRandom();
+
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = width;
+        instance->maskHeight = height;
+        instance->noiseLevel = level;
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            TestFrame noisy = frame;
+            noisy.record.rows = noisy.topDown.data() + static_cast<std::size_t>(height - 1) * width;
+            seedNoiseGenerator(seed);
+            addNoise(*instance, logoRectangleIn(*instance, noisy.record), kernel);
+            ASSERT_EQ(noisy.topDown, expected.topDown) << "trial " << trial << ": " << width << "x" << height
+                                                       << ", level " << level;
+            ASSERT_EQ(nextNoiseRandom(), following) << "trial " << trial;
+        }
+    }
+}
+
+// The noise takes number mod 2n by a multiplication; it must agree with the
+// division for every number the generator gives, over the whole range of 2n.
+TEST(NoiseRemainder, AgreesWithTheDivisionForEveryNumber) {
+    for (const uint32_t divisor : {2u, 3u, 4u, 6u, 7u, 10u, 255u, 510u, 4095u, 32767u, 32768u, 32769u, 65534u,
+                                   131071u, 131072u, 131073u, 1000000u, 2147483646u, 2147483647u}) {
+        const NoiseRemainder by = noiseRemainderBy(divisor);
+        for (int number = 0; number <= kNoiseRandomMax; ++number) {
+            ASSERT_EQ(remainderOf(number, by), static_cast<int32_t>(static_cast<uint32_t>(number) % divisor))
+                << number << " mod " << divisor;
+        }
     }
 }
 

@@ -3,11 +3,15 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "processing/interpolation_passes.h"
+#include "processing/scene_change.h"
 #include "support/processing_scenario.h"
 
 namespace vanisk::test {
@@ -196,6 +200,142 @@ TEST(InterpolationPasses, ZeroThresholdsLeaveEverythingToTheThirdPass) {
     runInterpolationPasses(*f.s.instance, f.s.rectangle(), 1, nullptr);
     EXPECT_EQ(f.s.out(1, 1), grey(50));
     EXPECT_EQ(f.state(1, 1), 0);
+}
+
+
+// The second and third passes as first written: every waiting pixel steps
+// outward through the pass state to its partners. The passes in use carry
+// the nearest partners along instead; they must give the same bytes and
+// states.
+struct ReferenceRectangle {
+    TestFrame& frame;
+    std::vector<int32_t>& state;
+    int width;
+    int height;
+
+    uint32_t& pixel(int m, int j) { return frame.stored(m, j); }
+    bool known(int m, int j) const { return state[static_cast<std::size_t>(m * width + j)] != kStateWaiting; }
+
+    // Distance 0 when the edge comes first.
+    std::pair<int, uint32_t> scan(int m, int j, int rowStep, int columnStep) {
+        for (int d = 1;; ++d) {
+            const int row = m + rowStep * d;
+            const int column = j + columnStep * d;
+            if (row < 0 || row >= height || column < 0 || column >= width) return {0, 0};
+            if (known(row, column)) return {d, pixel(row, column)};
+        }
+    }
+};
+
+int channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xff); }
+
+uint32_t pair(uint32_t p, int dp, uint32_t q, int dq) {
+    uint32_t out = 0;
+    for (const int shift : {16, 8, 0}) {
+        out |= static_cast<uint32_t>((channel(p, shift) * dq + channel(q, shift) * dp) / (dp + dq)) << shift;
+    }
+    return out;
+}
+
+void referenceSecondPass(ReferenceRectangle& r, bool vertical, int t2) {
+    for (int m = 1; m <= r.height - 2; ++m) {
+        for (int j = 1; j <= r.width - 2; ++j) {
+            if (r.known(m, j)) continue;
+            const auto [dp, p] = vertical ? r.scan(m, j, -1, 0) : r.scan(m, j, 0, 1);
+            const auto [dq, q] = vertical ? r.scan(m, j, 1, 0) : r.scan(m, j, 0, -1);
+            if (dp == 0 || dq == 0) continue;
+            bool agree = true;
+            for (const int shift : {16, 8, 0}) agree = agree && std::abs(channel(p, shift) - channel(q, shift)) < t2;
+            if (!agree) continue;
+            r.pixel(m, j) = pair(p, dp, q, dq);
+            r.state[static_cast<std::size_t>(m * r.width + j)] = kStateSecondPass;
+        }
+    }
+}
+
+void referenceThirdPass(ReferenceRectangle& r, int t3) {
+    const int64_t threshold = t3;
+    for (int m = 1; m <= r.height - 2; ++m) {
+        for (int j = 1; j <= r.width - 2; ++j) {
+            if (r.known(m, j)) continue;
+            const auto [dB, below] = r.scan(m, j, -1, 0);
+            const auto [dA, above] = r.scan(m, j, 1, 0);
+            const auto [dR, right] = r.scan(m, j, 0, 1);
+            const auto [dL, left] = r.scan(m, j, 0, -1);
+            if (dB == 0 || dA == 0 || dR == 0 || dL == 0) continue;
+            bool allAbove = true;
+            bool allBelow = true;
+            for (const int shift : {16, 8, 0}) {
+                const int d = std::abs(channel(below, shift) - channel(above, shift)) -
+                              std::abs(channel(left, shift) - channel(right, shift));
+                allAbove = allAbove && d > threshold;
+                allBelow = allBelow && d < -threshold;
+            }
+            uint32_t out = 0;
+            if (allBelow) {
+                out = pair(below, dB, above, dA);
+            } else if (allAbove) {
+                out = pair(right, dR, left, dL);
+            } else {
+                for (const int shift : {16, 8, 0}) {
+                    const int v = (channel(below, shift) * dA + channel(above, shift) * dB +
+                                   channel(right, shift) * dL + channel(left, shift) * dR) /
+                                  (dB + dA + dR + dL);
+                    out |= static_cast<uint32_t>(v) << shift;
+                }
+            }
+            r.pixel(m, j) = out;
+        }
+    }
+}
+
+// Random rectangles with random pass states (long runs of waiting pixels
+// included), pictures, thresholds and directions.
+TEST(PassEquivalence, SecondAndThirdPassMatchTheReferenceOnRandomInput) {
+    std::mt19937 random(4242u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int width = draw(1, 20);
+        const int height = draw(1, 14);
+        const int waitingShare = draw(0, 10);  // in tenths
+        const std::size_t cells = static_cast<std::size_t>(width) * height;
+        TestFrame frame(width, height);
+        std::vector<int32_t> state(cells);
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                // Few colours, so that partners often agree.
+                frame.stored(m, j) = static_cast<uint32_t>(draw(0, 3)) * 0x303030u + static_cast<uint32_t>(draw(0, 5));
+                state[static_cast<std::size_t>(m * width + j)] =
+                    draw(0, 9) < waitingShare ? kStateWaiting : draw(kStateKeep, kStateSecondPass);
+            }
+        }
+        const bool vertical = draw(0, 1) == 0;
+        const int t2 = draw(0, 120);
+        const int t3 = draw(-40, 40);
+
+        TestFrame expectedFrame = frame;
+        std::vector<int32_t> expectedState = state;
+        ReferenceRectangle reference{expectedFrame, expectedState, width, height};
+        referenceSecondPass(reference, vertical, t2);
+        referenceThirdPass(reference, t3);
+
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = width;
+        instance->maskHeight = height;
+        instance->t2 = t2;
+        instance->t3 = t3;
+        std::vector<int32_t> scratch(cells);
+        instance->passState = state.data();
+        instance->stageScratch = scratch.data();
+        const LogoRectangle rectangle = logoRectangleIn(*instance, frame.record);
+        runSecondPass(*instance, rectangle, vertical ? kVerticalWeight : kHorizontalWeight);
+        runThirdPass(*instance, rectangle);
+        instance->passState = nullptr;  // the instance does not own these
+        instance->stageScratch = nullptr;
+
+        ASSERT_EQ(frame.topDown, expectedFrame.topDown) << "trial " << trial << ": " << width << "x" << height;
+        ASSERT_EQ(state, expectedState) << "trial " << trial;
+    }
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ TEST(StartupTables, SingleMaskedPixelMarksBothAxes) {
     EXPECT_EQ(set.instance->rowEdgeMap[4], 1);
     EXPECT_EQ(set.instance->colEdgeMap[4], 1);
     EXPECT_EQ(set.instance->edgeCount, 1);
+    ASSERT_EQ(set.instance->interiorEdgeCount, 1);
+    EXPECT_EQ(set.instance->edgePixels[0], 4);
 }
 
 TEST(StartupTables, HorizontalRunOfThree) {
@@ -175,6 +177,10 @@ TEST(StartupTables, HorizontalRunOfThree) {
     EXPECT_EQ(set.table(set.instance->rowEdgeMap), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, -1, 0, 1, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(set.table(set.instance->colEdgeMap), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(set.instance->edgeCount, 3);
+    // The interior edge pixels, listed in row order for the scene-change measurement.
+    ASSERT_EQ(set.instance->interiorEdgeCount, 3);
+    EXPECT_EQ(std::vector<int32_t>(set.instance->edgePixels, set.instance->edgePixels + 3),
+              (std::vector<int32_t>{6, 7, 8}));
 }
 
 TEST(StartupTables, FeatherRingsRiseTowardTheInside) {

@@ -70,6 +70,14 @@ void buildEdgeMaps(FilterInstance& instance) {
         if (instance.rowEdgeMap[k] != 0 || instance.colEdgeMap[k] != 0) ++edges;
     }
     instance.edgeCount = edges;
+    int32_t interiorEdges = 0;
+    for (int i = 1; i <= height - 2; ++i) {
+        for (int j = 1; j <= width - 2; ++j) {
+            const int k = i * width + j;
+            if (instance.rowEdgeMap[k] != 0 || instance.colEdgeMap[k] != 0) instance.edgePixels[interiorEdges++] = k;
+        }
+    }
+    instance.interiorEdgeCount = interiorEdges;
 }
 
 }  // namespace
@@ -108,12 +116,15 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
                            allocateTable(instance.previousFill, count) && allocateTable(instance.passState, count) &&
                            allocateTable(instance.featherMap, count) && allocateTable(instance.keepMask, count) &&
                            allocateTable(instance.colEdgeMap, count) && allocateTable(instance.rowEdgeMap, count) &&
-                           allocateTable(instance.neighbourSpans, count);
+                           allocateTable(instance.neighbourSpans, count) &&
+                           allocateTable(instance.stageScratch, count) &&
+                           allocateTable(instance.edgePixels, count);
     if (!allocated) {
         if (report != nullptr) report->failure = StartFailure::OutOfMemory;
         return 1;
     }
 
+    instance.interiorEdgeCount = 0;
     buildKeepMask(instance);
     if (instance.interpMaskKind == 1 || instance.interpMaskKind == 2) {
         if (buildNeighbourSpans(instance, instance.keepMask, instance.neighbourSpans, activation, report) != 0) {
@@ -137,10 +148,12 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
 
 void releaseStartupTables(FilterInstance& instance) {
     visitStartupTables(instance, [](auto*& table) { releaseTable(table); });
+    instance.interiorEdgeCount = 0;
 }
 
 void forgetStartupTables(FilterInstance& instance) {
     visitStartupTables(instance, [](auto*& table) { table = nullptr; });
+    instance.interiorEdgeCount = 0;
 }
 
 }  // namespace vanisk

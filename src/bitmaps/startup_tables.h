@@ -29,6 +29,8 @@ void visitStartupTables(FilterInstance& instance, Visit visit) {
     visit(instance.previousFill);
     visit(instance.passState);
     visit(instance.featherMap);
+    visit(instance.stageScratch);
+    visit(instance.edgePixels);
 }
 
 // Releases every per-pixel table and empties its reference.

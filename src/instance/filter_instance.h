@@ -88,6 +88,14 @@ struct FilterInstance {
     Pixel32* previousFill;
     int32_t* passState;
     int32_t* featherMap;
+    // One int per rectangle pixel for a stage that needs scratch during its
+    // call (the blur, the interpolation passes); nothing in it outlives a call.
+    int32_t* stageScratch;
+    // The interior pixels whose rowEdgeMap or colEdgeMap entry is not 0, as
+    // table indices in row order, interiorEdgeCount of them: the scene-change
+    // measurement visits these instead of scanning both maps.
+    int32_t* edgePixels;
+    int32_t interiorEdgeCount;
     int32_t t1;
     int32_t t2;
     int32_t t3;

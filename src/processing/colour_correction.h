@@ -6,13 +6,15 @@
 
 #include "instance/filter_instance.h"
 #include "processing/logo_rectangle.h"
+#include "processing/vector_kernels.h"
 
 namespace vanisk {
 
 // Fills correctedColours for every rectangle pixel when correctionMode is 1
 // (table) or 2 (black and white bitmaps); does nothing otherwise. Reads the
-// frame as delivered, before any stage rewrites it.
-void correctColours(FilterInstance& instance, const LogoRectangle& frame);
+// frame as delivered, before any stage rewrites it. `width` picks the build
+// of the loop that does the double-precision part of method 2.
+void correctColours(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width = widestKernels());
 
 // One channel by the black and white bitmaps: c the frame value, b and w the
 // bitmaps' values, blackKey and whiteKey the key colours' components.

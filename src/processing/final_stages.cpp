@@ -3,6 +3,7 @@
 #include "processing/budgeted_blur.h"
 #include "processing/noise_generator.h"
 #include "processing/pixel_channels.h"
+#include "processing/vector_kernels.h"
 
 namespace vanisk {
 
@@ -23,9 +24,87 @@ Pixel32 mixPixel(const Channels& reference, const Channels& current, double f) {
                         mixChannel(reference.blue, current.blue, f));
 }
 
-int32_t noisy(int32_t channel, int32_t level) {
-    const int32_t offset = nextNoiseRandom() % (2 * level) - level;
+int32_t noisy(int32_t channel, int32_t level, uint32_t state, const NoiseRemainder& twiceLevel) {
+    const int32_t offset = remainderOf(noiseNumber(state), twiceLevel) - level;
     return clampToByte(channel + offset);
+}
+
+// The noise goes through the pixels in blocks of kNoiseBlock, whose
+// 3 * kNoiseBlock states all follow from the state before the block by one
+// multiplication and one addition each (s -> a^i s + c (a^(i-1) + .. + 1)
+// for the i-th state). The states of a block, and then its pixels, are then
+// independent of one another, which the compiler turns into vector code; the
+// numbers are exactly the generator's, in its order.
+constexpr int kNoiseBlock = 8;
+
+struct NoiseBlockJumps {
+    // [channel][pixel]: the state of the block's draw 3 * pixel + channel.
+    uint32_t multiplier[3][kNoiseBlock];
+    uint32_t increment[3][kNoiseBlock];
+};
+
+constexpr NoiseBlockJumps noiseBlockJumps() {
+    NoiseBlockJumps jumps{};
+    uint32_t multiplier = 1;
+    uint32_t increment = 0;
+    for (int draw = 0; draw < 3 * kNoiseBlock; ++draw) {
+        multiplier *= kNoiseMultiplier;
+        increment = increment * kNoiseMultiplier + kNoiseIncrement;
+        jumps.multiplier[draw % 3][draw / 3] = multiplier;
+        jumps.increment[draw % 3][draw / 3] = increment;
+    }
+    return jumps;
+}
+
+constexpr NoiseBlockJumps kNoiseBlockJumps = noiseBlockJumps();
+
+// One block of pixels from `generator`, which is left at the block's last
+// state. Inlined into a plain and a wide build.
+inline __attribute__((always_inline)) void addNoiseToBlock(Pixel32* pixels, int32_t level, uint32_t& generator,
+                                                           const NoiseRemainder& twiceLevel) {
+    uint32_t red[kNoiseBlock];
+    uint32_t green[kNoiseBlock];
+    uint32_t blue[kNoiseBlock];
+    const uint32_t before = generator;
+    for (int p = 0; p < kNoiseBlock; ++p) {
+        red[p] = kNoiseBlockJumps.multiplier[0][p] * before + kNoiseBlockJumps.increment[0][p];
+        green[p] = kNoiseBlockJumps.multiplier[1][p] * before + kNoiseBlockJumps.increment[1][p];
+        blue[p] = kNoiseBlockJumps.multiplier[2][p] * before + kNoiseBlockJumps.increment[2][p];
+    }
+    for (int p = 0; p < kNoiseBlock; ++p) {
+        const Channels c = splitPixel(pixels[p]);
+        pixels[p] = composePixel(noisy(c.red, level, red[p], twiceLevel), noisy(c.green, level, green[p], twiceLevel),
+                                 noisy(c.blue, level, blue[p], twiceLevel));
+    }
+    generator = blue[kNoiseBlock - 1];
+}
+
+// The whole blocks of a row of `width` pixels; returns how many pixels they
+// cover.
+int32_t addNoiseToBlocks(Pixel32* row, int32_t width, int32_t level, uint32_t& generator,
+                         const NoiseRemainder& twiceLevel) {
+    int32_t j = 0;
+    for (; j + kNoiseBlock <= width; j += kNoiseBlock) addNoiseToBlock(row + j, level, generator, twiceLevel);
+    return j;
+}
+
+#if VANISK_WIDE_KERNELS
+VANISK_WIDE_TARGET int32_t addNoiseToBlocksWide(Pixel32* row, int32_t width, int32_t level, uint32_t& generator,
+                                                const NoiseRemainder& twiceLevel) {
+    int32_t j = 0;
+    for (; j + kNoiseBlock <= width; j += kNoiseBlock) addNoiseToBlock(row + j, level, generator, twiceLevel);
+    return j;
+}
+#endif
+
+// One pixel, three draws.
+void addNoiseToPixel(Pixel32& pixel, int32_t level, uint32_t& generator, const NoiseRemainder& twiceLevel) {
+    const uint32_t red = noiseStep(generator);
+    const uint32_t green = noiseStep(red);
+    generator = noiseStep(green);
+    const Channels c = splitPixel(pixel);
+    pixel = composePixel(noisy(c.red, level, red, twiceLevel), noisy(c.green, level, green, twiceLevel),
+                         noisy(c.blue, level, generator, twiceLevel));
 }
 
 }  // namespace
@@ -38,17 +117,24 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
     // only repeat the copy, which no stage has changed in that case.
     const bool whole = corrected && blendFactor == 1.0;
     if (!partial && !whole) return;
+    // Row pointers and locals: the pixel stores are 32-bit integers, which the
+    // compiler must otherwise assume may change the instance's and the
+    // rectangle's fields, and would read them again for every pixel.
+    const int32_t* const keepMask = instance.keepMask;
+    const ChannelTriple* const correctedColours = instance.correctedColours;
+    const int32_t width = destination.width;
     for (int32_t m = 0; m < destination.height; ++m) {
-        for (int32_t j = 0; j < destination.width; ++j) {
-            const std::size_t k = tableIndex(destination, m, j);
-            if (instance.keepMask[k] != 0) continue;
-            Pixel32& pixel = *rectanglePixel(destination, m, j);
+        Pixel32* const row = rectanglePixel(destination, m, 0);
+        const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
+        const int32_t* const keepRow = keepMask + tableIndex(destination, m, 0);
+        const ChannelTriple* const correctedRow = correctedColours + tableIndex(destination, m, 0);
+        for (int32_t j = 0; j < width; ++j) {
+            if (keepRow[j] != 0) continue;
             if (corrected) {
-                const ChannelTriple& c = instance.correctedColours[k];
-                const Channels reference{c.red, c.green, c.blue};
-                pixel = whole ? composePixel(reference) : mixPixel(reference, splitPixel(pixel), blendFactor);
+                const Channels reference{correctedRow[j].red, correctedRow[j].green, correctedRow[j].blue};
+                row[j] = whole ? composePixel(reference) : mixPixel(reference, splitPixel(row[j]), blendFactor);
             } else {
-                pixel = mixPixel(splitPixel(*rectanglePixel(source, m, j)), splitPixel(pixel), blendFactor);
+                row[j] = mixPixel(splitPixel(sourceRow[j]), splitPixel(row[j]), blendFactor);
             }
         }
     }
@@ -56,23 +142,31 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
 
 void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& destination) {
     if (instance.bb <= 0) return;
-    budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.featherMap, instance.bb);
+    budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.featherMap,
+                 instance.bb);
 }
 
-void addNoise(const FilterInstance& instance, const LogoRectangle& destination) {
+void addNoise(const FilterInstance& instance, const LogoRectangle& destination, KernelWidth width) {
     const int32_t level = instance.noiseLevel;
     if (level <= 0 || level > kLargestNoiseLevel) return;
+    // Three draws per pixel make the noise the most frequent arithmetic of
+    // the run: whole blocks go at once, the rest of a row pixel by pixel, and
+    // the modulo by 2n is a multiplication.
+    const NoiseRemainder twiceLevel = noiseRemainderBy(2 * static_cast<uint32_t>(level));
+    auto blocks = addNoiseToBlocks;
+#if VANISK_WIDE_KERNELS
+    if (width == KernelWidth::Wide) blocks = addNoiseToBlocksWide;
+#else
+    (void)width;
+#endif
+    uint32_t generator = takeNoiseGeneratorState();
     for (int32_t m = 0; m < destination.height; ++m) {
-        for (int32_t j = 0; j < destination.width; ++j) {
-            Pixel32& pixel = *rectanglePixel(destination, m, j);
-            const Channels c = splitPixel(pixel);
-            // Three draws per pixel, red first: the sequence is part of the result.
-            const int32_t red = noisy(c.red, level);
-            const int32_t green = noisy(c.green, level);
-            const int32_t blue = noisy(c.blue, level);
-            pixel = composePixel(red, green, blue);
+        Pixel32* row = rectanglePixel(destination, m, 0);
+        for (int32_t j = blocks(row, destination.width, level, generator, twiceLevel); j < destination.width; ++j) {
+            addNoiseToPixel(row[j], level, generator, twiceLevel);
         }
     }
+    returnNoiseGeneratorState(generator);
 }
 
 }  // namespace vanisk

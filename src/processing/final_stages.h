@@ -5,6 +5,7 @@
 
 #include "instance/filter_instance.h"
 #include "processing/logo_rectangle.h"
+#include "processing/vector_kernels.h"
 
 namespace vanisk {
 
@@ -21,7 +22,9 @@ void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& des
 
 // Adds (number mod 2n) - n to R, G and B of every rectangle pixel, drawing
 // three numbers per pixel in that order, rows from the bottom up, left to
-// right, clamped to 0..255. Only for 1 <= n < 2^30, where 2n fits.
-void addNoise(const FilterInstance& instance, const LogoRectangle& destination);
+// right, clamped to 0..255. Only for 1 <= n < 2^30, where 2n fits. `width`
+// picks the build of the loop over whole blocks of pixels.
+void addNoise(const FilterInstance& instance, const LogoRectangle& destination,
+              KernelWidth width = widestKernels());
 
 }  // namespace vanisk

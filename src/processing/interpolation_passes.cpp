@@ -8,26 +8,93 @@ namespace vanisk {
 
 namespace {
 
-// A known partner found by stepping outward through passState.
+// A known partner: the nearest position along one direction whose passState
+// is not waiting.
 struct Partner {
-    int32_t distance;  // 0: the scan met the rectangle's edge first
+    int32_t distance;  // 0: the rectangle's edge came first
     Channels colour;
 };
 
-// Steps from (m, j) by (rowStep, columnStep) to the first position whose
-// passState is not 0. A successful start guarantees a keep pixel in every
-// direction of every masked interior pixel, so the edge is never reached;
-// should it be, the partner is reported missing instead of read outside.
-Partner scanToKnown(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, int32_t j, int32_t rowStep,
-                    int32_t columnStep) {
-    for (int32_t d = 1;; ++d) {
-        const int32_t row = m + rowStep * d;
-        const int32_t column = j + columnStep * d;
-        if (row < 0 || row >= frame.height || column < 0 || column >= frame.width) return Partner{0, {}};
-        if (instance.passState[tableIndex(frame, row, column)] != kStateWaiting) {
-            return Partner{d, splitPixel(*rectanglePixel(frame, row, column))};
-        }
+// Why the second and third passes look for partners the way they do:
+// stepping outward from every waiting pixel costs as many steps as the run of
+// waiting pixels is long, for every pixel of the run. The passes visit rows
+// upward and each row rightward, so the nearest known pixel on each side can
+// be carried along instead:
+// - below and to the left lie pixels already visited, whose state is final
+//   for the pass: the last known row of each column and the last known column
+//   of the row are noted as the visit passes them;
+// - above and to the right lie pixels not yet visited, still in the state the
+//   pass found them in: the nearest known one is looked up once and holds
+//   until the visit passes it.
+// Either way the partner is the one that stepping outward would meet at that
+// moment of the pass.
+constexpr int32_t kUnknown = -1;
+
+// The known pixels met so far below each column, and the nearest known
+// pixels above, in the instance's scratch table (2 * maskWidth ints).
+struct ColumnPartners {
+    int32_t* lastBelow;   // row, or kUnknown when none
+    int32_t* nextAbove;   // row; maskHeight when none; at most the current row when not yet looked up
+};
+
+// Without an interior there is nothing to visit, and the scratch table
+// (maskWidth * maskHeight ints) might not hold the column partners.
+bool hasInterior(const LogoRectangle& frame) { return frame.width >= 3 && frame.height >= 3; }
+
+bool known(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, int32_t j) {
+    return instance.passState[tableIndex(frame, m, j)] != kStateWaiting;
+}
+
+ColumnPartners startColumnPartners(const FilterInstance& instance, const LogoRectangle& frame) {
+    ColumnPartners partners{instance.stageScratch, instance.stageScratch + frame.width};
+    for (int32_t j = 0; j < frame.width; ++j) {
+        partners.lastBelow[j] = known(instance, frame, 0, j) ? 0 : kUnknown;
+        partners.nextAbove[j] = 0;
     }
+    return partners;
+}
+
+Partner partnerAt(const LogoRectangle& frame, int32_t distance, int32_t m, int32_t j) {
+    return Partner{distance, splitPixel(*rectanglePixel(frame, m, j))};
+}
+
+Partner partnerBelow(const LogoRectangle& frame, const ColumnPartners& partners, int32_t m, int32_t j) {
+    const int32_t row = partners.lastBelow[j];
+    return row == kUnknown ? Partner{0, {}} : partnerAt(frame, m - row, row, j);
+}
+
+Partner partnerAbove(const FilterInstance& instance, const LogoRectangle& frame, const ColumnPartners& partners,
+                     int32_t m, int32_t j) {
+    int32_t& row = partners.nextAbove[j];
+    if (row <= m) {
+        row = m + 1;
+        while (row < frame.height && !known(instance, frame, row, j)) ++row;
+    }
+    return row == frame.height ? Partner{0, {}} : partnerAt(frame, row - m, row, j);
+}
+
+// The row's counterpart of ColumnPartners: one visit of row m, left to right.
+struct RowPartners {
+    int32_t lastLeft;   // column, or kUnknown when none
+    int32_t nextRight;  // column; maskWidth when none; at most the current column when not yet looked up
+};
+
+RowPartners startRowPartners(const FilterInstance& instance, const LogoRectangle& frame, int32_t m) {
+    return RowPartners{known(instance, frame, m, 0) ? 0 : kUnknown, 0};
+}
+
+Partner partnerLeft(const LogoRectangle& frame, const RowPartners& partners, int32_t m, int32_t j) {
+    return partners.lastLeft == kUnknown ? Partner{0, {}} : partnerAt(frame, j - partners.lastLeft, m, partners.lastLeft);
+}
+
+Partner partnerRight(const FilterInstance& instance, const LogoRectangle& frame, RowPartners& partners, int32_t m,
+                     int32_t j) {
+    int32_t& column = partners.nextRight;
+    if (column <= j) {
+        column = j + 1;
+        while (column < frame.width && !known(instance, frame, m, column)) ++column;
+    }
+    return column == frame.width ? Partner{0, {}} : partnerAt(frame, column - j, m, column);
 }
 
 int32_t contrastDifference(int32_t below, int32_t above, int32_t left, int32_t right) {
@@ -69,21 +136,28 @@ void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t 
 }
 
 void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight) {
+    if (!hasInterior(frame)) return;
     const bool vertical = weight == kVerticalWeight;
+    const ColumnPartners columns = startColumnPartners(instance, frame);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
+        RowPartners row = startRowPartners(instance, frame, m);
         for (int32_t j = 1; j <= frame.width - 2; ++j) {
             const std::size_t k = tableIndex(frame, m, j);
-            if (instance.passState[k] != kStateWaiting) continue;
-            // Below and above, or right and left; a pixel written earlier in
-            // this pass already counts as known.
-            const Partner p =
-                vertical ? scanToKnown(instance, frame, m, j, -1, 0) : scanToKnown(instance, frame, m, j, 0, 1);
-            const Partner q =
-                vertical ? scanToKnown(instance, frame, m, j, 1, 0) : scanToKnown(instance, frame, m, j, 0, -1);
-            if (p.distance == 0 || q.distance == 0) continue;
-            if (!agreeWithin(p.colour, q.colour, instance.t2)) continue;
-            *rectanglePixel(frame, m, j) = composePixel(pairInterpolation(p.colour, p.distance, q.colour, q.distance));
-            instance.passState[k] = kStateSecondPass;
+            if (instance.passState[k] == kStateWaiting) {
+                // Below and above, or right and left; a pixel written earlier
+                // in this pass already counts as known.
+                const Partner p = vertical ? partnerBelow(frame, columns, m, j) : partnerRight(instance, frame, row, m, j);
+                const Partner q = vertical ? partnerAbove(instance, frame, columns, m, j) : partnerLeft(frame, row, m, j);
+                if (p.distance != 0 && q.distance != 0 && agreeWithin(p.colour, q.colour, instance.t2)) {
+                    *rectanglePixel(frame, m, j) =
+                        composePixel(pairInterpolation(p.colour, p.distance, q.colour, q.distance));
+                    instance.passState[k] = kStateSecondPass;
+                }
+            }
+            if (instance.passState[k] != kStateWaiting) {
+                columns.lastBelow[j] = m;
+                row.lastLeft = j;
+            }
         }
     }
 }
@@ -92,13 +166,22 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame) {
     // The comparisons take t3 and its negation in 64 bits, so a threshold of
     // INT32_MIN from the defaults file cannot overflow.
     const int64_t threshold = instance.t3;
+    if (!hasInterior(frame)) return;
+    // No state changes in this pass, so the partners are those of the states
+    // the second pass left.
+    const ColumnPartners columns = startColumnPartners(instance, frame);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
+        RowPartners row = startRowPartners(instance, frame, m);
         for (int32_t j = 1; j <= frame.width - 2; ++j) {
-            if (instance.passState[tableIndex(frame, m, j)] != kStateWaiting) continue;
-            const Partner below = scanToKnown(instance, frame, m, j, -1, 0);
-            const Partner above = scanToKnown(instance, frame, m, j, 1, 0);
-            const Partner right = scanToKnown(instance, frame, m, j, 0, 1);
-            const Partner left = scanToKnown(instance, frame, m, j, 0, -1);
+            if (instance.passState[tableIndex(frame, m, j)] != kStateWaiting) {
+                columns.lastBelow[j] = m;
+                row.lastLeft = j;
+                continue;
+            }
+            const Partner below = partnerBelow(frame, columns, m, j);
+            const Partner above = partnerAbove(instance, frame, columns, m, j);
+            const Partner right = partnerRight(instance, frame, row, m, j);
+            const Partner left = partnerLeft(frame, row, m, j);
             if (below.distance == 0 || above.distance == 0 || right.distance == 0 || left.distance == 0) continue;
 
             // Vertical contrast minus horizontal contrast, per channel.

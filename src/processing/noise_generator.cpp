@@ -8,9 +8,10 @@ uint32_t generatorState = 1;
 
 void seedNoiseGenerator(uint32_t seed) { generatorState = seed; }
 
-int nextNoiseRandom() {
-    generatorState = generatorState * 214013u + 2531011u;
-    return static_cast<int>((generatorState >> 16) & 0x7fffu);
-}
+int nextNoiseRandom() { return drawNoiseRandom(generatorState); }
+
+uint32_t takeNoiseGeneratorState() { return generatorState; }
+
+void returnNoiseGeneratorState(uint32_t state) { generatorState = state; }
 
 }  // namespace vanisk

@@ -18,7 +18,10 @@ namespace vanisk {
 
 namespace {
 
-// All four bytes of every pixel travel unchanged.
+// All four bytes of every pixel travel unchanged. The copy is the largest
+// single cost of a frame, so frames whose rows lie back to back (pitch of
+// plus or minus one row, the usual host layout) go in one block, which the C
+// library moves faster than row by row.
 void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
     if (source.rows == destination.rows) return;  // processing in place: nothing to copy
     const auto* from = reinterpret_cast<const uint8_t*>(source.rows);
@@ -26,7 +29,17 @@ void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
     // The host hands frames of one size; should it not, no row is overrun.
     const int32_t width = source.width < destination.width ? source.width : destination.width;
     const int32_t height = source.height < destination.height ? source.height : destination.height;
+    if (width <= 0 || height <= 0) return;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const auto rowSpan = static_cast<std::ptrdiff_t>(rowBytes);
+    const bool sameRowsBackToBack = source.width == destination.width && source.pitch == destination.pitch &&
+                                    (source.pitch == rowSpan || source.pitch == -rowSpan);
+    if (sameRowsBackToBack) {
+        // With a negative pitch the block starts at the last stored row.
+        const std::ptrdiff_t lowest = source.pitch < 0 ? std::ptrdiff_t{height - 1} * source.pitch : 0;
+        std::memcpy(to + lowest, from + lowest, rowBytes * static_cast<std::size_t>(height));
+        return;
+    }
     for (int32_t row = 0; row < height; ++row) {
         std::memcpy(to + row * destination.pitch, from + row * source.pitch, rowBytes);
     }
@@ -39,7 +52,8 @@ void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
 bool readyForFrames(const FilterInstance& instance) {
     const bool tables = instance.keepMask != nullptr && instance.passState != nullptr &&
                         instance.previousFill != nullptr && instance.featherMap != nullptr &&
-                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr &&
+                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.stageScratch != nullptr &&
+                        instance.edgePixels != nullptr &&
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;
@@ -111,7 +125,8 @@ void processFrame(const FilterActivation& activation) {
         mapBlurBudgets(instance);
         const int32_t iterations = fillBlurIterations(instance);
         if (iterations != 0) {
-            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.passState, iterations);
+            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.passState,
+                         iterations);
         }
     }
     closeDebugTrace(trace);

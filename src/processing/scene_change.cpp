@@ -27,43 +27,44 @@ bool movedBeyond(const Channels& stored, const Channels& current, int32_t thresh
 SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame) {
     SceneMeasurement result;
     const int32_t mw = frame.width;
-    for (int32_t m = 1; m <= frame.height - 2; ++m) {
-        for (int32_t j = 1; j <= mw - 2; ++j) {
-            const std::size_t k = tableIndex(frame, m, j);
-            const int32_t rowStep = instance.rowEdgeMap[k];
-            const int32_t columnStep = instance.colEdgeMap[k];
-            if (rowStep == 0 && columnStep == 0) continue;
+    // The edge pixels were listed at start, in the order the interior is
+    // visited, so the maps need no scan.
+    for (int32_t e = 0; e < instance.interiorEdgeCount; ++e) {
+        const auto k = static_cast<std::size_t>(instance.edgePixels[e]);
+        const int32_t m = instance.edgePixels[e] / mw;
+        const int32_t j = instance.edgePixels[e] % mw;
+        const int32_t rowStep = instance.rowEdgeMap[k];
+        const int32_t columnStep = instance.colEdgeMap[k];
 
-            // The keep neighbour now (E) and as stored at the last rebuild (P).
-            Channels current{};
-            Channels stored{};
-            if (rowStep != 0) {
-                current = splitPixel(*rectanglePixel(frame, m, j + rowStep));
-                stored = splitPixel(instance.previousFill[tableIndex(frame, m, j + rowStep)]);
-            }
-            if (columnStep != 0) {
-                const Channels currentAbove = splitPixel(*rectanglePixel(frame, m + columnStep, j));
-                const Channels storedAbove = splitPixel(instance.previousFill[tableIndex(frame, m + columnStep, j)]);
-                if (rowStep != 0) {
-                    current = averageOf(current, currentAbove);
-                    stored = averageOf(stored, storedAbove);
-                } else {
-                    current = currentAbove;
-                    stored = storedAbove;
-                }
-            }
-
-            const NeighbourSpan& span = instance.neighbourSpans[k];
-            const Channels vertical =
-                pairInterpolation(splitPixel(*pixelAtOffset(frame, span.downOffset)), span.downDistance,
-                                  splitPixel(*pixelAtOffset(frame, span.upOffset)), span.upDistance);
-            const Channels horizontal =
-                pairInterpolation(splitPixel(*pixelAtOffset(frame, span.rightOffset)), span.rightDistance,
-                                  splitPixel(*pixelAtOffset(frame, span.leftOffset)), span.leftDistance);
-            result.diffNs += channelError(vertical, current);
-            result.diffEw += channelError(horizontal, current);
-            if (movedBeyond(stored, current, instance.t1)) ++result.changedCount;
+        // The keep neighbour now (E) and as stored at the last rebuild (P).
+        Channels current{};
+        Channels stored{};
+        if (rowStep != 0) {
+            current = splitPixel(*rectanglePixel(frame, m, j + rowStep));
+            stored = splitPixel(instance.previousFill[tableIndex(frame, m, j + rowStep)]);
         }
+        if (columnStep != 0) {
+            const Channels currentAbove = splitPixel(*rectanglePixel(frame, m + columnStep, j));
+            const Channels storedAbove = splitPixel(instance.previousFill[tableIndex(frame, m + columnStep, j)]);
+            if (rowStep != 0) {
+                current = averageOf(current, currentAbove);
+                stored = averageOf(stored, storedAbove);
+            } else {
+                current = currentAbove;
+                stored = storedAbove;
+            }
+        }
+
+        const NeighbourSpan& span = instance.neighbourSpans[k];
+        const Channels vertical =
+            pairInterpolation(splitPixel(*pixelAtOffset(frame, span.downOffset)), span.downDistance,
+                              splitPixel(*pixelAtOffset(frame, span.upOffset)), span.upDistance);
+        const Channels horizontal =
+            pairInterpolation(splitPixel(*pixelAtOffset(frame, span.rightOffset)), span.rightDistance,
+                              splitPixel(*pixelAtOffset(frame, span.leftOffset)), span.leftDistance);
+        result.diffNs += channelError(vertical, current);
+        result.diffEw += channelError(horizontal, current);
+        if (movedBeyond(stored, current, instance.t1)) ++result.changedCount;
     }
 
     result.firstPassWeight = result.diffNs > result.diffEw ? kHorizontalWeight : kVerticalWeight;
