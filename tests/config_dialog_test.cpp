@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "bitmaps/startup_tables.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -540,11 +542,8 @@ TEST_F(ConfigDialogTest, CancelAfterRestartsReleasesTheNewBlocksAndRestoresTheSe
     FilterInstance expected;
     std::memcpy(static_cast<void*>(&expected), snapshot.get(), sizeof expected);
     expected.blackBitmap = expected.whiteBitmap = expected.interpBitmap = MaskBitmap{};
-    expected.neighbourSpans = nullptr;
-    expected.keepMask = expected.colEdgeMap = expected.rowEdgeMap = expected.passState = expected.featherMap = nullptr;
-    expected.blurWorkA = expected.blurWorkB = nullptr;
-    expected.correctedColours = nullptr;
-    expected.previousFill = nullptr;
+    visitStartupTables(expected, [](auto*& table) { table = nullptr; });
+    expected.interiorEdgeCount = 0;  // derived with the tables
     EXPECT_EQ(std::memcmp(&expected, instance.get(), sizeof expected), 0);
     EXPECT_STREQ(instance->bitmapPath, folder.file("first0.bmp").c_str());
     EXPECT_EQ(instance->logoX, 0);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitmaps/startup_tables.h"
+
 namespace vanisk::wine_test {
 
 namespace {
@@ -123,21 +125,17 @@ std::vector<uint8_t> settingsBytes(const FilterInstance& instance) {
     FilterInstance copy;
     std::memcpy(static_cast<void*>(&copy), &instance, sizeof copy);
     copy.blackBitmap = copy.whiteBitmap = copy.interpBitmap = MaskBitmap{};
-    copy.neighbourSpans = nullptr;
-    copy.keepMask = copy.colEdgeMap = copy.rowEdgeMap = copy.passState = copy.featherMap = nullptr;
-    copy.blurWorkA = copy.blurWorkB = nullptr;
-    copy.correctedColours = nullptr;
-    copy.previousFill = nullptr;
+    visitStartupTables(copy, [](auto*& table) { table = nullptr; });
+    copy.interiorEdgeCount = 0;  // derived with the tables
     const auto* bytes = reinterpret_cast<const uint8_t*>(&copy);
     return std::vector<uint8_t>(bytes, bytes + sizeof copy);
 }
 
-bool ownsNoBlock(const FilterInstance& instance) {
-    return instance.blackBitmap.fileBlock == nullptr && instance.whiteBitmap.fileBlock == nullptr &&
-           instance.interpBitmap.fileBlock == nullptr && instance.neighbourSpans == nullptr &&
-           instance.keepMask == nullptr && instance.colEdgeMap == nullptr && instance.rowEdgeMap == nullptr &&
-           instance.blurWorkA == nullptr && instance.blurWorkB == nullptr && instance.correctedColours == nullptr &&
-           instance.previousFill == nullptr && instance.passState == nullptr && instance.featherMap == nullptr;
+bool ownsNoBlock(FilterInstance& instance) {
+    bool none = instance.blackBitmap.fileBlock == nullptr && instance.whiteBitmap.fileBlock == nullptr &&
+                instance.interpBitmap.fileBlock == nullptr;
+    visitStartupTables(instance, [&none](auto*& table) { none = none && table == nullptr; });
+    return none;
 }
 
 void writeBmp(const std::string& path, int width, int height, uint32_t fill,

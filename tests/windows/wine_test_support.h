@@ -77,7 +77,7 @@ private:
 // A copy of the record with every block reference emptied, to compare with
 // a record after "Cancel".
 std::vector<uint8_t> settingsBytes(const FilterInstance& instance);
-bool ownsNoBlock(const FilterInstance& instance);
+bool ownsNoBlock(FilterInstance& instance);
 
 // 24-bit BMP files.
 void writeBmp(const std::string& path, int width, int height, uint32_t fill,
