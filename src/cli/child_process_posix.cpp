@@ -91,12 +91,15 @@ std::string findProgram(const std::string& name) {
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput input, ChildOutput output) {
     int inputPipe[2] = {-1, -1};
     int outputPipe[2] = {-1, -1};
+    int secondPipe[2] = {-1, -1};
+    const bool piped = output != ChildOutput::Null;
+    const bool twoPipes = output == ChildOutput::TwoPipes;
     errorFile_ = makeErrorFile();
     if (errorFile_ < 0) throw CliError(std::string("cannot create a temporary file: ") + std::strerror(errno));
     if ((input == ChildInput::Pipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
-        (output == ChildOutput::Pipe && pipe2(outputPipe, O_CLOEXEC) != 0)) {
+        (piped && pipe2(outputPipe, O_CLOEXEC) != 0) || (twoPipes && pipe2(secondPipe, O_CLOEXEC) != 0)) {
         const int error = errno;
-        for (int descriptor : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1]}) {
+        for (int descriptor : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1], secondPipe[0], secondPipe[1]}) {
             if (descriptor >= 0) close(descriptor);
         }
         closeDescriptor(errorFile_);
@@ -104,7 +107,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
     }
     // Frames are megabytes: a larger pipe means fewer waits on either side.
     // The system may refuse the size; the default pipe still works.
-    for (int descriptor : {inputPipe[1], outputPipe[0]}) {
+    for (int descriptor : {inputPipe[1], outputPipe[0], secondPipe[0]}) {
         if (descriptor >= 0) fcntl(descriptor, F_SETPIPE_SZ, kPipeBytes);
     }
 
@@ -115,11 +118,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
     } else {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
-    if (output == ChildOutput::Pipe) {
+    if (piped) {
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
+    // dup2 clears close-on-exec on the copy, so only descriptor 3 survives.
+    if (twoPipes) posix_spawn_file_actions_adddup2(&actions, secondPipe[1], 3);
     posix_spawn_file_actions_adddup2(&actions, errorFile_, 2);
 
     posix_spawnattr_t attributes;
@@ -143,8 +148,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
 
     if (inputPipe[0] >= 0) close(inputPipe[0]);
     if (outputPipe[1] >= 0) close(outputPipe[1]);
+    if (secondPipe[1] >= 0) close(secondPipe[1]);
     input_ = inputPipe[1];
     output_ = outputPipe[0];
+    secondOutput_ = secondPipe[0];
     if (spawned != 0) {
         pid_ = -1;
         closeInput();
@@ -166,7 +173,10 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::closeInput() { closeDescriptor(input_); }
-void ChildProcess::closeOutput() { closeDescriptor(output_); }
+void ChildProcess::closeOutput() {
+    closeDescriptor(output_);
+    closeDescriptor(secondOutput_);
+}
 
 bool ChildProcess::wait() {
     if (pid_ <= 0) return false;

@@ -1,6 +1,7 @@
 #include "video_pipeline.h"
 
 #include <stdlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,8 +142,6 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
     }
     command.emplace_back("-i");
     command.push_back(ffmpegPath(input));
-    command.emplace_back("-map");
-    command.push_back("0:" + std::to_string(facts.videoStream));
     // Every frame at the probed size, even where the stream changes size
     // midway: the pipe carries frames of one size.
     std::string filters = "scale=" + std::to_string(facts.width) + ":" + std::to_string(facts.height);
@@ -152,14 +151,32 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
         // start, as the encoder places it.
         filters += ",setpts=PTS-STARTPTS,fps=" + facts.outputRate().text();
     }
-    command.emplace_back("-vf");
-    command.push_back(filters);
-    for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
-    if (options.maxFrames > 0) {
-        command.emplace_back("-frames:v");
-        command.push_back(std::to_string(options.maxFrames));
+    const std::string stream = "0:" + std::to_string(facts.videoStream);
+    auto addOutput = [&](const std::string& map, const char* pixelFormat, const char* pipe) {
+        command.emplace_back("-map");
+        command.push_back(map);
+        for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
+        if (options.maxFrames > 0) {
+            command.emplace_back("-frames:v");
+            command.push_back(std::to_string(options.maxFrames));
+        }
+        for (const char* word : {"-f", "rawvideo", "-pix_fmt", pixelFormat, pipe}) command.emplace_back(word);
+    };
+    if (!options.crop) {
+        command.emplace_back("-vf");
+        command.push_back(filters);
+        addOutput(stream, "bgra", "pipe:1");
+        return command;
     }
-    for (const char* word : {"-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"}) command.emplace_back(word);
+    // The crop is converted alone; at even offsets of a yuv420p frame its
+    // BGRA is byte for byte that of the same pixels in the whole frame's.
+    const CropRectangle& crop = *options.crop;
+    command.emplace_back("-filter_complex");
+    command.push_back("[" + stream + "]" + filters + ",split=2[full][rect];[rect]crop=" + std::to_string(crop.width) +
+                      ":" + std::to_string(crop.height) + ":" + std::to_string(crop.x) + ":" +
+                      std::to_string(crop.y) + ":exact=1,format=bgra[crop]");
+    addOutput("[full]", "yuv420p", "pipe:1");
+    addOutput("[crop]", "bgra", "pipe:3");
     return command;
 }
 
@@ -168,8 +185,60 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
 FrameDecoder::FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                            const DecodeOptions& options)
     : input_(input),
-      frameBytes_(static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height) * 4),
-      process_(decoderCommand(tools, input, facts, options), ChildInput::Null, ChildOutput::Pipe) {}
+      frameBytes_(options.crop ? yuv420FrameBytes(facts.width, facts.height)
+                               : static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height) * 4),
+      cropBytes_(options.crop ? static_cast<std::size_t>(options.crop->width) *
+                                    static_cast<std::size_t>(options.crop->height) * 4
+                              : 0),
+      process_(decoderCommand(tools, input, facts, options), ChildInput::Null,
+               options.crop ? ChildOutput::TwoPipes : ChildOutput::Pipe) {}
+
+bool FrameDecoder::next(uint8_t* yuvFrame, uint32_t* crop) {
+    struct Part {
+        int descriptor;
+        unsigned char* bytes;
+        std::size_t size;
+        std::size_t done;
+        bool ended;
+    };
+    Part parts[2] = {{process_.outputDescriptor(), yuvFrame, frameBytes_, 0, false},
+                     {process_.secondOutputDescriptor(), reinterpret_cast<unsigned char*>(crop), cropBytes_, 0, false}};
+    for (;;) {
+        pollfd waits[2];
+        Part* waiting[2];
+        nfds_t count = 0;
+        for (Part& part : parts) {
+            if (part.done == part.size || part.ended) continue;
+            waits[count] = {part.descriptor, POLLIN, 0};
+            waiting[count++] = &part;
+        }
+        if (count == 0) break;
+        if (poll(waits, count, -1) < 0) {
+            if (errno == EINTR && !interruptRequested()) continue;
+            throwIfInterrupted();
+            throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(errno));
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (waits[i].revents == 0) continue;
+            Part& part = *waiting[i];
+            const ssize_t got = read(part.descriptor, part.bytes + part.done, part.size - part.done);
+            if (got == 0) {
+                part.ended = true;
+            } else if (got > 0) {
+                part.done += static_cast<std::size_t>(got);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                throwIfInterrupted();
+                throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(errno));
+            }
+        }
+        throwIfInterrupted();
+    }
+    throwIfInterrupted();
+    if (parts[0].done == parts[0].size && parts[1].done == parts[1].size) return true;
+    finish();
+    if (parts[0].done > 0 || parts[1].done > 0) throw CliError(input_ + ": the decoder stopped inside a frame");
+    return false;
+}
 
 bool FrameDecoder::next(uint32_t* frame) {
     const long got = readFully(process_.outputDescriptor(), frame, frameBytes_);
@@ -203,7 +272,9 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     std::vector<std::string> command = ffmpegCommand(tools);
     // The temporary output exists already: it is ours.
     command.emplace_back("-y");
-    for (const char* word : {"-f", "rawvideo", "-pix_fmt", "bgra", "-s"}) command.emplace_back(word);
+    for (const char* word : {"-f", "rawvideo", "-pix_fmt", target.yuv420Input ? "yuv420p" : "bgra", "-s"}) {
+        command.emplace_back(word);
+    }
     command.push_back(std::to_string(target.width) + "x" + std::to_string(target.height));
     command.emplace_back("-framerate");
     command.push_back(target.frameRate.text());
@@ -243,12 +314,12 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         command.emplace_back("-preset");
         command.push_back(options.preset);
     }
-    std::string pixelFormat = options.pixelFormat;
-    if (pixelFormat.empty() && codec != nullptr) {
-        const bool odd = target.width % 2 != 0 || target.height % 2 != 0;
-        pixelFormat = odd ? codec->oddPixelFormat : codec->pixelFormat;
-    }
-    if (!pixelFormat.empty()) {
+    const std::string pixelFormat = chosenPixelFormat(options, target.width, target.height);
+    if (target.yuv420Input && pixelFormat == "yuv420p") {
+        // The frames are in the output's format already: nothing to convert.
+        command.emplace_back("-pix_fmt");
+        command.push_back(pixelFormat);
+    } else if (!pixelFormat.empty()) {
         // The conversion from the filter's BGRA in a scaler of its own, on
         // several threads: the one ffmpeg would insert runs on one, and at
         // 1080p that alone holds the encoder back. The result is the same.
@@ -269,9 +340,19 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
 
 }  // namespace
 
+std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int32_t height) {
+    if (!options.pixelFormat.empty()) return options.pixelFormat;
+    const CodecFacts* codec = findCodec(options.codec);
+    if (codec == nullptr) return "";
+    const bool odd = width % 2 != 0 || height % 2 != 0;
+    return odd ? codec->oddPixelFormat : codec->pixelFormat;
+}
+
 FrameEncoder::FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target)
     : target_(target),
-      frameBytes_(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4),
+      frameBytes_(target.yuv420Input
+                      ? yuv420FrameBytes(target.width, target.height)
+                      : static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4),
       process_(encoderCommand(tools, options, target), ChildInput::Pipe, ChildOutput::Null) {}
 
 void FrameEncoder::fail() {

@@ -27,6 +27,7 @@ struct VideoFacts {
     int videoStream = -1;  // index of the stream that is filtered
     int32_t width = 0;
     int32_t height = 0;
+    std::string pixelFormat;    // as the decoder delivers it: "yuv420p", ...
     Rational frameRate;         // r_frame_rate: the rate frames are timed at
     Rational averageFrameRate;  // differs from it when the rate varies
     Rational sampleAspect;      // 0/1 when unknown
