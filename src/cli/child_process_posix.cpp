@@ -38,6 +38,18 @@ void closeDescriptor(int& descriptor) {
     descriptor = -1;
 }
 
+// The child's descriptors 0 to 3 are set one after another from ours; one of
+// ours that is itself 0 to 3 (a host started with a standard stream closed,
+// or nothing open past stderr) would be overwritten before its own turn.
+// Moved above them, every source survives until it is copied.
+void moveAboveChildDescriptors(int& descriptor) {
+    if (descriptor < 0 || descriptor > 3) return;
+    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 4);
+    if (moved < 0) return;  // out of descriptors: the spawn that follows fails the same way
+    close(descriptor);
+    descriptor = moved;
+}
+
 // "[matroska,webm @ 0x55d0c0a8e0c0] " names the part of ffmpeg; the address
 // means nothing to a user.
 std::string withoutAddresses(std::string line) {
@@ -104,6 +116,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
         }
         closeDescriptor(errorFile_);
         throw CliError(std::string("cannot create a pipe: ") + std::strerror(error));
+    }
+    for (int* descriptor : {&errorFile_, &inputPipe[0], &outputPipe[1], &secondPipe[1]}) {
+        moveAboveChildDescriptors(*descriptor);
     }
     // Frames are megabytes: a larger pipe means fewer waits on either side.
     // The system may refuse the size; the default pipe still works.

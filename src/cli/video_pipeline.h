@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "crop_reader.h"
 #include "rectangle_frames.h"
 #include "video_probe.h"
 
@@ -37,13 +38,15 @@ class FrameDecoder {
 public:
     FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                  const DecodeOptions& options = {});
-    // Reads the next frame (width x height pixels, top row first); false at
-    // the end. Throws CliError when reading fails or an interrupt arrived.
-    bool next(uint32_t* frame);
-    // With a crop: reads the next yuv420p frame (yuv420FrameBytes) and its
-    // BGRA crop, both pipes at once so ffmpeg never waits on the one we are
-    // not reading. False at the end.
-    bool next(uint8_t* yuvFrame, uint32_t* crop);
+    ~FrameDecoder();
+    // Reads the next frame (width x height BGRA pixels, top row first; with
+    // a crop, a yuv420p frame of yuv420FrameBytes); false at the end. Throws
+    // CliError when reading fails or an interrupt arrived.
+    bool next(void* frame);
+    // With a crop: the BGRA crop of the next frame, read on a thread of its
+    // own so that it may be taken on another thread than next(). False when
+    // the crops ended.
+    bool nextCrop(uint32_t* crop);
     // Waits for ffmpeg; throws CliError with its reason when it failed.
     void finish();
 
@@ -52,6 +55,7 @@ private:
     std::size_t frameBytes_;
     std::size_t cropBytes_;
     ChildProcess process_;
+    std::unique_ptr<CropReader> crops_;  // with a crop only
 };
 
 struct EncoderOptions {

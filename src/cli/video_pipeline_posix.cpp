@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -170,9 +171,11 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
     }
     // The crop is converted alone; at even offsets of a yuv420p frame its
     // BGRA is byte for byte that of the same pixels in the whole frame's.
+    // Without the format before the split, the graph may convert the whole
+    // frame to BGRA for the crop's sake and hand the encoder it back.
     const CropRectangle& crop = *options.crop;
     command.emplace_back("-filter_complex");
-    command.push_back("[" + stream + "]" + filters + ",split=2[full][rect];[rect]crop=" + std::to_string(crop.width) +
+    command.push_back("[" + stream + "]" + filters + ",format=yuv420p,split=2[full][rect];[rect]crop=" + std::to_string(crop.width) +
                       ":" + std::to_string(crop.height) + ":" + std::to_string(crop.x) + ":" +
                       std::to_string(crop.y) + ":exact=1,format=bgra[crop]");
     addOutput("[full]", "yuv420p", "pipe:1");
@@ -191,56 +194,38 @@ FrameDecoder::FrameDecoder(const FfmpegTools& tools, const std::string& input, c
                                     static_cast<std::size_t>(options.crop->height) * 4
                               : 0),
       process_(decoderCommand(tools, input, facts, options), ChildInput::Null,
-               options.crop ? ChildOutput::TwoPipes : ChildOutput::Pipe) {}
-
-bool FrameDecoder::next(uint8_t* yuvFrame, uint32_t* crop) {
-    struct Part {
-        int descriptor;
-        unsigned char* bytes;
-        std::size_t size;
-        std::size_t done;
-        bool ended;
-    };
-    Part parts[2] = {{process_.outputDescriptor(), yuvFrame, frameBytes_, 0, false},
-                     {process_.secondOutputDescriptor(), reinterpret_cast<unsigned char*>(crop), cropBytes_, 0, false}};
-    for (;;) {
-        pollfd waits[2];
-        Part* waiting[2];
-        nfds_t count = 0;
-        for (Part& part : parts) {
-            if (part.done == part.size || part.ended) continue;
-            waits[count] = {part.descriptor, POLLIN, 0};
-            waiting[count++] = &part;
-        }
-        if (count == 0) break;
-        if (poll(waits, count, -1) < 0) {
-            if (errno == EINTR && !interruptRequested()) continue;
-            throwIfInterrupted();
-            throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(errno));
-        }
-        for (nfds_t i = 0; i < count; ++i) {
-            if (waits[i].revents == 0) continue;
-            Part& part = *waiting[i];
-            const ssize_t got = read(part.descriptor, part.bytes + part.done, part.size - part.done);
-            if (got == 0) {
-                part.ended = true;
-            } else if (got > 0) {
-                part.done += static_cast<std::size_t>(got);
-            } else if (errno != EINTR && errno != EAGAIN) {
-                throwIfInterrupted();
-                throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(errno));
-            }
-        }
-        throwIfInterrupted();
+               options.crop ? ChildOutput::TwoPipes : ChildOutput::Pipe) {
+    if (options.crop) {
+        // Crops outstanding stay below the relay's frames in flight plus
+        // ffmpeg's lead of a frame or two, so eight always leave it room;
+        // small crops get more, within 128 MB.
+        const std::size_t buffers = std::clamp<std::size_t>((std::size_t{128} << 20) / cropBytes_, 8, 16);
+        crops_ = std::make_unique<CropReader>(process_.secondOutputDescriptor(), cropBytes_, buffers);
     }
-    throwIfInterrupted();
-    if (parts[0].done == parts[0].size && parts[1].done == parts[1].size) return true;
-    finish();
-    if (parts[0].done > 0 || parts[1].done > 0) throw CliError(input_ + ": the decoder stopped inside a frame");
-    return false;
 }
 
-bool FrameDecoder::next(uint32_t* frame) {
+FrameDecoder::~FrameDecoder() {
+    if (crops_) {
+        // Its thread may be inside a read: ending ffmpeg ends the stream.
+        process_.kill();
+        crops_.reset();
+    }
+}
+
+bool FrameDecoder::nextCrop(uint32_t* crop) {
+    int error = 0;
+    const CropReader::Result result = crops_->next(crop, error);
+    throwIfInterrupted();
+    switch (result) {
+        case CropReader::Result::Crop: return true;
+        case CropReader::Result::End: return false;
+        case CropReader::Result::Partial: throw CliError(input_ + ": the decoder stopped inside a frame");
+        case CropReader::Result::Failed: break;
+    }
+    throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(error));
+}
+
+bool FrameDecoder::next(void* frame) {
     const long got = readFully(process_.outputDescriptor(), frame, frameBytes_);
     throwIfInterrupted();
     if (got < 0) throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(errno));
@@ -252,8 +237,13 @@ bool FrameDecoder::next(uint32_t* frame) {
 }
 
 void FrameDecoder::finish() {
-    process_.closeOutput();
+    // The crops' thread reads until ffmpeg ends; only then is its pipe ours to close.
+    if (!crops_) process_.closeOutput();
     const bool succeeded = process_.wait();
+    if (crops_) {
+        crops_->join();
+        process_.closeOutput();
+    }
     throwIfInterrupted();
     if (!succeeded) throw CliError(input_ + ": ffmpeg could not decode it: " + reasonOf(process_, input_, input_));
 }

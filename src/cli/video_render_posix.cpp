@@ -24,18 +24,7 @@ void checkVideoInput(const std::string& input, const std::string& output) {
     }
 }
 
-namespace {
-
-struct RectangleOnly {
-    CropRectangle crop;
-    FilterRunOptions filter;  // the job's, with the logo placed in the crop
-};
-
-// Whether only the logo's rectangle needs to pass through BGRA: the output is
-// yuv420p of even size and the source yuv420p at a steady rate, so the rest
-// of the frame goes to the encoder as decoded. None where the full-frame path
-// must run, which also reports every setting or start problem as usual.
-std::optional<RectangleOnly> rectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts) {
+std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts) {
     if (chosenPixelFormat(job.encoder, facts.width, facts.height) != "yuv420p") return std::nullopt;
     if (facts.pixelFormat != "yuv420p" || facts.variableRate()) return std::nullopt;
     // The trace describes the frames the filter sees; it keeps the full ones.
@@ -55,8 +44,6 @@ std::optional<RectangleOnly> rectangleOnly(PluginModule& plugin, const RenderJob
     return plan;
 }
 
-}  // namespace
-
 RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
@@ -65,7 +52,7 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
 
-    const std::optional<RectangleOnly> plan = rectangleOnly(plugin, job, facts);
+    const std::optional<RectangleOnly> plan = planRectangleOnly(plugin, job, facts);
     FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
                               : FrameFilter(plugin, job.filter, facts.width, facts.height);
     EncodeTarget target;
@@ -102,23 +89,23 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
             };
             result.frames = static_cast<decltype(result.frames)>(relayFrames(pixels, stages));
         } else {
-            // A source buffer holds the yuv420p frame, then its BGRA crop.
+            // The relay carries yuv420p frames; the crops come on their own.
             const std::size_t yuvBytes = yuv420FrameBytes(facts.width, facts.height);
             const std::size_t yuvWords = (yuvBytes + 3) / 4;
             const std::size_t cropPixels =
                 static_cast<std::size_t>(plan->crop.width) * static_cast<std::size_t>(plan->crop.height);
             std::vector<uint32_t> filtered(cropPixels);
-            stages.read = [&](uint32_t* buffer) {
-                return decoder.next(reinterpret_cast<uint8_t*>(buffer), buffer + yuvWords);
-            };
+            std::vector<uint32_t> crop(cropPixels);
+            stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
             stages.process = [&](const uint32_t* source, uint32_t* destination) {
-                filter.process(source + yuvWords, filtered.data());
+                if (!decoder.nextCrop(crop.data())) throw CliError(job.input + ": the decoder stopped inside a frame");
+                filter.process(crop.data(), filtered.data());
                 std::memcpy(destination, source, yuvBytes);
                 pasteBgraIntoYuv420(filtered.data(), plan->crop, reinterpret_cast<uint8_t*>(destination), facts.width,
                                     facts.height);
             };
             result.frames =
-                static_cast<decltype(result.frames)>(relayFrames(yuvWords + cropPixels, yuvWords, stages));
+                static_cast<decltype(result.frames)>(relayFrames(yuvWords, yuvWords, stages));
         }
         if (result.frames == 0) throw CliError(job.input + ": ffmpeg decoded no frame from it");
         encoder.finish();
