@@ -216,6 +216,10 @@ TEST(RectangleOnlyRun, TakenOnlyForYuv420pOutputOfEvenYuv420pClips) {
     makeClip(folder.file("in.mp4"), 2);
     makeClip(folder.file("odd.mp4"), 2, "63x47", false, {"-c:v", "libx264", "-pix_fmt", "yuv444p"});
     makeClip(folder.file("rgb.mkv"), 2, "64x48", false, {"-c:v", "ffv1", "-pix_fmt", "bgr0"});
+    for (const char* matrix : {"bt709", "smpte170m"}) {
+        makeClip(folder.file(std::string(matrix) + ".mp4"), 2, "64x48", false,
+                 {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-colorspace", matrix});
+    }
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
     struct Case {
         std::string clip;
@@ -232,6 +236,8 @@ TEST(RectangleOnlyRun, TakenOnlyForYuv420pOutputOfEvenYuv420pClips) {
         {"in.mp4", "libx264", "", "trace.txt", false}, // the trace tells of full frames
         {"odd.mp4", "libx264", "", "", false},
         {"rgb.mkv", "libx264", "", "", false},         // not a yuv420p source
+        {"bt709.mp4", "libx264", "", "", false},       // decoded to BGRA with another matrix
+        {"smpte170m.mp4", "libx264", "", "", true},
     };
     for (const Case& c : cases) {
         cli::RenderJob job = jobFor(folder.file(c.clip), {"--logo", logo, "--x", "20", "--y", "10"});

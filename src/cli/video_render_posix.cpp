@@ -27,6 +27,12 @@ void checkVideoInput(const std::string& input, const std::string& output) {
 std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts) {
     if (chosenPixelFormat(job.encoder, facts.width, facts.height) != "yuv420p") return std::nullopt;
     if (facts.pixelFormat != "yuv420p" || facts.variableRate()) return std::nullopt;
+    // ffmpeg turns the crop into BGRA with the matrix the clip names, and
+    // the crop comes back with BT.601's in limited range: only where those
+    // agree does the crop fit seamlessly into the untouched rest.
+    const std::string& matrix = facts.colourMatrix;
+    if (!(matrix.empty() || matrix == "unknown" || matrix == "smpte170m" || matrix == "bt470bg")) return std::nullopt;
+    if (!(facts.colourRange.empty() || facts.colourRange == "unknown" || facts.colourRange == "tv")) return std::nullopt;
     // The trace describes the frames the filter sees; it keeps the full ones.
     if (!job.filter.traceFile.empty()) return std::nullopt;
     LogoRectangle logo;
