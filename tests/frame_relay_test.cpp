@@ -49,6 +49,22 @@ TEST(FrameRelay, FiltersEveryFrameOnceAndInOrder) {
     EXPECT_EQ(frames.lastProgress, 100u);
 }
 
+TEST(FrameRelay, SourceAndDestinationBuffersMayDifferInSize) {
+    std::vector<uint32_t> written;
+    uint32_t next = 1;
+    FrameStages stages;
+    stages.read = [&](uint32_t* frame) {
+        if (next > 20) return false;
+        frame[4] = next++;  // the last word of a five-word buffer
+        return true;
+    };
+    stages.process = [](const uint32_t* source, uint32_t* destination) { destination[1] = source[4] + 1000; };
+    stages.write = [&](const uint32_t* frame) { written.push_back(frame[1]); };
+    EXPECT_EQ(relayFrames(5, 2, stages), 20u);
+    ASSERT_EQ(written.size(), 20u);
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(written[i], 1001 + i);
+}
+
 TEST(FrameRelay, NoFrameIsNoWork) {
     NumberedFrames frames(0);
     EXPECT_EQ(relayFrames(2, frames.stages()), 0u);

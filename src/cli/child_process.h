@@ -10,7 +10,9 @@
 namespace vanisk::cli {
 
 enum class ChildInput { Null, Pipe };    // stdin: /dev/null, or a pipe we write
-enum class ChildOutput { Null, Pipe };   // stdout: /dev/null, or a pipe we read
+// stdout: /dev/null, or a pipe we read; TwoPipes adds a second pipe on the
+// child's descriptor 3 (ffmpeg's pipe:3) for a second output.
+enum class ChildOutput { Null, Pipe, TwoPipes };
 
 class ChildProcess {
 public:
@@ -26,8 +28,9 @@ public:
 
     int inputDescriptor() const { return input_; }    // -1 without a pipe
     int outputDescriptor() const { return output_; }  // -1 without a pipe
+    int secondOutputDescriptor() const { return secondOutput_; }  // -1 without TwoPipes
     void closeInput();
-    void closeOutput();
+    void closeOutput();  // both outputs
 
     // Waits for the child to end; returns true when it exited with status 0.
     bool wait();
@@ -41,6 +44,7 @@ private:
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
+    int secondOutput_ = -1;
     int errorFile_ = -1;
     int status_ = 0;
     bool reaped_ = false;

@@ -38,6 +38,18 @@ void closeDescriptor(int& descriptor) {
     descriptor = -1;
 }
 
+// The child's descriptors 0 to 3 are set one after another from ours; one of
+// ours that is itself 0 to 3 (a host started with a standard stream closed,
+// or nothing open past stderr) would be overwritten before its own turn.
+// Moved above them, every source survives until it is copied.
+void moveAboveChildDescriptors(int& descriptor) {
+    if (descriptor < 0 || descriptor > 3) return;
+    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 4);
+    if (moved < 0) return;  // out of descriptors: the spawn that follows fails the same way
+    close(descriptor);
+    descriptor = moved;
+}
+
 // "[matroska,webm @ 0x55d0c0a8e0c0] " names the part of ffmpeg; the address
 // means nothing to a user.
 std::string withoutAddresses(std::string line) {
@@ -91,20 +103,26 @@ std::string findProgram(const std::string& name) {
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput input, ChildOutput output) {
     int inputPipe[2] = {-1, -1};
     int outputPipe[2] = {-1, -1};
+    int secondPipe[2] = {-1, -1};
+    const bool piped = output != ChildOutput::Null;
+    const bool twoPipes = output == ChildOutput::TwoPipes;
     errorFile_ = makeErrorFile();
     if (errorFile_ < 0) throw CliError(std::string("cannot create a temporary file: ") + std::strerror(errno));
     if ((input == ChildInput::Pipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
-        (output == ChildOutput::Pipe && pipe2(outputPipe, O_CLOEXEC) != 0)) {
+        (piped && pipe2(outputPipe, O_CLOEXEC) != 0) || (twoPipes && pipe2(secondPipe, O_CLOEXEC) != 0)) {
         const int error = errno;
-        for (int descriptor : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1]}) {
+        for (int descriptor : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1], secondPipe[0], secondPipe[1]}) {
             if (descriptor >= 0) close(descriptor);
         }
         closeDescriptor(errorFile_);
         throw CliError(std::string("cannot create a pipe: ") + std::strerror(error));
     }
+    for (int* descriptor : {&errorFile_, &inputPipe[0], &outputPipe[1], &secondPipe[1]}) {
+        moveAboveChildDescriptors(*descriptor);
+    }
     // Frames are megabytes: a larger pipe means fewer waits on either side.
     // The system may refuse the size; the default pipe still works.
-    for (int descriptor : {inputPipe[1], outputPipe[0]}) {
+    for (int descriptor : {inputPipe[1], outputPipe[0], secondPipe[0]}) {
         if (descriptor >= 0) fcntl(descriptor, F_SETPIPE_SZ, kPipeBytes);
     }
 
@@ -115,11 +133,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
     } else {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
-    if (output == ChildOutput::Pipe) {
+    if (piped) {
         posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
+    // dup2 clears close-on-exec on the copy, so only descriptor 3 survives.
+    if (twoPipes) posix_spawn_file_actions_adddup2(&actions, secondPipe[1], 3);
     posix_spawn_file_actions_adddup2(&actions, errorFile_, 2);
 
     posix_spawnattr_t attributes;
@@ -143,8 +163,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
 
     if (inputPipe[0] >= 0) close(inputPipe[0]);
     if (outputPipe[1] >= 0) close(outputPipe[1]);
+    if (secondPipe[1] >= 0) close(secondPipe[1]);
     input_ = inputPipe[1];
     output_ = outputPipe[0];
+    secondOutput_ = secondPipe[0];
     if (spawned != 0) {
         pid_ = -1;
         closeInput();
@@ -166,7 +188,10 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::closeInput() { closeDescriptor(input_); }
-void ChildProcess::closeOutput() { closeDescriptor(output_); }
+void ChildProcess::closeOutput() {
+    closeDescriptor(output_);
+    closeDescriptor(secondOutput_);
+}
 
 bool ChildProcess::wait() {
     if (pid_ <= 0) return false;

@@ -20,7 +20,13 @@ struct FrameStages {
 };
 
 // Runs every frame through the stages and returns how many there were. The
-// first exception of any stage stops the others and is rethrown here.
-uint64_t relayFrames(std::size_t pixelsPerFrame, const FrameStages& stages);
+// first exception of any stage stops the others and is rethrown here. The
+// buffers read into hold `sourceWords` 32-bit words, those filtered into
+// `destinationWords` (a frame of pixels, or a frame of another layout).
+uint64_t relayFrames(std::size_t sourceWords, std::size_t destinationWords, const FrameStages& stages);
+
+inline uint64_t relayFrames(std::size_t pixelsPerFrame, const FrameStages& stages) {
+    return relayFrames(pixelsPerFrame, pixelsPerFrame, stages);
+}
 
 }  // namespace vanisk::cli

@@ -68,8 +68,11 @@ private:
 
 }  // namespace
 
-uint64_t relayFrames(std::size_t pixelsPerFrame, const FrameStages& stages) {
-    std::vector<std::vector<uint32_t>> storage(2 * kBuffersPerSide, std::vector<uint32_t>(pixelsPerFrame));
+uint64_t relayFrames(std::size_t sourceWords, std::size_t destinationWords, const FrameStages& stages) {
+    std::vector<std::vector<uint32_t>> storage;
+    for (std::size_t i = 0; i < 2 * kBuffersPerSide; ++i) {
+        storage.emplace_back(i < kBuffersPerSide ? sourceWords : destinationWords);
+    }
     BufferQueue freeSources, readSources, freeDestinations, filteredDestinations;
     for (std::size_t i = 0; i < kBuffersPerSide; ++i) {
         freeSources.push(storage[i].data());

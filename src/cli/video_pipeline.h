@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "crop_reader.h"
+#include "rectangle_frames.h"
 #include "video_probe.h"
 
 namespace vanisk::cli {
@@ -27,22 +29,33 @@ FfmpegTools findFfmpegTools();
 struct DecodeOptions {
     int64_t firstFrame = 0;  // > 0: seek there first (the fast preview)
     int64_t maxFrames = 0;   // 0: all
+    // Set: the decoder hands over each frame twice, whole in yuv420p and
+    // this crop of it in BGRA (the source must be yuv420p of even size).
+    std::optional<CropRectangle> crop;
 };
 
 class FrameDecoder {
 public:
     FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                  const DecodeOptions& options = {});
-    // Reads the next frame (width x height pixels, top row first); false at
-    // the end. Throws CliError when reading fails or an interrupt arrived.
-    bool next(uint32_t* frame);
+    ~FrameDecoder();
+    // Reads the next frame (width x height BGRA pixels, top row first; with
+    // a crop, a yuv420p frame of yuv420FrameBytes); false at the end. Throws
+    // CliError when reading fails or an interrupt arrived.
+    bool next(void* frame);
+    // With a crop: the BGRA crop of the next frame, read on a thread of its
+    // own so that it may be taken on another thread than next(). False when
+    // the crops ended.
+    bool nextCrop(uint32_t* crop);
     // Waits for ffmpeg; throws CliError with its reason when it failed.
     void finish();
 
 private:
     std::string input_;
     std::size_t frameBytes_;
+    std::size_t cropBytes_;
     ChildProcess process_;
+    std::unique_ptr<CropReader> crops_;  // with a crop only
 };
 
 struct EncoderOptions {
@@ -60,6 +73,7 @@ struct EncodeTarget {
     Rational frameRate{25, 1};
     Rational sampleAspect;    // 0/1: square pixels
     double videoDelay = 0;    // seconds the video starts after the source's start
+    bool yuv420Input = false; // frames arrive as yuv420p rather than BGRA
     std::string streamSource;           // empty: no other streams
     std::vector<int> copiedStreams;     // stream indices of `streamSource` copied unchanged
 };
@@ -78,6 +92,10 @@ private:
     std::size_t frameBytes_;
     ChildProcess process_;
 };
+
+// The pixel format the encoder writes for frames of this size: the one
+// asked for, or the codec's own choice ("" when we know none).
+std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int32_t height);
 
 // Checks the encoder options against what we know of the codec: throws
 // CliError for a quality factor given to a codec that takes none.

@@ -1,10 +1,12 @@
 #include "video_pipeline.h"
 
 #include <stdlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -141,8 +143,6 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
     }
     command.emplace_back("-i");
     command.push_back(ffmpegPath(input));
-    command.emplace_back("-map");
-    command.push_back("0:" + std::to_string(facts.videoStream));
     // Every frame at the probed size, even where the stream changes size
     // midway: the pipe carries frames of one size.
     std::string filters = "scale=" + std::to_string(facts.width) + ":" + std::to_string(facts.height);
@@ -152,14 +152,34 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
         // start, as the encoder places it.
         filters += ",setpts=PTS-STARTPTS,fps=" + facts.outputRate().text();
     }
-    command.emplace_back("-vf");
-    command.push_back(filters);
-    for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
-    if (options.maxFrames > 0) {
-        command.emplace_back("-frames:v");
-        command.push_back(std::to_string(options.maxFrames));
+    const std::string stream = "0:" + std::to_string(facts.videoStream);
+    auto addOutput = [&](const std::string& map, const char* pixelFormat, const char* pipe) {
+        command.emplace_back("-map");
+        command.push_back(map);
+        for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
+        if (options.maxFrames > 0) {
+            command.emplace_back("-frames:v");
+            command.push_back(std::to_string(options.maxFrames));
+        }
+        for (const char* word : {"-f", "rawvideo", "-pix_fmt", pixelFormat, pipe}) command.emplace_back(word);
+    };
+    if (!options.crop) {
+        command.emplace_back("-vf");
+        command.push_back(filters);
+        addOutput(stream, "bgra", "pipe:1");
+        return command;
     }
-    for (const char* word : {"-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"}) command.emplace_back(word);
+    // The crop is converted alone; at even offsets of a yuv420p frame its
+    // BGRA is byte for byte that of the same pixels in the whole frame's.
+    // Without the format before the split, the graph may convert the whole
+    // frame to BGRA for the crop's sake and hand the encoder it back.
+    const CropRectangle& crop = *options.crop;
+    command.emplace_back("-filter_complex");
+    command.push_back("[" + stream + "]" + filters + ",format=yuv420p,split=2[full][rect];[rect]crop=" + std::to_string(crop.width) +
+                      ":" + std::to_string(crop.height) + ":" + std::to_string(crop.x) + ":" +
+                      std::to_string(crop.y) + ":exact=1,format=bgra[crop]");
+    addOutput("[full]", "yuv420p", "pipe:1");
+    addOutput("[crop]", "bgra", "pipe:3");
     return command;
 }
 
@@ -168,10 +188,44 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
 FrameDecoder::FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                            const DecodeOptions& options)
     : input_(input),
-      frameBytes_(static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height) * 4),
-      process_(decoderCommand(tools, input, facts, options), ChildInput::Null, ChildOutput::Pipe) {}
+      frameBytes_(options.crop ? yuv420FrameBytes(facts.width, facts.height)
+                               : static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height) * 4),
+      cropBytes_(options.crop ? static_cast<std::size_t>(options.crop->width) *
+                                    static_cast<std::size_t>(options.crop->height) * 4
+                              : 0),
+      process_(decoderCommand(tools, input, facts, options), ChildInput::Null,
+               options.crop ? ChildOutput::TwoPipes : ChildOutput::Pipe) {
+    if (options.crop) {
+        // Crops outstanding stay below the relay's frames in flight plus
+        // ffmpeg's lead of a frame or two, so eight always leave it room;
+        // small crops get more, within 128 MB.
+        const std::size_t buffers = std::clamp<std::size_t>((std::size_t{128} << 20) / cropBytes_, 8, 16);
+        crops_ = std::make_unique<CropReader>(process_.secondOutputDescriptor(), cropBytes_, buffers);
+    }
+}
 
-bool FrameDecoder::next(uint32_t* frame) {
+FrameDecoder::~FrameDecoder() {
+    if (crops_) {
+        // Its thread may be inside a read: ending ffmpeg ends the stream.
+        process_.kill();
+        crops_.reset();
+    }
+}
+
+bool FrameDecoder::nextCrop(uint32_t* crop) {
+    int error = 0;
+    const CropReader::Result result = crops_->next(crop, error);
+    throwIfInterrupted();
+    switch (result) {
+        case CropReader::Result::Crop: return true;
+        case CropReader::Result::End: return false;
+        case CropReader::Result::Partial: throw CliError(input_ + ": the decoder stopped inside a frame");
+        case CropReader::Result::Failed: break;
+    }
+    throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(error));
+}
+
+bool FrameDecoder::next(void* frame) {
     const long got = readFully(process_.outputDescriptor(), frame, frameBytes_);
     throwIfInterrupted();
     if (got < 0) throw CliError(input_ + ": reading the decoded frames failed: " + std::strerror(errno));
@@ -183,8 +237,13 @@ bool FrameDecoder::next(uint32_t* frame) {
 }
 
 void FrameDecoder::finish() {
-    process_.closeOutput();
+    // The crops' thread reads until ffmpeg ends; only then is its pipe ours to close.
+    if (!crops_) process_.closeOutput();
     const bool succeeded = process_.wait();
+    if (crops_) {
+        crops_->join();
+        process_.closeOutput();
+    }
     throwIfInterrupted();
     if (!succeeded) throw CliError(input_ + ": ffmpeg could not decode it: " + reasonOf(process_, input_, input_));
 }
@@ -203,7 +262,9 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     std::vector<std::string> command = ffmpegCommand(tools);
     // The temporary output exists already: it is ours.
     command.emplace_back("-y");
-    for (const char* word : {"-f", "rawvideo", "-pix_fmt", "bgra", "-s"}) command.emplace_back(word);
+    for (const char* word : {"-f", "rawvideo", "-pix_fmt", target.yuv420Input ? "yuv420p" : "bgra", "-s"}) {
+        command.emplace_back(word);
+    }
     command.push_back(std::to_string(target.width) + "x" + std::to_string(target.height));
     command.emplace_back("-framerate");
     command.push_back(target.frameRate.text());
@@ -243,12 +304,12 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         command.emplace_back("-preset");
         command.push_back(options.preset);
     }
-    std::string pixelFormat = options.pixelFormat;
-    if (pixelFormat.empty() && codec != nullptr) {
-        const bool odd = target.width % 2 != 0 || target.height % 2 != 0;
-        pixelFormat = odd ? codec->oddPixelFormat : codec->pixelFormat;
-    }
-    if (!pixelFormat.empty()) {
+    const std::string pixelFormat = chosenPixelFormat(options, target.width, target.height);
+    if (target.yuv420Input && pixelFormat == "yuv420p") {
+        // The frames are in the output's format already: nothing to convert.
+        command.emplace_back("-pix_fmt");
+        command.push_back(pixelFormat);
+    } else if (!pixelFormat.empty()) {
         // The conversion from the filter's BGRA in a scaler of its own, on
         // several threads: the one ffmpeg would insert runs on one, and at
         // 1080p that alone holds the encoder back. The result is the same.
@@ -269,9 +330,19 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
 
 }  // namespace
 
+std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int32_t height) {
+    if (!options.pixelFormat.empty()) return options.pixelFormat;
+    const CodecFacts* codec = findCodec(options.codec);
+    if (codec == nullptr) return "";
+    const bool odd = width % 2 != 0 || height % 2 != 0;
+    return odd ? codec->oddPixelFormat : codec->pixelFormat;
+}
+
 FrameEncoder::FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target)
     : target_(target),
-      frameBytes_(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4),
+      frameBytes_(target.yuv420Input
+                      ? yuv420FrameBytes(target.width, target.height)
+                      : static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4),
       process_(encoderCommand(tools, options, target), ChildInput::Pipe, ChildOutput::Null) {}
 
 void FrameEncoder::fail() {

@@ -27,6 +27,9 @@ struct VideoFacts {
     int videoStream = -1;  // index of the stream that is filtered
     int32_t width = 0;
     int32_t height = 0;
+    std::string pixelFormat;    // as the decoder delivers it: "yuv420p", ...
+    std::string colourMatrix;   // "unknown", "bt709", "smpte170m", ...
+    std::string colourRange;    // "unknown", "tv", "pc"
     Rational frameRate;         // r_frame_rate: the rate frames are timed at
     Rational averageFrameRate;  // differs from it when the rate varies
     Rational sampleAspect;      // 0/1 when unknown

@@ -133,6 +133,9 @@ VideoFacts parseProbeOutput(const std::string& text) {
     if (video == nullptr) return facts;
     facts.width = std::atoi(field(*video, "width").c_str());
     facts.height = std::atoi(field(*video, "height").c_str());
+    facts.pixelFormat = field(*video, "pix_fmt");
+    facts.colourMatrix = field(*video, "color_space");
+    facts.colourRange = field(*video, "color_range");
     facts.frameRate = parseRational(field(*video, "r_frame_rate"));
     facts.averageFrameRate = parseRational(field(*video, "avg_frame_rate"));
     if (!facts.frameRate.valid()) facts.frameRate = facts.averageFrameRate;
@@ -166,7 +169,7 @@ VideoFacts parseProbeOutput(const std::string& text) {
 
 VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     ChildProcess probe({ffprobe, "-v", "error", "-show_entries",
-                        "stream=index,codec_type,codec_name,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
+                        "stream=index,codec_type,codec_name,pix_fmt,color_space,color_range,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
                         "duration,start_time,sample_aspect_ratio:stream_side_data=rotation:stream_disposition=attached_pic:"
                         "format=duration,start_time",
                         "-of", "default", ffmpegPath(path)},

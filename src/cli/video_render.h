@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frame_filter.h"
 #include "plugin_host.h"
+#include "rectangle_frames.h"
 #include "video_pipeline.h"
+#include "video_probe.h"
 
 namespace vanisk::cli {
 
@@ -24,6 +27,19 @@ struct RenderResult {
 };
 
 RenderResult renderVideo(PluginModule& plugin, const RenderJob& job);
+
+// The rectangle-only run: the crop the decoder hands over in BGRA, and the
+// filter options for frames of the crop's size.
+struct RectangleOnly {
+    CropRectangle crop;
+    FilterRunOptions filter;  // the job's, with the logo placed in the crop
+};
+
+// Whether only the logo's rectangle needs to pass through BGRA: the output is
+// yuv420p of even size and the source yuv420p at a steady rate, so the rest
+// of the frame goes to the encoder as decoded. None where the full-frame path
+// must run, which also reports every setting or start problem as usual.
+std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts);
 
 // The checks every command that reads a video makes first: the input is a
 // file, and an output (when given) is not the input itself.
