@@ -199,3 +199,29 @@ TEST(VideoRun, EncoderOptionsReachTheEncoder) {
 
 }  // namespace
 }  // namespace vanisk::test
+
+namespace vanisk::test {
+namespace {
+
+// The decoder turns a BT.709 clip into BGRA with the BT.709 matrix; the
+// encoder must go back with the same matrix and say so, or players shift
+// the colours of the whole picture.
+TEST(VideoRun, KeepsTheSourcesColourMatrixThroughBgra) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "6", "-vf",
+               "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709", "-c:v", "libx264", "-pix_fmt",
+               "yuv420p", "file:" + folder.file("in.mp4")});
+    ASSERT_EQ(probe(folder.file("in.mp4")).colourMatrix, "bt709");
+    for (const std::string pixelFormat : {"yuv444p", "yuv420p"}) {
+        const std::string out = folder.file("out-" + pixelFormat + ".mp4");
+        const CommandResult result =
+            runVanisk({"run", "--quiet", "--logo", logo, "--pix-fmt", pixelFormat, folder.file("in.mp4"), out});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(probe(out).colourMatrix, "bt709") << pixelFormat;
+    }
+}
+
+}  // namespace
+}  // namespace vanisk::test

@@ -74,6 +74,8 @@ struct EncodeTarget {
     Rational sampleAspect;    // 0/1: square pixels
     double videoDelay = 0;    // seconds the video starts after the source's start
     bool yuv420Input = false; // frames arrive as yuv420p rather than BGRA
+    std::string colourMatrix; // the source's, as ffprobe names it ("bt709", ...; "unknown")
+    std::string colourRange;  // the source's: "tv", "pc" or "unknown"
     std::string streamSource;           // empty: no other streams
     std::vector<int> copiedStreams;     // stream indices of `streamSource` copied unchanged
 };

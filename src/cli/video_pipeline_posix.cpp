@@ -257,6 +257,25 @@ void checkEncoderOptions(const EncoderOptions& options) {
 
 namespace {
 
+// The decoder turned the source's YUV into BGRA with the matrix and range
+// the source is tagged with; going back to YUV must use the same ones, or
+// the colours of the whole picture shift (BT.709 clips written as BT.601).
+// Empty for an untagged source, where both directions take the default.
+std::string yuvConversionOptions(const EncodeTarget& target) {
+    static const std::pair<const char*, const char*> kMatrices[] = {
+        {"bt709", "bt709"},         {"smpte170m", "smpte170m"}, {"bt470bg", "bt470"},
+        {"fcc", "fcc"},             {"smpte240m", "smpte240m"}, {"bt2020nc", "bt2020"},
+        {"bt2020c", "bt2020"},
+    };
+    for (const auto& [probed, scaler] : kMatrices) {
+        if (target.colourMatrix != probed) continue;
+        std::string options = std::string(":out_color_matrix=") + scaler;
+        if (target.colourRange == "tv" || target.colourRange == "pc") options += ":out_range=" + target.colourRange;
+        return options;
+    }
+    return "";
+}
+
 std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
                                         const EncodeTarget& target) {
     std::vector<std::string> command = ffmpegCommand(tools);
@@ -314,9 +333,18 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         // several threads: the one ffmpeg would insert runs on one, and at
         // 1080p that alone holds the encoder back. The result is the same.
         command.emplace_back("-vf");
-        command.push_back("scale=threads=0,format=" + pixelFormat);
+        command.push_back("scale=threads=0" + yuvConversionOptions(target) + ",format=" + pixelFormat);
         command.emplace_back("-pix_fmt");
         command.push_back(pixelFormat);
+        // Players read the frames with the matrix they were written with.
+        if (!yuvConversionOptions(target).empty()) {
+            command.emplace_back("-colorspace");
+            command.push_back(target.colourMatrix);
+            if (target.colourRange == "tv" || target.colourRange == "pc") {
+                command.emplace_back("-color_range");
+                command.push_back(target.colourRange);
+            }
+        }
     }
     if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
         command.emplace_back("-aspect");

@@ -69,6 +69,8 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
     target.sampleAspect = facts.sampleAspect;
     target.videoDelay = facts.videoDelay;
     target.yuv420Input = plan.has_value();
+    target.colourMatrix = facts.colourMatrix;
+    target.colourRange = facts.colourRange;
     target.streamSource = job.input;
     target.copiedStreams = streamsToCopy(tools, job.input, facts, job.output);
 
