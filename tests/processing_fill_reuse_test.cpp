@@ -36,11 +36,13 @@ TEST_P(FillBlurIterations, TakesTheLargerBudget) {
     EXPECT_EQ(fillBlurIterations(*instance), GetParam().iterations);
 }
 
-// A negative budget counts as 0 iterations, never as a huge unsigned count.
+// A negative budget counts as 0 iterations, never as a huge unsigned count,
+// and no setting runs more iterations than the script line can carry.
 INSTANTIATE_TEST_SUITE_P(Cases, FillBlurIterations,
                          ::testing::Values(IterationCase{0, 0, 0}, IterationCase{5, 20, 20}, IterationCase{20, 5, 20},
                                            IterationCase{-1, 0, 0}, IterationCase{-5, 7, 7}, IterationCase{7, -5, 7},
-                                           IterationCase{INT32_MIN, INT32_MIN, 0}));
+                                           IterationCase{INT32_MIN, INT32_MIN, 0}, IterationCase{255, 3, 255},
+                                           IterationCase{256, 3, 255}, IterationCase{3, INT32_MAX, 255}));
 
 constexpr uint32_t kSourceTop = 0x7F000000u;  // the source's top byte on every pixel
 

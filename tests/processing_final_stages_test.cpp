@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bitmaps/start_end_callbacks.h"
 #include "processing/final_stages.h"
 #include "processing/noise_generator.h"
+#include "processing/run_callback.h"
 #include "support/processing_scenario.h"
+#include "support/test_support.h"
 
 namespace vanisk::test {
 namespace {
@@ -302,3 +305,35 @@ TEST(NoiseRemainder, AgreesWithTheDivisionForEveryNumber) {
 
 }  // namespace
 }  // namespace vanisk::test
+
+namespace vanisk {
+namespace {
+
+// A bitmap blur setting beyond what the script line carries runs as 255
+// iterations: the same frame as bb 255, not hours of iterations.
+TEST(RectangleBlur, AHugeBbRunsAsTheLargestCount) {
+    auto blurWith = [](int32_t bb) {
+        test::TempFolder folder;
+        test::Picture black(8, 6, 0);
+        test::writeBmp(folder.file("news0.bmp"), black);
+        test::InstancePtr instance = test::makeInstance();
+        std::snprintf(instance->bitmapPath, sizeof instance->bitmapPath, "%s", folder.file("news0.bmp").c_str());
+        instance->bb = bb;
+        instance->feather = 0;
+        instance->alpha = 255;
+        test::TestFrame source(8, 6);
+        for (std::size_t k = 0; k < source.topDown.size(); ++k) source.topDown[k] = static_cast<uint32_t>(k * 2654435761u);
+        test::TestFrame destination(8, 6);
+        FilterActivation activation = test::makeActivation(*instance, source, destination);
+        FrameStateInfo state{};
+        activation.frameState = &state;
+        EXPECT_EQ(startCallback(&activation, nullptr), 0);
+        runCallback(&activation, nullptr);
+        return destination.topDown;
+    };
+    EXPECT_EQ(blurWith(INT32_MAX), blurWith(255));
+    EXPECT_NE(blurWith(255), blurWith(1));
+}
+
+}  // namespace
+}  // namespace vanisk

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "processing/budgeted_blur.h"
 #include "processing/interpolation_passes.h"
 
 namespace vanisk {
@@ -48,8 +49,8 @@ void mapBlurBudgets(FilterInstance& instance) {
 }
 
 int32_t fillBlurIterations(const FilterInstance& instance) {
-    const int32_t b2 = instance.b2 < 0 ? 0 : instance.b2;
-    const int32_t b3 = instance.b3 < 0 ? 0 : instance.b3;
+    const int32_t b2 = blurIterationsOf(instance.b2);
+    const int32_t b3 = blurIterationsOf(instance.b3);
     return b2 > b3 ? b2 : b3;
 }
 

@@ -141,9 +141,10 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
 }
 
 void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& destination) {
-    if (instance.bb <= 0) return;
+    const int32_t iterations = blurIterationsOf(instance.bb);
+    if (iterations == 0) return;
     budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.featherMap,
-                 instance.bb);
+                 iterations);
 }
 
 void addNoise(const FilterInstance& instance, const LogoRectangle& destination, KernelWidth width) {
