@@ -13,48 +13,16 @@
 #include <stdexcept>
 
 #include "bitmaps/start_end_callbacks.h"
+#include "support/bmp_encoder.h"
 
 extern char** environ;
 
 namespace vanisk::test {
 
-namespace {
-
-void put16(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
 std::vector<uint8_t> bmpBytes(const Picture& picture) {
-    const int stride = (picture.width * 3 + 3) / 4 * 4;
-    const std::size_t size = 54 + static_cast<std::size_t>(stride) * picture.height;
-    std::vector<uint8_t> bytes(size, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(bytes, 2, static_cast<uint32_t>(size));
-    put32(bytes, 10, 54);
-    put32(bytes, 14, 40);
-    put32(bytes, 18, static_cast<uint32_t>(picture.width));
-    put32(bytes, 22, static_cast<uint32_t>(picture.height));
-    put16(bytes, 26, 1);
-    put16(bytes, 28, 24);
-    put32(bytes, 34, static_cast<uint32_t>(stride * picture.height));
-    for (int row = 0; row < picture.height; ++row) {
-        for (int column = 0; column < picture.width; ++column) {
-            const uint32_t pixel = picture.pixels[static_cast<std::size_t>(row) * picture.width + column];
-            const std::size_t at = 54 + static_cast<std::size_t>(row) * stride + column * 3;
-            bytes[at] = static_cast<uint8_t>(pixel);
-            bytes[at + 1] = static_cast<uint8_t>(pixel >> 8);
-            bytes[at + 2] = static_cast<uint8_t>(pixel >> 16);
-        }
-    }
-    return bytes;
+    return encodeBmp(picture.width, picture.height, [&picture](int column, int row) {
+        return picture.pixels[static_cast<std::size_t>(row) * picture.width + column];
+    });
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

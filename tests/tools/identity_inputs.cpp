@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bmp_encoder.h"
+
 namespace {
 
 uint32_t state = 12345;
@@ -26,31 +28,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // A 24-bit bottom-up BMP; `pixel(column, row)` gives 0xRRGGBB, row 0 the bottom.
 template <typename PixelOf>
 bool writeBmp(const std::string& path, int width, int height, PixelOf pixel) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    const uint32_t size = 54 + static_cast<uint32_t>(stride * height);
-    std::vector<uint8_t> bytes(size, 0);
-    auto put32 = [&](std::size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const uint32_t colour = pixel(column, row);
-            const std::size_t at = 54 + static_cast<std::size_t>(row) * stride + column * 3;
-            bytes[at] = static_cast<uint8_t>(colour);
-            bytes[at + 1] = static_cast<uint8_t>(colour >> 8);
-            bytes[at + 2] = static_cast<uint8_t>(colour >> 16);
-        }
-    }
-    return writeFile(path, bytes);
+    return writeFile(path, vanisk::test::encodeBmp(width, height, pixel));
 }
 
 constexpr int kLogoWidth = 10;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bitmaps/startup_tables.h"
+#include "support/bmp_encoder.h"
 
 namespace vanisk::wine_test {
 
@@ -140,31 +141,13 @@ bool ownsNoBlock(FilterInstance& instance) {
 
 void writeBmp(const std::string& path, int width, int height, uint32_t fill,
               const std::vector<std::pair<int, uint32_t>>& pixels) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    const uint32_t size = 54 + static_cast<uint32_t>(stride * height);
-    std::vector<uint8_t> bytes(size, 0);
-    auto put32 = [&](std::size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    for (int index = 0; index < width * height; ++index) {
+    const std::vector<uint8_t> bytes = test::encodeBmp(width, height, [&](int column, int row) {
         uint32_t pixel = fill;
         for (const auto& [at, colour] : pixels) {
-            if (at == index) pixel = colour;
+            if (at == row * width + column) pixel = colour;
         }
-        const std::size_t at = 54 + static_cast<std::size_t>(index / width) * stride + (index % width) * 3;
-        bytes[at] = static_cast<uint8_t>(pixel);
-        bytes[at + 1] = static_cast<uint8_t>(pixel >> 8);
-        bytes[at + 2] = static_cast<uint8_t>(pixel >> 16);
-    }
+        return pixel;
+    });
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::printf("cannot write %s\n", path.c_str());

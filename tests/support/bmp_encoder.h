@@ -1,0 +1,43 @@
+// The bytes of a 24-bit, uncompressed, bottom-up BMP file, for every test
+// program that writes bitmaps (native, Windows and the input generators).
+// Header-only and free of other test code, so any of them can include it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vanisk::test {
+
+// `pixelAt(column, row)` gives 0xRRGGBB, row 0 being the bottom of the picture.
+template <typename PixelAt>
+std::vector<uint8_t> encodeBmp(int width, int height, PixelAt pixelAt) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const std::size_t size = 54 + static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    std::vector<uint8_t> bytes(size, 0);
+    auto put32 = [&](std::size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(size));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    put32(34, static_cast<uint32_t>(stride * height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const uint32_t colour = pixelAt(column, row);
+            const std::size_t at = 54 + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 3;
+            bytes[at] = static_cast<uint8_t>(colour);
+            bytes[at + 1] = static_cast<uint8_t>(colour >> 8);
+            bytes[at + 2] = static_cast<uint8_t>(colour >> 16);
+        }
+    }
+    return bytes;
+}
+
+}  // namespace vanisk::test
