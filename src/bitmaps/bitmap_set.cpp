@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "bitmaps/bmp_file.h"
-#include "bitmaps/startup_tables.h"
+#include "tables/startup_tables.h"
 
 namespace vanisk {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_error.h"
-#include "commands.h"
-#include "host_environment.h"
-#include "plugin_host.h"
-#include "settings.h"
+#include "app/cli_error.h"
+#include "app/commands.h"
+#include "system/host_environment.h"
+#include "plugin/plugin_host.h"
+#include "settings/settings.h"
 
 namespace vanisk::cli {
 

@@ -6,9 +6,9 @@
 #include "bitmaps/bitmap_set.h"
 #include "bitmaps/name_position.h"
 #include "dialog/dialog_ids.h"
-#include "host/host_records.h"
-#include "instance/host_paths.h"
-#include "instance/module_defaults.h"
+#include "abi/host_records.h"
+#include "filter/host_paths.h"
+#include "filter/module_defaults.h"
 
 namespace vanisk {
 

@@ -2,7 +2,7 @@
 // control writes its setting at once and asks the host's preview to show it.
 #pragma once
 
-#include "instance/filter_instance.h"
+#include "filter/filter_instance.h"
 #include "platform/dialog_controls.h"
 
 namespace vanisk {

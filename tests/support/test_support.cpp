@@ -12,7 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "bitmaps/start_end_callbacks.h"
+#include "filter/start_end_callbacks.h"
 #include "support/bmp_encoder.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bitmaps/startup_tables.h"
+#include "tables/startup_tables.h"
 #include "support/bmp_encoder.h"
 
 namespace vanisk::wine_test {
