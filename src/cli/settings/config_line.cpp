@@ -97,6 +97,8 @@ std::string readInteger(LineReader& reader, int index, int32_t& value) {
 
 }  // namespace
 
+int32_t& configInteger(ConfigArguments& arguments, int argument) { return arguments.integers[argument - 1]; }
+
 std::string parseConfigLine(const std::string& line, ConfigArguments& arguments) {
     ConfigArguments parsed{};
     LineReader reader(line);
