@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bmp_encoder.h"
+#include "bitmaps/bmp_writer.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // A 24-bit bottom-up BMP; `pixel(column, row)` gives 0xRRGGBB, row 0 the bottom.
 template <typename PixelOf>
 bool writeBmp(const std::string& path, int width, int height, PixelOf pixel) {
-    return writeFile(path, vanisk::test::encodeBmp(width, height, pixel));
+    return writeFile(path, vanisk::encodeBmp(width, height, pixel));
 }
 
 constexpr int kLogoWidth = 10;
