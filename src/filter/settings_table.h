@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "dialog/dialog_ids.h"
 #include "filter/filter_instance.h"
@@ -280,6 +281,11 @@ constexpr bool settingsTableIsConsistent() {
                 return false;
             }
         }
+    }
+    // An option without help shares the line of the option before it.
+    for (std::size_t i = 0; i < std::size(kSettingRows); ++i) {
+        const SettingRow& row = kSettingRows[i];
+        if (row.flag != nullptr && row.help == nullptr && (i == 0 || kSettingRows[i - 1].flag == nullptr)) return false;
     }
     for (int argument = 0; argument < configArgumentCount(); ++argument) {
         bool used = false;

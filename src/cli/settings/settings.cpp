@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,10 @@ const SettingRow* findSettingOption(const std::string& name) {
     return nullptr;
 }
 
-void storeInLine(ConfigArguments& arguments, const SettingRow& row, int32_t value) {
-    const LinePlace& place = row.line;
-    int32_t& argument = configInteger(arguments, place.argument);
-    argument = argumentWithValue(argument, place, static_cast<uint32_t>(value));
+// Puts a setting's value into its Config argument; settings packed beside it keep theirs.
+void storeInLine(ConfigArguments& arguments, const SettingRow& row, uint32_t value) {
+    int32_t& argument = configInteger(arguments, row.line.argument);
+    argument = argumentWithValue(argument, row.line, value);
 }
 
 // The modes and name position the dialog would derive after a file choice,
@@ -37,20 +38,21 @@ void deriveFromBitmapName(ConfigArguments& arguments) {
     auto scratch = std::make_unique<FilterInstance>();
     std::snprintf(scratch->bitmapPath, sizeof scratch->bitmapPath, "%s", arguments.path.c_str());
     probeBitmapSet(*scratch);
-    storeInLine(arguments, settingRow(&FilterInstance::correctionMode), scratch->correctionMode);
-    storeInLine(arguments, settingRow(&FilterInstance::interpMaskKind), scratch->interpMaskKind);
+    for (const SettingRow& row : {settingRow(&FilterInstance::correctionMode), settingRow(&FilterInstance::interpMaskKind)}) {
+        storeInLine(arguments, row, settingBits(*scratch, row));
+    }
     int32_t position = 0;
     if (readNamePosition(scratch->bitmapPath, "_x_", position)) {
-        storeInLine(arguments, settingRow(&FilterInstance::logoX), position < 0 ? 0 : position);
+        storeInLine(arguments, settingRow(&FilterInstance::logoX), static_cast<uint32_t>(position < 0 ? 0 : position));
     }
     if (readNamePosition(scratch->bitmapPath, "_y_", position)) {
-        storeInLine(arguments, settingRow(&FilterInstance::logoY), position < 0 ? 0 : position);
+        storeInLine(arguments, settingRow(&FilterInstance::logoY), static_cast<uint32_t>(position < 0 ? 0 : position));
     }
 }
 
 std::string composeSettingsHelp() {
     // Options stand in a column of 16 characters, or 26 when a line lists
-    // several long ones; the text continues under itself.
+    // several long ones; a help text continues under itself.
     constexpr std::size_t kNarrow = 18;
     constexpr std::size_t kWide = 28;
     std::string help = "  --config LINE     a Config(...) line as the editor's script saves it\n";
@@ -63,7 +65,7 @@ std::string composeSettingsHelp() {
             ++i;
             options += std::string(", ") + kSettingRows[i].flag + " " + kSettingRows[i].valueName;
         }
-        const std::size_t column = options.size() + 2 <= kNarrow ? kNarrow : kWide;
+        const std::size_t column = options.size() + 2 <= kNarrow ? kNarrow : std::max(kWide, options.size() + 2);
         help += "  " + options + std::string(column - options.size(), ' ');
         for (const char* text = first.help; *text != '\0'; ++text) {
             help += *text;
@@ -141,8 +143,7 @@ void applySettings(HostInstance& instance, const SettingsOptions& options) {
             // As the dialog writes it: the line has no place for it.
             setSettingBits(record, option, number);
         } else {
-            int32_t& argument = configInteger(arguments, option.line.argument);
-            argument = argumentWithValue(argument, option.line, number);
+            storeInLine(arguments, option, number);
             lineChanged = true;
         }
     }
