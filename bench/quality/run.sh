@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# The quality benchmark: for each logo kind, a generated clip (four moving
+# scenes with cuts, noise), the logo burnt in with exact blending, compressed
+# with x264 as a broadcast is; then the logo area of the input, of
+# `vanisk run` with the perfect bitmap set (built-in defaults and a grid of
+# settings), of ffmpeg's delogo and removelogo and, when `vanisk extract`
+# exists, of the extracted set, scored against the clean clip.
+#
+#   bash bench/quality/run.sh [KIND...]      (all kinds by default)
+#
+# Environment: BUILD (build folder, default build), WORK (scratch folder,
+# default $BUILD/quality), JOBS (parallel runs, default 6), RESULTS (the
+# Markdown written, default bench/quality/RESULTS.md), CRF (x264, default 21),
+# FONT (a TrueType font for the texts), GRID=small for a quick look.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath -m "${BUILD:-$root/build}")
+vanisk=$build/vanisk
+measure=$build/vanisk-quality-measure
+work=$(realpath -m "${WORK:-$build/quality}")
+jobs=${JOBS:-6}
+crf=${CRF:-21}
+results=$(realpath -m "${RESULTS:-$root/bench/quality/RESULTS.md}")
+font=${FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf}
+width=640
+height=360
+seed=1  # the filter's noise, so every run is repeatable
+
+fail() { echo "run.sh: $*" >&2; exit 1; }
+for tool in ffmpeg ffprobe; do command -v "$tool" > /dev/null || fail "$tool is not installed (apt-get install ffmpeg)"; done
+[[ -x $vanisk && -x $measure ]] || fail "build vanisk and vanisk-quality-measure first: cmake --build $build -j4"
+[[ -f $font ]] || fail "font $font is missing (apt-get install fonts-dejavu-core, or set FONT)"
+# "Built-in defaults" must mean them: a defaults file beside the executable would change them.
+[[ ! -e $build/plugins/vanisk/Vanisk.ini ]] || fail "$build/plugins/vanisk/Vanisk.ini would change the defaults; move it away"
+has_extract=0
+"$vanisk" --help 2>&1 | grep -q '^  vanisk extract' && has_extract=1
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# Four scenes of 63 + 62 + 63 + 62 frames (10 s at 25 fps), chosen per kind
+# from this pool so every logo sees other pictures.
+scene_pool=(
+  "testsrc2=s=${width}x${height}:r=25"
+  "mandelbrot=s=${width}x${height}:r=25:maxiter=256"
+  "smptehdbars=s=960x540:r=25,crop=${width}:${height}:'160+150*sin(t*1.3)':'90+80*cos(t)'"
+  "life=s=160x90:r=5:mold=10:ratio=0.5:seed=7:life_color=#ffcc44:death_color=#602020:mold_color=#203060,fps=25,scale=${width}:${height}:flags=neighbor"
+  "cellauto=s=160x90:rule=30:r=25:seed=5,scale=${width}:${height}:flags=bicubic,gblur=sigma=1"
+  "gradients=s=960x540:r=25:speed=0.03:seed=3:n=5,crop=${width}:${height}:'150+140*sin(t*0.7)':'80+70*sin(t*0.9)'"
+)
+scene_frames=(63 62 63 62)
+
+clip_graph() {  # $1: the kind's index
+  local graph="" labels="" j
+  for j in 0 1 2 3; do
+    local source=${scene_pool[$(( ($1 + j) % ${#scene_pool[@]} ))]}
+    graph+="$source,trim=end_frame=${scene_frames[$j]},setpts=PTS-STARTPTS,format=rgb24,setsar=1[s$j];"
+    labels+="[s$j]"
+  done
+  echo "${graph}${labels}concat=n=4:v=1:a=0,format=yuv444p,noise=alls=8:allf=t:all_seed=$(( 17 + $1 )),format=rgb24"
+}
+
+# The grid of settings tried with the perfect set, one line each.
+grid_settings() {
+  local alphas=(0 64 128 192 255) bbs=(0 5 10) b2s=(0 5 15) b3s=(5 20 60) scenes=(0 10)
+  if [[ ${GRID:-} == small ]]; then alphas=(0 255) bbs=(0 10) b2s=(5) b3s=(20) scenes=(10); fi
+  local a bb b2 b3 s
+  for a in "${alphas[@]}"; do for bb in "${bbs[@]}"; do for b2 in "${b2s[@]}"; do for b3 in "${b3s[@]}"; do
+    for s in "${scenes[@]}"; do echo "--alpha $a --bb $bb --b2 $b2 --b3 $b3 --scene $s"; done
+  done; done; done; done
+}
+
+# One grid run on the rectangle alone: the filter reads and writes nothing
+# outside it, so the rectangle's frames give the bytes the full frames would
+# (run.sh checks this on the defaults of every kind).
+grid_run() {  # $1: kind folder, $2: settings
+  local dir=$1 settings=$2
+  # shellcheck disable=SC1091
+  source "$dir/geometry.sh"
+  # shellcheck disable=SC2086
+  local score
+  score=$("$vanisk" run --logo "$PERFECT_SET" --x 0 --y 0 $settings --seed "$seed" --raw "${RECT_W}x${RECT_H}" \
+    "$dir/input.rect.bgra" - | "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
+    --frame "${RECT_W}x${RECT_H}" --at 0,0)
+  echo "$settings|$score"
+}
+export -f grid_run
+export vanisk measure seed
+
+score_of() { awk '{ printf "%s|%s", $2, $4 }' <<< "$1"; }  # "psnr P flicker F frames N" -> "P|F"
+
+# Scores a full-frame BGRA stream on stdin.
+score_frames() { "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" --frame "${width}x${height}" \
+  --at "$RECT_X,$RECT_Y"; }
+decode() { ff -i "$1" -vf "${2:+$2,}format=bgra" -f rawvideo -pix_fmt bgra -; }
+decode_rect() { ff -i "$1" -vf "${2:+$2,}format=bgra,crop=$RECT_W:$RECT_H:$RECT_X:$RECT_Y" -f rawvideo -pix_fmt bgra -; }
+settings_line() { sed -n 's/^settings: //p' <<< "$1"; }
+logo_line() { sed -n 's/^logo: //p' <<< "$1"; }
+
+mkdir -p "$work"
+mapfile -t all_kinds < <("$measure" kinds)
+wanted=("$@")
+started=$(date +%s)
+body=""
+summary="| Logo kind | Input | Codec floor | Defaults, perfect set | Best grid, perfect set | delogo | removelogo |"
+summary_rule="|---|---|---|---|---|---|---|"
+if (( has_extract )); then
+  summary+=" Extracted, proposed | Extracted, tuned |"
+  summary_rule+="---|---|"
+fi
+
+for index in "${!all_kinds[@]}"; do
+  IFS='|' read -r kind text font_size description <<< "${all_kinds[$index]}"
+  if (( ${#wanted[@]} )) && [[ ! " ${wanted[*]} " == *" $kind "* ]]; then continue; fi
+  echo "== $kind" >&2
+  dir=$work/$kind
+  rm -rf "$dir"
+  mkdir -p "$dir"
+
+  # The logo, its perfect set and the peers' inputs.
+  logo_args=()
+  if [[ -n $text ]]; then
+    printf '%s' "$text" > "$dir/text.txt"
+    ff -f lavfi -i "color=black:s=480x120" -vf "format=rgb24,drawtext=fontfile=$font:textfile=$dir/text.txt:fontsize=$font_size:fontcolor=white:x=12:y=12" \
+      -frames:v 1 -f rawvideo -pix_fmt rgb24 "$dir/text.rgb"
+    logo_args=(--text "$dir/text.rgb" --text-size 480x120)
+  fi
+  "$measure" logo "$kind" --frame "${width}x${height}" --out "$dir" "${logo_args[@]}"
+  # shellcheck disable=SC1091
+  source "$dir/geometry.sh"
+  ff -i "$dir/removelogo-mask.pgm" "$dir/removelogo-mask.png"
+
+  # The clean clip (lossless) and the broadcast: logo burnt in, then x264.
+  ff -f lavfi -i "$(clip_graph "$index")" -map 0:v -c:v ffv1 "$dir/clean.mkv" \
+    -map 0:v -f rawvideo -pix_fmt bgra - |
+    "$measure" burn --logo "$dir/logo.bin" |
+    ff -f rawvideo -pix_fmt bgra -s "${width}x${height}" -r 25 -i - -c:v libx264 -preset veryfast -crf "$crf" \
+      -pix_fmt yuv420p "$dir/input.mp4"
+  decode_rect "$dir/clean.mkv" > "$dir/clean.rect.bgra"
+  decode_rect "$dir/input.mp4" > "$dir/input.rect.bgra"
+  # The clean clip through the same encoder: what a perfect removal could reach after x264.
+  ff -i "$dir/clean.mkv" -c:v libx264 -preset veryfast -crf "$crf" -pix_fmt yuv420p "$dir/clean-x264.mp4"
+
+  rows=()
+  row() { rows+=("| $1 | $2 | $(cut -d'|' -f1 <<< "$3") | $(cut -d'|' -f2 <<< "$3") |"); }
+  input_score=$(score_of "$("$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
+    --frame "${RECT_W}x${RECT_H}" --at 0,0 < "$dir/input.rect.bgra")")
+  row "input (logo burnt in, x264)" "" "$input_score"
+  floor=$(score_of "$(decode_rect "$dir/clean-x264.mp4" | "$measure" score --logo "$dir/logo.bin" \
+    --clean "$dir/clean.rect.bgra" --frame "${RECT_W}x${RECT_H}" --at 0,0)")
+  row "clean clip through x264, no logo (the codec's floor)" "" "$floor"
+
+  # Defaults on full frames, and the same on the rectangle alone, which the grid relies on.
+  defaults=$(score_of "$(decode "$dir/input.mp4" | "$vanisk" run --logo "$PERFECT_SET" --seed "$seed" \
+    --raw "${width}x${height}" - - | score_frames)")
+  defaults_rect=$(grid_run "$dir" "" | cut -d'|' -f2)
+  [[ $(score_of "$defaults_rect") == "$defaults" ]] ||
+    fail "$kind: the filter on the rectangle alone scores $(score_of "$defaults_rect"), on full frames $defaults"
+  row "vanisk, perfect set, built-in defaults" "" "$defaults"
+
+  grid_settings | xargs -P "$jobs" -I{} bash -c 'grid_run "$0" "$1"' "$dir" {} > "$dir/grid.txt"
+  best=$(awk -F'|' '{ split($2, s, " "); print s[2] "|" s[4] "|" $1 }' "$dir/grid.txt" | sort -t'|' -k1,1gr | awk 'NR == 1')
+  best_settings=$(cut -d'|' -f3 <<< "$best")
+  row "vanisk, perfect set, best of $(wc -l < "$dir/grid.txt") grid settings" "\`$best_settings\`" \
+    "$(cut -d'|' -f1,2 <<< "$best")"
+
+  delogo=$(score_of "$(decode_rect "$dir/input.mp4" "delogo=x=$BOX_X:y=$BOX_Y:w=$BOX_W:h=$BOX_H" |
+    "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" --frame "${RECT_W}x${RECT_H}" --at 0,0)")
+  row "ffmpeg delogo" "box $BOX_X,$BOX_Y,$BOX_W,$BOX_H" "$delogo"
+  removelogo=$(score_of "$(decode_rect "$dir/input.mp4" "removelogo=f=$dir/removelogo-mask.png" |
+    "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" --frame "${RECT_W}x${RECT_H}" --at 0,0)")
+  row "ffmpeg removelogo" "the perfect mask" "$removelogo"
+
+  line="| $kind | $(cut -d'|' -f1 <<< "$input_score") | $(cut -d'|' -f1 <<< "$floor") | $(cut -d'|' -f1 <<< "$defaults") | $(cut -d'|' -f1 <<< "$best") |"
+  line+=" $(cut -d'|' -f1 <<< "$delogo") | $(cut -d'|' -f1 <<< "$removelogo") |"
+
+  extraction=""
+  if (( has_extract )); then
+    proposed_out=$("$vanisk" extract --no-tune --quiet "$dir/input.mp4" "$dir/extracted-rule" 2>&1) || true
+    tuned_out=$("$vanisk" extract --quiet "$dir/input.mp4" "$dir/extracted" 2>&1) || true
+    for variant in proposed tuned; do
+      out_var=${variant}_out
+      out=${!out_var}
+      set_path=$(logo_line "$out")
+      if [[ -z $set_path ]]; then
+        rows+=("| vanisk, extracted set, $variant settings | failed: $(head -1 <<< "$out") | | |")
+        line+=" failed |"
+        continue
+      fi
+      settings=$(settings_line "$out")
+      # shellcheck disable=SC2086
+      score=$(score_of "$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $settings --seed "$seed" \
+        --raw "${width}x${height}" - - | score_frames)")
+      row "vanisk, extracted set, $variant settings" "\`$settings\`" "$score"
+      line+=" $(cut -d'|' -f1 <<< "$score") |"
+      if [[ $variant == tuned ]]; then
+        # shellcheck disable=SC2086
+        same=$(score_of "$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" \
+          --raw "${width}x${height}" - - | score_frames)")
+        row "vanisk, extracted set, the perfect set's best grid settings" "" "$same"
+        check=$("$measure" check-set --logo "$dir/logo.bin" --set "$set_path")
+        extraction+="Extracted set \`$(basename "$set_path")\`: rectangle $(awk '/^rectangle/ { print $2 " (true " $4 ")" }' <<< "$check"),"
+        extraction+=" mean |α error| over the logo's box $(awk '/^alpha-error/ { print $2 }' <<< "$check"),"
+        extraction+=" visible logo pixels (α ≥ 0.1) masked $(awk '/^mask-coverage/ { printf "%.1f%%", 100 * $2 }' <<< "$check"),"
+        extraction+=" extra masked pixels $(awk '/^mask-coverage/ { printf "%.1f%%", 100 * $4 }' <<< "$check") of the true mask."
+        tuned_line=$(sed -n 's/^tuned: //p' <<< "$out")
+        [[ -n $tuned_line ]] && extraction+=" Its \`tuned:\` line: $tuned_line."
+      fi
+    done
+  fi
+  summary+=$'\n'"$line"
+
+  top=$(awk -F'|' '{ split($2, s, " "); printf "| `%s` | %s | %s |\n", $1, s[2], s[4] }' "$dir/grid.txt" | sort -t'|' -k3,3gr | awk 'NR <= 5')
+  body+=$'\n'"## $kind"$'\n\n'"${description^}. "
+  body+="Rectangle ${RECT_W}x${RECT_H} at $RECT_X,$RECT_Y; masked box ${BOX_W}x${BOX_H} at $BOX_X,$BOX_Y."$'\n\n'
+  body+="| Method | Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|---|"$'\n'
+  body+=$(printf '%s\n' "${rows[@]}")$'\n'
+  [[ -n $extraction ]] && body+=$'\n'"$extraction"$'\n'
+  body+=$'\n'"The five best grid settings:"$'\n\n'"| Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|"$'\n'"$top"$'\n'
+done
+
+elapsed=$(( $(date +%s) - started ))
+{
+  echo "# Quality benchmark results"
+  echo
+  echo "Written by \`bench/quality/run.sh\` on $(date -u +%Y-%m-%d) ($(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo "no git"),"
+  echo "$(nproc) cores, ${elapsed} s). Clips of ${width}x${height}, 250 frames at 25 fps in four scenes, noise 8,"
+  echo "x264 crf $crf veryfast yuv420p. PSNR and flicker over the logo's rectangle in every frame against the clean clip;"
+  echo "flicker: the mean |(out_t − out_t−1) − (clean_t − clean_t−1)| in levels of 255 (lower is better)."
+  echo
+  echo "PSNR (dB) of the logo's rectangle:"
+  echo
+  echo "$summary" | head -1
+  echo "$summary_rule"
+  echo "$summary" | tail -n +2
+  echo "$body"
+} > "$results.tmp"
+mv "$results.tmp" "$results"
+echo "run.sh: wrote $results in ${elapsed} s" >&2
