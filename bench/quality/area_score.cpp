@@ -1,5 +1,6 @@
 #include "area_score.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -10,7 +11,8 @@
 namespace vanisk::quality {
 
 AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t frameWidth, int32_t frameHeight,
-                      int32_t atX, int32_t atY, const Rectangle& rectangle, const std::vector<uint8_t>& clean) {
+                      int32_t atX, int32_t atY, const Rectangle& rectangle, const std::vector<uint8_t>& clean,
+                      std::FILE* keep) {
     if (atX < 0 || atY < 0 || atX + rectangle.width > frameWidth || atY + rectangle.height > frameHeight) {
         throw std::runtime_error(streamName + ": the rectangle does not lie inside its frames");
     }
@@ -28,6 +30,7 @@ AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t 
             const uint8_t* from = frame.data() + (static_cast<std::size_t>(atY + row) * frameWidth + atX) * 4;
             std::copy(from, from + rectangle.width * 4, current.begin() + static_cast<std::ptrdiff_t>(row) * rectangle.width * 4);
         }
+        if (keep != nullptr) writeFrame(keep, current);
         const uint8_t* want = clean.data() + frames * rectangleBytes;
         const uint8_t* wantBefore = frames > 0 ? want - rectangleBytes : want;
         for (std::size_t i = 0; i < rectangleBytes; ++i) {

@@ -20,8 +20,10 @@ struct AreaScore {
 // Scores the frames on `stream` (BGRA, `frameWidth` x `frameHeight`, the
 // rectangle's top-left at `atX`, `atY`) against `clean`, the clean clip's
 // rectangle frames (BGRA, rectangle-sized, back to back). The counts of
-// frames must match.
+// frames must match. With `keep` set, the rectangle's frames are written
+// there as they are scored, for pictures.
 AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t frameWidth, int32_t frameHeight,
-                      int32_t atX, int32_t atY, const Rectangle& rectangle, const std::vector<uint8_t>& clean);
+                      int32_t atX, int32_t atY, const Rectangle& rectangle, const std::vector<uint8_t>& clean,
+                      std::FILE* keep);
 
 }  // namespace vanisk::quality

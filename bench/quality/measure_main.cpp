@@ -7,8 +7,9 @@
 //        DIR/geometry.sh; FILE holds the kind's text rendered white on black
 //        as raw RGB24 of the given size
 //   burn --logo DIR/logo.bin                     BGRA frames on stdin, with the logo, to stdout
-//   score --logo DIR/logo.bin --clean FILE --frame WxH --at X,Y
-//        BGRA frames on stdin against FILE, the clean clip's rectangle frames
+//   score --logo DIR/logo.bin --clean FILE --frame WxH --at X,Y [--keep FILE]
+//        BGRA frames on stdin against FILE, the clean clip's rectangle frames;
+//        --keep writes the scored rectangle's frames
 //   check-set --logo DIR/logo.bin --set PATH     a set made by extraction against the truth
 #include <cstdio>
 #include <cstdlib>
@@ -119,8 +120,15 @@ int commandScore(int argc, char** argv) {
     std::size_t frames = 0;
     const std::vector<uint8_t> clean = vq::readFramesFile(
         required(options, "clean"), static_cast<std::size_t>(logo.rectangle.width) * logo.rectangle.height * 4, frames);
-    const vq::AreaScore score =
-        vq::scoreStream(stdin, "standard input", frame.width, frame.height, at.width, at.height, logo.rectangle, clean);
+    std::FILE* keep = nullptr;
+    const auto keepPath = options.find("keep");
+    if (keepPath != options.end()) {
+        keep = std::fopen(keepPath->second.c_str(), "wb");
+        if (keep == nullptr) throw std::runtime_error(keepPath->second + ": cannot create");
+    }
+    const vq::AreaScore score = vq::scoreStream(stdin, "standard input", frame.width, frame.height, at.width, at.height,
+                                                logo.rectangle, clean, keep);
+    if (keep != nullptr && std::fclose(keep) != 0) throw std::runtime_error(keepPath->second + ": write failed");
     std::printf("psnr %.3f flicker %.3f frames %zu\n", score.psnr, score.flicker, score.frames);
     return 0;
 }

@@ -11,9 +11,9 @@ bool readFrame(std::FILE* stream, std::vector<uint8_t>& bytes, const std::string
     return true;
 }
 
-void writeFrame(std::FILE* stream, const std::vector<uint8_t>& bytes) {
+void writeFrame(std::FILE* stream, const std::vector<uint8_t>& bytes, const std::string& what) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
-        throw std::runtime_error("standard output: write failed");
+        throw std::runtime_error(what + ": write failed");
     }
 }
 

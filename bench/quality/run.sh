@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The quality benchmark: for each logo kind, a generated clip (four moving
-# scenes with cuts, noise), the logo burnt in with exact blending, compressed
-# with x264 as a broadcast is; then the logo area of the input, of
-# `vanisk run` with the perfect bitmap set (built-in defaults and a grid of
-# settings), of ffmpeg's delogo and removelogo and, when `vanisk extract`
-# exists, of the extracted set, scored against the clean clip.
+# scenes with cuts, noise), the logo burnt in with exact blending and
+# compressed with x264 as a broadcast is; then the logo area of the input,
+# of `vanisk run` with the perfect bitmap set (built-in defaults and a grid
+# of settings), of ffmpeg's delogo and removelogo and, when the commands
+# exist, of `vanisk tune` and of the set `vanisk extract` makes, each scored
+# against the clean clip.
 #
 #   bash bench/quality/run.sh [KIND...]      (all kinds by default)
 #
@@ -24,7 +25,8 @@ results=$(realpath -m "${RESULTS:-$root/bench/quality/RESULTS.md}")
 font=${FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf}
 width=640
 height=360
-seed=1  # the filter's noise, so every run is repeatable
+seed=1                  # the filter's noise, so every run is repeatable
+picture_frames=(40 100 160 220)  # one frame of each scene in the close-ups
 
 fail() { echo "run.sh: $*" >&2; exit 1; }
 for tool in ffmpeg ffprobe; do command -v "$tool" > /dev/null || fail "$tool is not installed (apt-get install ffmpeg)"; done
@@ -32,8 +34,11 @@ for tool in ffmpeg ffprobe; do command -v "$tool" > /dev/null || fail "$tool is 
 [[ -f $font ]] || fail "font $font is missing (apt-get install fonts-dejavu-core, or set FONT)"
 # "Built-in defaults" must mean them: a defaults file beside the executable would change them.
 [[ ! -e $build/plugins/vanisk/Vanisk.ini ]] || fail "$build/plugins/vanisk/Vanisk.ini would change the defaults; move it away"
-has_extract=0
-"$vanisk" --help 2>&1 | grep -q '^  vanisk extract' && has_extract=1
+help=$("$vanisk" --help 2>&1 || true)
+has_extract=0; has_extract_tuning=0; has_tune=0
+grep -q '^  vanisk extract' <<< "$help" && has_extract=1
+grep -q -- '--no-tune' <<< "$help" && has_extract_tuning=1
+grep -q '^  vanisk tune' <<< "$help" && has_tune=1
 
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 
@@ -45,7 +50,8 @@ scene_pool=(
   "smptehdbars=s=960x540:r=25,crop=${width}:${height}:'160+150*sin(t*1.3)':'90+80*cos(t)'"
   "life=s=160x90:r=5:mold=10:ratio=0.5:seed=7:life_color=#ffcc44:death_color=#602020:mold_color=#203060,fps=25,scale=${width}:${height}:flags=neighbor"
   "cellauto=s=160x90:rule=30:r=25:seed=5,scale=${width}:${height}:flags=bicubic,gblur=sigma=1"
-  "gradients=s=960x540:r=25:speed=0.03:seed=3:n=5,crop=${width}:${height}:'150+140*sin(t*0.7)':'80+70*sin(t*0.9)'"
+  # gradients picks random colours and points unless all are given
+  "gradients=s=960x540:r=25:speed=0.03:n=4:c0=0x7a8c1e:c1=0x2d5fa8:c2=0xe0a060:c3=0x6a2c70:x0=100:y0=80:x1=860:y1=460,crop=${width}:${height}:'150+140*sin(t*0.7)':'80+70*sin(t*0.9)'"
 )
 scene_frames=(63 62 63 62)
 
@@ -61,7 +67,7 @@ clip_graph() {  # $1: the kind's index
 
 # The grid of settings tried with the perfect set, one line each.
 grid_settings() {
-  local alphas=(0 64 128 192 255) bbs=(0 5 10) b2s=(0 5 15) b3s=(5 20 60) scenes=(0 10)
+  local alphas=(0 64 128 160 192 224 255) bbs=(0 5 10) b2s=(0 5 15 30) b3s=(5 20 60 120) scenes=(0 10)
   if [[ ${GRID:-} == small ]]; then alphas=(0 255) bbs=(0 10) b2s=(5) b3s=(20) scenes=(10); fi
   local a bb b2 b3 s
   for a in "${alphas[@]}"; do for bb in "${bbs[@]}"; do for b2 in "${b2s[@]}"; do for b3 in "${b3s[@]}"; do
@@ -69,48 +75,74 @@ grid_settings() {
   done; done; done; done
 }
 
-# One grid run on the rectangle alone: the filter reads and writes nothing
-# outside it, so the rectangle's frames give the bytes the full frames would
-# (run.sh checks this on the defaults of every kind).
-grid_run() {  # $1: kind folder, $2: settings
-  local dir=$1 settings=$2
+# One run on the rectangle alone: the filter reads and writes nothing outside
+# it, so the rectangle's frames give the bytes the full frames would (checked
+# below on the defaults of every kind). Prints "SETTINGS|psnr P flicker F frames N".
+rect_run() {  # $1: kind folder, $2: settings, $3: file to keep the output in (optional)
+  local dir=$1 settings=$2 keep=${3:-} score
   # shellcheck disable=SC1091
   source "$dir/geometry.sh"
   # shellcheck disable=SC2086
-  local score
   score=$("$vanisk" run --logo "$PERFECT_SET" --x 0 --y 0 $settings --seed "$seed" --raw "${RECT_W}x${RECT_H}" \
     "$dir/input.rect.bgra" - | "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
-    --frame "${RECT_W}x${RECT_H}" --at 0,0)
+    --frame "${RECT_W}x${RECT_H}" --at 0,0 ${keep:+--keep "$keep"})
   echo "$settings|$score"
 }
-export -f grid_run
+export -f rect_run
 export vanisk measure seed
 
-score_of() { awk '{ printf "%s|%s", $2, $4 }' <<< "$1"; }  # "psnr P flicker F frames N" -> "P|F"
-
-# Scores a full-frame BGRA stream on stdin.
-score_frames() { "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" --frame "${width}x${height}" \
-  --at "$RECT_X,$RECT_Y"; }
+# "psnr P flicker F frames N" -> "P|F"
+score_of() { awk '{ printf "%s|%s", $2, $4 }' <<< "$1"; }
+# Scores a stream of rectangles (score_rect) or of full frames (score_full)
+# on stdin, keeping the rectangle's frames as out-NAME.rect.bgra.
+score_rect() { score_of "$("$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
+  --frame "${RECT_W}x${RECT_H}" --at 0,0 --keep "$dir/out-$1.rect.bgra")"; }
+score_full() { score_of "$("$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
+  --frame "${width}x${height}" --at "$RECT_X,$RECT_Y" --keep "$dir/out-$1.rect.bgra")"; }
 decode() { ff -i "$1" -vf "${2:+$2,}format=bgra" -f rawvideo -pix_fmt bgra -; }
 decode_rect() { ff -i "$1" -vf "${2:+$2,}format=bgra,crop=$RECT_W:$RECT_H:$RECT_X:$RECT_Y" -f rawvideo -pix_fmt bgra -; }
-settings_line() { sed -n 's/^settings: //p' <<< "$1"; }
-logo_line() { sed -n 's/^logo: //p' <<< "$1"; }
+field() { sed -n "s/^$1: //p" <<< "$2" | head -1; }
+psnr() { cut -d'|' -f1 <<< "$1"; }
+
+# Adds a row to the kind's table: label, settings, "P|F", picture name.
+row() {
+  rows+=("| $1 | ${2:+\`$2\`} | $(cut -d'|' -f1 <<< "$3") | $(cut -d'|' -f2 <<< "$3") |")
+  [[ -n ${4:-} ]] && pictured+=("$4")
+  return 0
+}
+
+# The close-up: one row per method (in table order, the clean clip last, each
+# named on its left), one frame of each scene side by side, enlarged twice.
+close_up() {
+  local inputs=() graph="" n=0 name frame select=""
+  for frame in "${picture_frames[@]}"; do select+="${select:++}eq(n\\,$frame)"; done
+  for name in "${pictured[@]}" clean; do
+    inputs+=(-f rawvideo -pix_fmt bgr0 -s "${RECT_W}x${RECT_H}" -i "$dir/$( [[ $name == clean ]] && echo clean || echo "out-$name").rect.bgra")
+    graph+="[$n]select='$select',tile=${#picture_frames[@]}x1:padding=2,pad=w=iw+120:x=120:color=black,"
+    graph+="drawtext=fontfile=$font:text=$name:x=4:y=(h-th)/2:fontsize=12:fontcolor=white[r$n];"
+    n=$(( n + 1 ))
+  done
+  local stack="" i
+  for (( i = 0; i < n; i++ )); do stack+="[r$i]"; done
+  ff "${inputs[@]}" -filter_complex "${graph}${stack}vstack=$n,scale=iw*2:ih*2:flags=neighbor" -frames:v 1 -update 1 \
+    "$dir/close-up.png"
+}
 
 mkdir -p "$work"
 mapfile -t all_kinds < <("$measure" kinds)
 wanted=("$@")
 started=$(date +%s)
 body=""
-summary="| Logo kind | Input | Codec floor | Defaults, perfect set | Best grid, perfect set | delogo | removelogo |"
-summary_rule="|---|---|---|---|---|---|---|"
-if (( has_extract )); then
-  summary+=" Extracted, proposed | Extracted, tuned |"
-  summary_rule+="---|---|"
-fi
+summary_head="| Logo kind | Input | Codec floor | Defaults, perfect set | Best grid, perfect set | delogo | removelogo |"
+(( has_tune )) && summary_head+=" Perfect set, vanisk tune |"
+(( has_extract )) && summary_head+=" Extracted, proposed |"
+(( has_extract_tuning )) && summary_head+=" Extracted, tuned |"
+summary_rule=$(sed 's/[^|]\+/---/g' <<< "$summary_head")
+summary=""
 
 for index in "${!all_kinds[@]}"; do
   IFS='|' read -r kind text font_size description <<< "${all_kinds[$index]}"
-  if (( ${#wanted[@]} )) && [[ ! " ${wanted[*]} " == *" $kind "* ]]; then continue; fi
+  if (( ${#wanted[@]} )) && [[ " ${wanted[*]} " != *" $kind "* ]]; then continue; fi
   echo "== $kind" >&2
   dir=$work/$kind
   rm -rf "$dir"
@@ -120,7 +152,8 @@ for index in "${!all_kinds[@]}"; do
   logo_args=()
   if [[ -n $text ]]; then
     printf '%s' "$text" > "$dir/text.txt"
-    ff -f lavfi -i "color=black:s=480x120" -vf "format=rgb24,drawtext=fontfile=$font:textfile=$dir/text.txt:fontsize=$font_size:fontcolor=white:x=12:y=12" \
+    ff -f lavfi -i "color=black:s=480x120" \
+      -vf "format=rgb24,drawtext=fontfile=$font:textfile=$dir/text.txt:fontsize=$font_size:fontcolor=white:x=12:y=12" \
       -frames:v 1 -f rawvideo -pix_fmt rgb24 "$dir/text.rgb"
     logo_args=(--text "$dir/text.rgb" --text-size 480x120)
   fi
@@ -135,86 +168,103 @@ for index in "${!all_kinds[@]}"; do
     "$measure" burn --logo "$dir/logo.bin" |
     ff -f rawvideo -pix_fmt bgra -s "${width}x${height}" -r 25 -i - -c:v libx264 -preset veryfast -crf "$crf" \
       -pix_fmt yuv420p "$dir/input.mp4"
-  decode_rect "$dir/clean.mkv" > "$dir/clean.rect.bgra"
-  decode_rect "$dir/input.mp4" > "$dir/input.rect.bgra"
   # The clean clip through the same encoder: what a perfect removal could reach after x264.
   ff -i "$dir/clean.mkv" -c:v libx264 -preset veryfast -crf "$crf" -pix_fmt yuv420p "$dir/clean-x264.mp4"
+  decode_rect "$dir/clean.mkv" > "$dir/clean.rect.bgra"
+  decode_rect "$dir/input.mp4" > "$dir/input.rect.bgra"
 
   rows=()
-  row() { rows+=("| $1 | $2 | $(cut -d'|' -f1 <<< "$3") | $(cut -d'|' -f2 <<< "$3") |"); }
-  input_score=$(score_of "$("$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
-    --frame "${RECT_W}x${RECT_H}" --at 0,0 < "$dir/input.rect.bgra")")
-  row "input (logo burnt in, x264)" "" "$input_score"
-  floor=$(score_of "$(decode_rect "$dir/clean-x264.mp4" | "$measure" score --logo "$dir/logo.bin" \
-    --clean "$dir/clean.rect.bgra" --frame "${RECT_W}x${RECT_H}" --at 0,0)")
+  pictured=()
+  input_score=$(score_rect input < "$dir/input.rect.bgra")
+  row "input (logo burnt in, x264)" "" "$input_score" input
+  floor=$(decode_rect "$dir/clean-x264.mp4" | score_rect floor)
   row "clean clip through x264, no logo (the codec's floor)" "" "$floor"
 
   # Defaults on full frames, and the same on the rectangle alone, which the grid relies on.
-  defaults=$(score_of "$(decode "$dir/input.mp4" | "$vanisk" run --logo "$PERFECT_SET" --seed "$seed" \
-    --raw "${width}x${height}" - - | score_frames)")
-  defaults_rect=$(grid_run "$dir" "" | cut -d'|' -f2)
+  defaults=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$PERFECT_SET" --seed "$seed" --raw "${width}x${height}" - - |
+    score_full defaults)
+  defaults_rect=$(rect_run "$dir" "" | cut -d'|' -f2)
   [[ $(score_of "$defaults_rect") == "$defaults" ]] ||
     fail "$kind: the filter on the rectangle alone scores $(score_of "$defaults_rect"), on full frames $defaults"
-  row "vanisk, perfect set, built-in defaults" "" "$defaults"
+  row "vanisk, perfect set, built-in defaults" "" "$defaults" defaults
 
-  grid_settings | xargs -P "$jobs" -I{} bash -c 'grid_run "$0" "$1"' "$dir" {} > "$dir/grid.txt"
+  grid_settings | xargs -P "$jobs" -I{} bash -c 'rect_run "$0" "$1"' "$dir" {} > "$dir/grid.txt"
   best=$(awk -F'|' '{ split($2, s, " "); print s[2] "|" s[4] "|" $1 }' "$dir/grid.txt" | sort -t'|' -k1,1gr | awk 'NR == 1')
   best_settings=$(cut -d'|' -f3 <<< "$best")
-  row "vanisk, perfect set, best of $(wc -l < "$dir/grid.txt") grid settings" "\`$best_settings\`" \
-    "$(cut -d'|' -f1,2 <<< "$best")"
+  rect_run "$dir" "$best_settings" "$dir/out-best.rect.bgra" > /dev/null
+  row "vanisk, perfect set, best of $(wc -l < "$dir/grid.txt") grid settings" "$best_settings" "$best" best
 
-  delogo=$(score_of "$(decode_rect "$dir/input.mp4" "delogo=x=$BOX_X:y=$BOX_Y:w=$BOX_W:h=$BOX_H" |
-    "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" --frame "${RECT_W}x${RECT_H}" --at 0,0)")
-  row "ffmpeg delogo" "box $BOX_X,$BOX_Y,$BOX_W,$BOX_H" "$delogo"
-  removelogo=$(score_of "$(decode_rect "$dir/input.mp4" "removelogo=f=$dir/removelogo-mask.png" |
-    "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" --frame "${RECT_W}x${RECT_H}" --at 0,0)")
-  row "ffmpeg removelogo" "the perfect mask" "$removelogo"
+  delogo=$(decode_rect "$dir/input.mp4" "delogo=x=$BOX_X:y=$BOX_Y:w=$BOX_W:h=$BOX_H" | score_rect delogo)
+  row "ffmpeg delogo, the masked box $BOX_X,$BOX_Y,$BOX_W,$BOX_H" "" "$delogo" delogo
+  removelogo=$(decode_rect "$dir/input.mp4" "removelogo=f=$dir/removelogo-mask.png" | score_rect removelogo)
+  row "ffmpeg removelogo, the perfect mask" "" "$removelogo" removelogo
 
-  line="| $kind | $(cut -d'|' -f1 <<< "$input_score") | $(cut -d'|' -f1 <<< "$floor") | $(cut -d'|' -f1 <<< "$defaults") | $(cut -d'|' -f1 <<< "$best") |"
-  line+=" $(cut -d'|' -f1 <<< "$delogo") | $(cut -d'|' -f1 <<< "$removelogo") |"
+  line="| $kind | $(psnr "$input_score") | $(psnr "$floor") | $(psnr "$defaults") | $(psnr "$best") |"
+  line+=" $(psnr "$delogo") | $(psnr "$removelogo") |"
+  notes=""
 
-  extraction=""
+  # Settings chosen by measurement for the perfect set.
+  if (( has_tune )); then
+    tune_out=$("$vanisk" tune --logo "$PERFECT_SET" "$dir/input.mp4" 2>&1) || true
+    tune_settings=$(field settings "$tune_out")
+    if [[ -n $tune_settings ]]; then
+      # shellcheck disable=SC2086
+      tuned=$(rect_run "$dir" "$tune_settings" "$dir/out-perfect-tuned.rect.bgra" | cut -d'|' -f2)
+      row "vanisk, perfect set, settings of \`vanisk tune\`" "$tune_settings" "$(score_of "$tuned")" perfect-tuned
+      line+=" $(psnr "$(score_of "$tuned")") |"
+      notes+="\`vanisk tune\` on the perfect set: $(field tuned "$tune_out")."$'\n'
+    else
+      row "vanisk tune on the perfect set failed: $(head -1 <<< "$tune_out")" "" "|"
+      line+=" failed |"
+    fi
+  fi
+
+  # The set extraction makes, with the settings it proposes.
   if (( has_extract )); then
-    proposed_out=$("$vanisk" extract --no-tune --quiet "$dir/input.mp4" "$dir/extracted-rule" 2>&1) || true
-    tuned_out=$("$vanisk" extract --quiet "$dir/input.mp4" "$dir/extracted" 2>&1) || true
-    for variant in proposed tuned; do
-      out_var=${variant}_out
-      out=${!out_var}
-      set_path=$(logo_line "$out")
+    variants=(proposed)
+    (( has_extract_tuning )) && variants+=(tuned)
+    for variant in "${variants[@]}"; do
+      options=(--quiet --name "$kind")
+      [[ $variant == proposed ]] && (( has_extract_tuning )) && options+=(--no-tune)
+      out=$("$vanisk" extract "${options[@]}" "$dir/input.mp4" "$dir/extracted-$variant" 2>&1) || true
+      set_path=$(field logo "$out")
       if [[ -z $set_path ]]; then
-        rows+=("| vanisk, extracted set, $variant settings | failed: $(head -1 <<< "$out") | | |")
+        row "vanisk extract ($variant) failed: $(head -1 <<< "$out")" "" "|"
         line+=" failed |"
         continue
       fi
-      settings=$(settings_line "$out")
+      settings=$(field settings "$out")
       # shellcheck disable=SC2086
-      score=$(score_of "$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $settings --seed "$seed" \
-        --raw "${width}x${height}" - - | score_frames)")
-      row "vanisk, extracted set, $variant settings" "\`$settings\`" "$score"
-      line+=" $(cut -d'|' -f1 <<< "$score") |"
-      if [[ $variant == tuned ]]; then
+      score=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $settings --seed "$seed" \
+        --raw "${width}x${height}" - - | score_full "extracted-$variant")
+      row "vanisk, extracted set, $variant settings" "$settings" "$score" "extracted-$variant"
+      line+=" $(psnr "$score") |"
+      [[ $variant == tuned ]] && notes+="\`vanisk extract\`'s \`tuned:\` line: $(field tuned "$out")."$'\n'
+      if [[ $variant == proposed ]]; then
+        # The same settings as the perfect set's best: what the set alone costs.
         # shellcheck disable=SC2086
-        same=$(score_of "$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" \
-          --raw "${width}x${height}" - - | score_frames)")
-        row "vanisk, extracted set, the perfect set's best grid settings" "" "$same"
+        same=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" \
+          --raw "${width}x${height}" - - | score_full extracted-best)
+        row "vanisk, extracted set, the perfect set's best grid settings" "$best_settings" "$same"
         check=$("$measure" check-set --logo "$dir/logo.bin" --set "$set_path")
-        extraction+="Extracted set \`$(basename "$set_path")\`: rectangle $(awk '/^rectangle/ { print $2 " (true " $4 ")" }' <<< "$check"),"
-        extraction+=" mean |α error| over the logo's box $(awk '/^alpha-error/ { print $2 }' <<< "$check"),"
-        extraction+=" visible logo pixels (α ≥ 0.1) masked $(awk '/^mask-coverage/ { printf "%.1f%%", 100 * $2 }' <<< "$check"),"
-        extraction+=" extra masked pixels $(awk '/^mask-coverage/ { printf "%.1f%%", 100 * $4 }' <<< "$check") of the true mask."
-        tuned_line=$(sed -n 's/^tuned: //p' <<< "$out")
-        [[ -n $tuned_line ]] && extraction+=" Its \`tuned:\` line: $tuned_line."
+        notes+="Extracted set \`$(basename "$set_path")\`: rectangle $(awk '/^rectangle/ { print $2 " (true " $4 ")" }' <<< "$check");"
+        notes+=" mean |α error| over the logo's box $(awk '/^alpha-error/ { print $2 }' <<< "$check");"
+        notes+=" visible logo pixels (α ≥ 0.1) masked: $(awk '/^mask-coverage/ { printf "%.1f %%", 100 * $2 }' <<< "$check");"
+        notes+=" masked pixels outside the true mask: $(awk '/^mask-coverage/ { printf "%.1f %%", 100 * $4 }' <<< "$check") of its size."
+        notes+=" Its lines: $(grep -E '^(opacity|frames|uncorrected|note):' <<< "$out" | tr '\n' ';' | sed 's/;$//; s/;/; /g')."$'\n'
       fi
     done
   fi
-  summary+=$'\n'"$line"
+  summary+="$line"$'\n'
+  close_up
 
-  top=$(awk -F'|' '{ split($2, s, " "); printf "| `%s` | %s | %s |\n", $1, s[2], s[4] }' "$dir/grid.txt" | sort -t'|' -k3,3gr | awk 'NR <= 5')
-  body+=$'\n'"## $kind"$'\n\n'"${description^}. "
-  body+="Rectangle ${RECT_W}x${RECT_H} at $RECT_X,$RECT_Y; masked box ${BOX_W}x${BOX_H} at $BOX_X,$BOX_Y."$'\n\n'
+  top=$(awk -F'|' '{ split($2, s, " "); printf "| `%s` | %s | %s |\n", $1, s[2], s[4] }' "$dir/grid.txt" |
+    sort -t'|' -k3,3gr | awk 'NR <= 5')
+  body+=$'\n'"## $kind"$'\n\n'"${description^}. Rectangle ${RECT_W}x${RECT_H} at $RECT_X,$RECT_Y;"
+  body+=" masked box ${BOX_W}x${BOX_H} at $BOX_X,$BOX_Y."$'\n\n'
   body+="| Method | Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|---|"$'\n'
   body+=$(printf '%s\n' "${rows[@]}")$'\n'
-  [[ -n $extraction ]] && body+=$'\n'"$extraction"$'\n'
+  [[ -n $notes ]] && body+=$'\n'"$notes"
   body+=$'\n'"The five best grid settings:"$'\n\n'"| Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|"$'\n'"$top"$'\n'
 done
 
@@ -222,17 +272,18 @@ elapsed=$(( $(date +%s) - started ))
 {
   echo "# Quality benchmark results"
   echo
-  echo "Written by \`bench/quality/run.sh\` on $(date -u +%Y-%m-%d) ($(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo "no git"),"
+  echo "Written by \`bench/quality/run.sh\` on $(date -u +%Y-%m-%d) (commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo "?"),"
   echo "$(nproc) cores, ${elapsed} s). Clips of ${width}x${height}, 250 frames at 25 fps in four scenes, noise 8,"
-  echo "x264 crf $crf veryfast yuv420p. PSNR and flicker over the logo's rectangle in every frame against the clean clip;"
-  echo "flicker: the mean |(out_t − out_t−1) − (clean_t − clean_t−1)| in levels of 255 (lower is better)."
+  echo "x264 crf $crf veryfast yuv420p. PSNR over the logo's rectangle (the bitmaps' size) in every frame against"
+  echo "the clean clip; flicker: the mean |(out_t − out_t−1) − (clean_t − clean_t−1)| there, in levels of 255"
+  echo "(lower is better; the x264 floor shows what compression alone adds). The filter runs with \`--seed $seed\`."
   echo
   echo "PSNR (dB) of the logo's rectangle:"
   echo
-  echo "$summary" | head -1
+  echo "$summary_head"
   echo "$summary_rule"
-  echo "$summary" | tail -n +2
+  printf '%s' "$summary"
   echo "$body"
 } > "$results.tmp"
 mv "$results.tmp" "$results"
-echo "run.sh: wrote $results in ${elapsed} s" >&2
+echo "run.sh: wrote $results in ${elapsed} s; close-ups in $work/*/close-up.png" >&2
