@@ -13,7 +13,7 @@ int runConfigCommand(PluginModule& plugin, ArgumentList& arguments) {
             throw CliError("config: unknown option " + arguments.peek(), kUsageStatus);
         }
     }
-    HostInstance instance(plugin.definition());
+    HostInstance instance(plugin);
     applySettings(instance, settings);
     std::printf("%s\n", instance.configLine().c_str());
     return 0;

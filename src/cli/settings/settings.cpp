@@ -5,11 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "bitmaps/bitmap_set.h"
-#include "bitmaps/name_position.h"
 #include "app/cli_error.h"
 #include "settings/config_line.h"
-#include "filter/filter_instance.h"
+#include "plugin/linked_core.h"
 
 namespace vanisk::cli {
 
@@ -64,14 +62,11 @@ const SettingOption* findSettingOption(const std::string& name) {
 // The modes and name position the dialog would derive after a file choice,
 // from the host's own load of the set.
 void deriveFromBitmapName(ConfigArguments& arguments) {
-    auto scratch = std::make_unique<FilterInstance>();
-    std::snprintf(scratch->bitmapPath, sizeof scratch->bitmapPath, "%s", arguments.path.c_str());
-    probeBitmapSet(*scratch);
-    arguments.integers[0] = scratch->correctionMode;
-    arguments.integers[1] = scratch->interpMaskKind;
-    int32_t position = 0;
-    if (readNamePosition(scratch->bitmapPath, "_x_", position)) arguments.integers[2] = position < 0 ? 0 : position;
-    if (readNamePosition(scratch->bitmapPath, "_y_", position)) arguments.integers[3] = position < 0 ? 0 : position;
+    const BitmapSetFacts facts = readBitmapSetFacts(arguments.path);
+    arguments.integers[0] = facts.correctionMode;
+    arguments.integers[1] = facts.interpMaskKind;
+    if (facts.nameX) arguments.integers[2] = *facts.nameX < 0 ? 0 : *facts.nameX;
+    if (facts.nameY) arguments.integers[3] = *facts.nameY < 0 ? 0 : *facts.nameY;
 }
 
 }  // namespace
@@ -137,7 +132,6 @@ void applySettings(HostInstance& instance, const SettingsOptions& options) {
     if (std::string error = parseConfigLine(instance.configLine(), arguments); !error.empty()) {
         throw CliError("the plug-in wrote a Config line the host cannot read: " + error);
     }
-    FilterInstance& record = *static_cast<FilterInstance*>(instance.record());
     bool lineChanged = false;
     for (const auto& [name, value] : options.settings) {
         const SettingOption& option = *findSettingOption(name);
@@ -160,8 +154,8 @@ void applySettings(HostInstance& instance, const SettingsOptions& options) {
                 lineChanged = true;
                 break;
             }
-            case Target::Feather: record.feather = static_cast<int32_t>(number); break;
-            case Target::Noise: record.noiseLevel = static_cast<int32_t>(number); break;
+            case Target::Feather: setFeather(instance, static_cast<int32_t>(number)); break;
+            case Target::Noise: setNoiseLevel(instance, static_cast<int32_t>(number)); break;
             case Target::Logo: break;
         }
     }
