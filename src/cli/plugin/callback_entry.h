@@ -6,9 +6,9 @@
 // relies on the alignment works under a GCC-built host and fails in the
 // editor, so there the call goes through a small trampoline that enters the
 // plug-in at a stack 4 bytes past a 16-byte boundary. The trampoline also
-// notes whether the plug-in gave back the x87 control word, MXCSR, esp and
-// the callee-saved registers as it found them, which the editor's own code
-// takes for granted. Elsewhere the call is a plain one.
+// notes whether the plug-in gave back the x87 control word, the control bits
+// of MXCSR, esp and the callee-saved registers as they were, which the
+// editor's own code takes for granted. Elsewhere the call is a plain one.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,11 @@ struct CallState {
 };
 static_assert(sizeof(CallState) == 56);
 
+// The six low bits of MXCSR are sticky exception flags, which any
+// arithmetic may raise; only the control bits (masks, rounding, flush to
+// zero, denormals are zero) belong to the caller.
+constexpr uint32_t kMxcsrControlBits = 0xffc0u;
+
 CallbackEntryFindings findings;
 
 }  // namespace
@@ -105,7 +110,7 @@ uint32_t enterAtMisalignedStack(const void* function, const uint32_t* arguments,
     if (after.ebp != before.ebp) findings.changed |= kChangedEbp;
     if (after.esp != before.esp) findings.changed |= kChangedEsp;
     if (after.x87ControlWord != before.x87ControlWord) findings.changed |= kChangedX87ControlWord;
-    if (after.mxcsr != before.mxcsr) findings.changed |= kChangedMxcsr;
+    if ((after.mxcsr & kMxcsrControlBits) != (before.mxcsr & kMxcsrControlBits)) findings.changed |= kChangedMxcsr;
     return result;
 }
 

@@ -6,10 +6,6 @@ namespace vanisk::cli {
 
 namespace {
 
-// What fresh buffers hold before any frame: not zeros, so that a plug-in
-// that leaves pixels or row padding unwritten shows it.
-constexpr uint32_t kUnwrittenPixel = 0xa5c3a5c3u;
-
 uint32_t* rowStart(const FrameRecord& frame, int32_t storedRow) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(frame.rows) + storedRow * frame.pitch);
 }

@@ -17,6 +17,10 @@
 
 namespace vanisk::cli {
 
+// What fresh buffers hold before any frame: not zeros, so that a plug-in
+// that leaves pixels or row padding unwritten shows it.
+constexpr uint32_t kUnwrittenPixel = 0xa5c3a5c3u;
+
 // Bytes from one stored row to the next for frames of this width.
 std::ptrdiff_t editorPitch(int32_t width);
 
