@@ -9,6 +9,7 @@
 #include "bitmaps/bitmap_set.h"
 #include "bitmaps/name_position.h"
 #include "filter/filter_instance.h"
+#include "filter/settings_table.h"
 #include "filter/start_end_callbacks.h"
 #include "plugin/preview_rectangle.h"
 
@@ -124,8 +125,10 @@ std::string explainStartFailure(HostInstance& instance, int32_t width, int32_t h
     return "the start failed";
 }
 
-void setFeather(HostInstance& instance, int32_t feather) { fieldsOf(instance).feather = feather; }
-void setNoiseLevel(HostInstance& instance, int32_t noiseLevel) { fieldsOf(instance).noiseLevel = noiseLevel; }
+void writeUnscriptedSetting(HostInstance& instance, const SettingRow& setting, uint32_t bits) {
+    setSettingBits(fieldsOf(instance), setting, bits);
+}
+
 void setDebugOutput(HostInstance& instance, bool on) { fieldsOf(instance).debugOutput = on ? 1 : 0; }
 
 }  // namespace vanisk::cli

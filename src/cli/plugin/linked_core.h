@@ -14,6 +14,10 @@
 
 #include "plugin/plugin_host.h"
 
+namespace vanisk {
+struct SettingRow;
+}
+
 namespace vanisk::cli {
 
 // The entry points of the plug-in code linked into this executable.
@@ -47,10 +51,10 @@ BitmapSetFacts readBitmapSetFacts(HostInstance& instance);
 // byte copy of the record, which owns no block and so can be copied.
 std::string explainStartFailure(HostInstance& instance, int32_t width, int32_t height);
 
-// The settings the Config line does not carry, written into the record as
-// the dialog writes them.
-void setFeather(HostInstance& instance, int32_t feather);
-void setNoiseLevel(HostInstance& instance, int32_t noiseLevel);
+// A setting the Config line does not carry (feather, noise), written into
+// the record as the dialog writes it.
+void writeUnscriptedSetting(HostInstance& instance, const SettingRow& setting, uint32_t bits);
+// The dialog's "Debug Output" box.
 void setDebugOutput(HostInstance& instance, bool on);
 
 }  // namespace vanisk::cli
