@@ -68,15 +68,66 @@ BurntLogo readLogoDescription(const std::string& path) {
     return logo;
 }
 
-std::string writePerfectSet(const BurntLogo& logo, const std::string& folder, const std::string& stem) {
+namespace {
+
+uint32_t overBlack(const BurntLogo& logo, std::size_t i) {
+    const double* p = &logo.premultiplied[i * 3];
+    return packed(p[0], p[1], p[2]);
+}
+
+uint32_t overWhite(const BurntLogo& logo, std::size_t i) {
+    const double* p = &logo.premultiplied[i * 3];
+    const double through = (1.0 - logo.alpha[i]) * 255.0;
+    return packed(p[0] + through, p[1] + through, p[2] + through);
+}
+
+int level(uint32_t colour, int channel) { return static_cast<int>((colour >> (16 - 8 * channel)) & 0xff); }
+
+}  // namespace
+
+std::size_t uncorrectedPixels(const BurntLogo& logo, const SetKeys& keys) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < logo.alpha.size(); ++i) {
+        if (!logo.mask[i] || logo.alpha[i] <= kMaskOpacity) continue;
+        const uint32_t black = overBlack(logo, i);
+        bool skipped = false;
+        for (int channel = 0; channel < 3; ++channel) skipped = skipped || level(black, channel) == level(keys.black, channel);
+        if (skipped) ++count;
+    }
+    return count;
+}
+
+SetKeys keysOffTheLogo(const BurntLogo& logo) {
+    constexpr int kLevels = 4;
+    std::size_t taken[3][kLevels] = {};
+    for (std::size_t i = 0; i < logo.alpha.size(); ++i) {
+        if (!logo.mask[i] || logo.alpha[i] <= kMaskOpacity) continue;
+        const uint32_t black = overBlack(logo, i);
+        for (int channel = 0; channel < 3; ++channel) {
+            if (level(black, channel) < kLevels) ++taken[channel][level(black, channel)];
+        }
+    }
+    SetKeys keys;
+    keys.black = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        int best = 0;
+        for (int candidate = 1; candidate < kLevels; ++candidate) {
+            if (taken[channel][candidate] < taken[channel][best]) best = candidate;
+        }
+        keys.black |= static_cast<uint32_t>(best) << (16 - 8 * channel);
+    }
+    return keys;
+}
+
+std::string writePerfectSet(const BurntLogo& logo, const std::string& folder, const std::string& stem,
+                            const SetKeys& keys) {
     const Rectangle& r = logo.rectangle;
     const std::size_t count = static_cast<std::size_t>(r.width) * r.height;
     std::vector<uint32_t> black(count), white(count), mask(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const double* p = &logo.premultiplied[i * 3];
-        const double through = (1.0 - logo.alpha[i]) * 255.0;
-        black[i] = packed(p[0], p[1], p[2]);
-        white[i] = packed(p[0] + through, p[1] + through, p[2] + through);
+        const bool clear = logo.alpha[i] <= 0;
+        black[i] = clear ? keys.black : overBlack(logo, i);
+        white[i] = clear ? keys.white : overWhite(logo, i);
         mask[i] = logo.mask[i] ? 0xffffff : 0x000000;
     }
     const std::string base = folder + "/" + stem + "_x_" + std::to_string(r.x) + "_y_" + std::to_string(r.y) + "_";
@@ -101,12 +152,16 @@ void writeFrameMask(const BurntLogo& logo, const std::string& path) {
     writeFile(path, bytes);
 }
 
-void writeGeometry(const BurntLogo& logo, const std::string& perfectSet, const std::string& path) {
+void writeGeometry(const BurntLogo& logo, const std::string& perfectSet, const std::string& keyedSet,
+                   const std::string& path) {
     const Rectangle& r = logo.rectangle;
     const Rectangle& b = logo.box;
+    const auto masked = std::count(logo.mask.begin(), logo.mask.end(), true);
     std::ostringstream text;
     text << "RECT_X=" << r.x << "\nRECT_Y=" << r.y << "\nRECT_W=" << r.width << "\nRECT_H=" << r.height << "\nBOX_X=" << b.x
-         << "\nBOX_Y=" << b.y << "\nBOX_W=" << b.width << "\nBOX_H=" << b.height << "\nPERFECT_SET='" << perfectSet << "'\n";
+         << "\nBOX_Y=" << b.y << "\nBOX_W=" << b.width << "\nBOX_H=" << b.height << "\nPERFECT_SET='" << perfectSet
+         << "'\nUNCORRECTED=" << uncorrectedPixels(logo, SetKeys{}) << "\nKEYED_SET='" << keyedSet << "'\nKEYED_UNCORRECTED="
+         << (keyedSet.empty() ? 0 : uncorrectedPixels(logo, keysOffTheLogo(logo))) << "\nMASKED=" << masked << "\n";
     const std::string s = text.str();
     writeFile(path, std::vector<uint8_t>(s.begin(), s.end()));
 }

@@ -3,7 +3,8 @@
 //   kinds                                        the logo kinds: name, text, font size, description
 //   logo KIND --frame WxH --out DIR [--text FILE --text-size WxH]
 //        the logo of KIND on such frames: DIR/logo.bin (its exact description),
-//        DIR/perfect/KIND_x_X_y_Y_{0,1,2}.bmp, DIR/removelogo-mask.pgm and
+//        DIR/perfect/KIND_x_X_y_Y_{0,1,2}.bmp (and DIR/perfect-keyed/ when black
+//        keys leave logo pixels uncorrected), DIR/removelogo-mask.pgm and
 //        DIR/geometry.sh; FILE holds the kind's text rendered white on black
 //        as raw RGB24 of the given size
 //   burn --logo DIR/logo.bin                     BGRA frames on stdin, with the logo, to stdout
@@ -95,8 +96,15 @@ int commandLogo(int argc, char** argv) {
     ::mkdir((out + "/perfect").c_str(), 0777);
     vq::writeLogoDescription(logo, out + "/logo.bin");
     const std::string set = vq::writePerfectSet(logo, out + "/perfect", kind->name);
+    // Where black keys leave logo pixels uncorrected, a second perfect set
+    // with keys off the logo shows what the correction could do there.
+    std::string keyedSet;
+    if (vq::uncorrectedPixels(logo, vq::SetKeys{}) > 0) {
+        ::mkdir((out + "/perfect-keyed").c_str(), 0777);
+        keyedSet = vq::writePerfectSet(logo, out + "/perfect-keyed", kind->name, vq::keysOffTheLogo(logo));
+    }
     vq::writeFrameMask(logo, out + "/removelogo-mask.pgm");
-    vq::writeGeometry(logo, set, out + "/geometry.sh");
+    vq::writeGeometry(logo, set, keyedSet, out + "/geometry.sh");
     return 0;
 }
 
@@ -139,7 +147,8 @@ int commandCheckSet(int argc, char** argv) {
     const vq::SetCheck check = vq::checkSet(logo, required(options, "set"));
     const vq::Rectangle& r = check.rectangle;
     const vq::Rectangle& t = logo.rectangle;
-    std::printf("rectangle %d,%d,%d,%d true %d,%d,%d,%d\n", r.x, r.y, r.width, r.height, t.x, t.y, t.width, t.height);
+    std::printf("rectangle %d,%d,%d,%d true %d,%d,%d,%d holds-box %s\n", r.x, r.y, r.width, r.height, t.x, t.y, t.width,
+                t.height, check.holdsBox ? "yes" : "no");
     if (check.hasOpacity) std::printf("alpha-error %.4f\n", check.alphaError);
     else std::printf("alpha-error n/a\n");
     std::printf("mask-coverage %.4f extra-masked %.4f\n", check.maskCoverage, check.extraMasked);

@@ -9,14 +9,15 @@
 #
 #   bash bench/quality/run.sh [KIND...]      (all kinds by default)
 #
-# Environment: BUILD (build folder, default build), WORK (scratch folder,
+# Environment: BUILD (build folder, default build), VANISK (the vanisk to
+# measure, default $BUILD/vanisk), WORK (scratch folder,
 # default $BUILD/quality), JOBS (parallel runs, default 6), RESULTS (the
 # Markdown written, default bench/quality/RESULTS.md), CRF (x264, default 21),
 # FONT (a TrueType font for the texts), GRID=small for a quick look.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${BUILD:-$root/build}")
-vanisk=$build/vanisk
+vanisk=$(realpath -m "${VANISK:-$build/vanisk}")
 measure=$build/vanisk-quality-measure
 work=$(realpath -m "${WORK:-$build/quality}")
 jobs=${JOBS:-6}
@@ -33,7 +34,8 @@ for tool in ffmpeg ffprobe; do command -v "$tool" > /dev/null || fail "$tool is 
 [[ -x $vanisk && -x $measure ]] || fail "build vanisk and vanisk-quality-measure first: cmake --build $build -j4"
 [[ -f $font ]] || fail "font $font is missing (apt-get install fonts-dejavu-core, or set FONT)"
 # "Built-in defaults" must mean them: a defaults file beside the executable would change them.
-[[ ! -e $build/plugins/vanisk/Vanisk.ini ]] || fail "$build/plugins/vanisk/Vanisk.ini would change the defaults; move it away"
+defaults_file=$(dirname "$vanisk")/plugins/vanisk/Vanisk.ini
+[[ ! -e $defaults_file ]] || fail "$defaults_file would change the defaults; move it away"
 help=$("$vanisk" --help 2>&1 || true)
 has_extract=0; has_extract_tuning=0; has_tune=0
 grep -q '^  vanisk extract' <<< "$help" && has_extract=1
@@ -43,9 +45,10 @@ grep -q '^  vanisk tune' <<< "$help" && has_tune=1
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 
 # Four scenes of 63 + 62 + 63 + 62 frames (10 s at 25 fps), chosen per kind
-# from this pool so every logo sees other pictures.
+# from this pool so every logo sees other pictures. The camera moves in every
+# scene, as on air: only the logo stays in place for the whole clip.
 scene_pool=(
-  "testsrc2=s=${width}x${height}:r=25"
+  "testsrc2=s=960x540:r=25,crop=${width}:${height}:'160+150*cos(t*0.9)':'90+80*sin(t*1.1)'"
   "mandelbrot=s=${width}x${height}:r=25:maxiter=256"
   "smptehdbars=s=960x540:r=25,crop=${width}:${height}:'160+150*sin(t*1.3)':'90+80*cos(t)'"
   "life=s=160x90:r=5:mold=10:ratio=0.5:seed=7:life_color=#ffcc44:death_color=#602020:mold_color=#203060,fps=25,scale=${width}:${height}:flags=neighbor"
@@ -78,12 +81,13 @@ grid_settings() {
 # One run on the rectangle alone: the filter reads and writes nothing outside
 # it, so the rectangle's frames give the bytes the full frames would (checked
 # below on the defaults of every kind). Prints "SETTINGS|psnr P flicker F frames N".
-rect_run() {  # $1: kind folder, $2: settings, $3: file to keep the output in (optional)
+rect_run() {  # $1: kind folder, $2: settings, $3: file to keep the output in (or ""), $4: set (default perfect)
   local dir=$1 settings=$2 keep=${3:-} score
   # shellcheck disable=SC1091
   source "$dir/geometry.sh"
+  local set=${4:-$PERFECT_SET}
   # shellcheck disable=SC2086
-  score=$("$vanisk" run --logo "$PERFECT_SET" --x 0 --y 0 $settings --seed "$seed" --raw "${RECT_W}x${RECT_H}" \
+  score=$("$vanisk" run --logo "$set" --x 0 --y 0 $settings --seed "$seed" --raw "${RECT_W}x${RECT_H}" \
     "$dir/input.rect.bgra" - | "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
     --frame "${RECT_W}x${RECT_H}" --at 0,0 ${keep:+--keep "$keep"})
   echo "$settings|$score"
@@ -103,6 +107,10 @@ decode() { ff -i "$1" -vf "${2:+$2,}format=bgra" -f rawvideo -pix_fmt bgra -; }
 decode_rect() { ff -i "$1" -vf "${2:+$2,}format=bgra,crop=$RECT_W:$RECT_H:$RECT_X:$RECT_Y" -f rawvideo -pix_fmt bgra -; }
 field() { sed -n "s/^$1: //p" <<< "$2" | head -1; }
 psnr() { cut -d'|' -f1 <<< "$1"; }
+# The best PSNR of a grid file: "P|F|SETTINGS"
+best_of() { awk -F'|' '{ split($2, s, " "); print s[2] "|" s[4] "|" $1 }' "$1" | sort -t'|' -k1,1gr | awk 'NR == 1'; }
+# "yes" when $1 >= $2 (numbers), else "no"
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a >= b ? "yes" : "no") }'; }
 
 # Adds a row to the kind's table: label, settings, "P|F", picture name.
 row() {
@@ -139,6 +147,7 @@ summary_head="| Logo kind | Input | Codec floor | Defaults, perfect set | Best g
 (( has_extract_tuning )) && summary_head+=" Extracted, tuned |"
 summary_rule=$(sed 's/[^|]\+/---/g' <<< "$summary_head")
 summary=""
+goals=""
 
 for index in "${!all_kinds[@]}"; do
   IFS='|' read -r kind text font_size description <<< "${all_kinds[$index]}"
@@ -189,17 +198,34 @@ for index in "${!all_kinds[@]}"; do
   row "vanisk, perfect set, built-in defaults" "" "$defaults" defaults
 
   grid_settings | xargs -P "$jobs" -I{} bash -c 'rect_run "$0" "$1"' "$dir" {} > "$dir/grid.txt"
-  best=$(awk -F'|' '{ split($2, s, " "); print s[2] "|" s[4] "|" $1 }' "$dir/grid.txt" | sort -t'|' -k1,1gr | awk 'NR == 1')
+  best=$(best_of "$dir/grid.txt")
   best_settings=$(cut -d'|' -f3 <<< "$best")
   rect_run "$dir" "$best_settings" "$dir/out-best.rect.bgra" > /dev/null
-  row "vanisk, perfect set, best of $(wc -l < "$dir/grid.txt") grid settings" "$best_settings" "$best" best
+  grid_size=$(wc -l < "$dir/grid.txt")
+  row "vanisk, perfect set, best of $grid_size grid settings" "$best_settings" "$best" best
+  best_any=$best  # the best a perfect capture reaches, whatever its keys
+  best_cell=$(psnr "$best")
+
+  # Black keys of 0 leave a logo without blue or green (pure red) uncorrected:
+  # the same capture with keys off the logo shows what correction adds there.
+  if [[ -n $KEYED_SET ]]; then
+    keyed_defaults=$(rect_run "$dir" "" "$dir/out-keyed-defaults.rect.bgra" "$KEYED_SET" | cut -d'|' -f2)
+    row "vanisk, perfect set with keys off the logo, built-in defaults" "" "$(score_of "$keyed_defaults")"
+    grid_settings | xargs -P "$jobs" -I{} bash -c 'rect_run "$0" "$1" "" "$2"' "$dir" {} "$KEYED_SET" > "$dir/grid-keyed.txt"
+    keyed_best=$(best_of "$dir/grid-keyed.txt")
+    rect_run "$dir" "$(cut -d'|' -f3 <<< "$keyed_best")" "$dir/out-keyed-best.rect.bgra" "$KEYED_SET" > /dev/null
+    row "vanisk, perfect set with keys off the logo, best of $grid_size grid settings" \
+      "$(cut -d'|' -f3 <<< "$keyed_best")" "$keyed_best" keyed-best
+    best_cell+=" (keys off the logo: $(psnr "$keyed_best"))"
+    [[ $(at_least "$(psnr "$keyed_best")" "$(psnr "$best")") == yes ]] && best_any=$keyed_best
+  fi
 
   delogo=$(decode_rect "$dir/input.mp4" "delogo=x=$BOX_X:y=$BOX_Y:w=$BOX_W:h=$BOX_H" | score_rect delogo)
   row "ffmpeg delogo, the masked box $BOX_X,$BOX_Y,$BOX_W,$BOX_H" "" "$delogo" delogo
   removelogo=$(decode_rect "$dir/input.mp4" "removelogo=f=$dir/removelogo-mask.png" | score_rect removelogo)
   row "ffmpeg removelogo, the perfect mask" "" "$removelogo" removelogo
 
-  line="| $kind | $(psnr "$input_score") | $(psnr "$floor") | $(psnr "$defaults") | $(psnr "$best") |"
+  line="| $kind | $(psnr "$input_score") | $(psnr "$floor") | $(psnr "$defaults") | $best_cell |"
   line+=" $(psnr "$delogo") | $(psnr "$removelogo") |"
   notes=""
 
@@ -231,6 +257,7 @@ for index in "${!all_kinds[@]}"; do
       if [[ -z $set_path ]]; then
         row "vanisk extract ($variant) failed: $(head -1 <<< "$out")" "" "|"
         line+=" failed |"
+        final_score=""
         continue
       fi
       settings=$(field settings "$out")
@@ -239,6 +266,7 @@ for index in "${!all_kinds[@]}"; do
         --raw "${width}x${height}" - - | score_full "extracted-$variant")
       row "vanisk, extracted set, $variant settings" "$settings" "$score" "extracted-$variant"
       line+=" $(psnr "$score") |"
+      final_score=$score  # the last variant: tuned when extraction tunes
       [[ $variant == tuned ]] && notes+="\`vanisk extract\`'s \`tuned:\` line: $(field tuned "$out")."$'\n'
       if [[ $variant == proposed ]]; then
         # The same settings as the perfect set's best: what the set alone costs.
@@ -247,21 +275,43 @@ for index in "${!all_kinds[@]}"; do
           --raw "${width}x${height}" - - | score_full extracted-best)
         row "vanisk, extracted set, the perfect set's best grid settings" "$best_settings" "$same"
         check=$("$measure" check-set --logo "$dir/logo.bin" --set "$set_path")
+        holds_box=$(awk '/^rectangle/ { print $6 }' <<< "$check")
+        alpha_error=$(awk '/^alpha-error/ { print $2 }' <<< "$check")
+        coverage=$(awk '/^mask-coverage/ { print $2 }' <<< "$check")
         notes+="Extracted set \`$(basename "$set_path")\`: rectangle $(awk '/^rectangle/ { print $2 " (true " $4 ")" }' <<< "$check");"
-        notes+=" mean |α error| over the logo's box $(awk '/^alpha-error/ { print $2 }' <<< "$check");"
-        notes+=" visible logo pixels (α ≥ 0.1) masked: $(awk '/^mask-coverage/ { printf "%.1f %%", 100 * $2 }' <<< "$check");"
+        notes+=" mean |α error| over the logo's box $alpha_error;"
+        notes+=" visible logo pixels (α ≥ 0.1) masked: $(awk -v c="$coverage" 'BEGIN { printf "%.1f %%", 100 * c }');"
         notes+=" masked pixels outside the true mask: $(awk '/^mask-coverage/ { printf "%.1f %%", 100 * $4 }' <<< "$check") of its size."
         notes+=" Its lines: $(grep -E '^(opacity|frames|uncorrected|note):' <<< "$out" | tr '\n' ';' | sed 's/;$//; s/;/; /g')."$'\n'
       fi
     done
   fi
   summary+="$line"$'\n'
+  if (( has_extract )); then
+    if [[ -n ${same:-} && -n ${final_score:-} ]]; then
+      goal="| $kind | $holds_box | $alpha_error ($(at_least 0.05 "$alpha_error")) |"
+      goal+=" $(awk -v c="$coverage" 'BEGIN { printf "%.1f %%", 100 * c }') ($(at_least "$coverage" 0.99)) |"
+      goal+=" $(awk -v a="$(psnr "$same")" -v b="$(psnr "$best")" 'BEGIN { printf "%+.2f", a - b }')"
+      goal+=" ($(at_least "$(psnr "$same")" "$(awk -v b="$(psnr "$best")" 'BEGIN { print b - 1 }')")) |"
+      goal+=" $(awk -v a="$(psnr "$final_score")" -v b="$(psnr "$best_any")" 'BEGIN { printf "%+.2f", a - b }')"
+      goal+=" ($(at_least "$(psnr "$final_score")" "$(awk -v b="$(psnr "$best_any")" 'BEGIN { print b - 0.5 }')")) |"
+      goal+=" $(at_least "$(psnr "$final_score")" "$(psnr "$defaults")") |"
+    else
+      goal="| $kind | extraction failed | | | | | |"
+    fi
+    # A clip without a logo must be refused.
+    refusal=$("$vanisk" extract --quiet --name clean "$dir/clean-x264.mp4" "$dir/extracted-clean" 2>&1) &&
+      goal+=" no: it wrote $(field logo "$refusal") |" || goal+=" yes: $(head -1 <<< "$refusal") |"
+    goals+="$goal"$'\n'
+    same=""; final_score=""
+  fi
   close_up
 
   top=$(awk -F'|' '{ split($2, s, " "); printf "| `%s` | %s | %s |\n", $1, s[2], s[4] }' "$dir/grid.txt" |
     sort -t'|' -k3,3gr | awk 'NR <= 5')
   body+=$'\n'"## $kind"$'\n\n'"${description^}. Rectangle ${RECT_W}x${RECT_H} at $RECT_X,$RECT_Y;"
-  body+=" masked box ${BOX_W}x${BOX_H} at $BOX_X,$BOX_Y."$'\n\n'
+  body+=" masked box ${BOX_W}x${BOX_H} at $BOX_X,$BOX_Y; $MASKED pixels masked, $UNCORRECTED of them left uncorrected"
+  body+=" by black keys of 0${KEYED_SET:+, $KEYED_UNCORRECTED with keys off the logo}."$'\n\n'
   body+="| Method | Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|---|"$'\n'
   body+=$(printf '%s\n' "${rows[@]}")$'\n'
   [[ -n $notes ]] && body+=$'\n'"$notes"
@@ -283,6 +333,17 @@ elapsed=$(( $(date +%s) - started ))
   echo "$summary_head"
   echo "$summary_rule"
   printf '%s' "$summary"
+  if (( has_extract )); then
+    echo
+    echo "Against the extraction's goals (the extracted set's figures; \"same settings\": the extracted set with the"
+    echo "perfect set's best grid settings, against the perfect set with them; \"final\": the extracted set with the"
+    echo "settings \`vanisk extract\` proposes$( (( has_extract_tuning )) && echo " after tuning" || true), against the best grid setting of a perfect set (of"
+    echo "either keys) and the perfect set's defaults):"
+    echo
+    echo "| Logo kind | Box found | Mean α error ≤ 0.05 | Visible pixels masked ≥ 99 % | Same settings ≥ −1 dB | Final ≥ −0.5 dB of best grid | Final ≥ defaults | Clip without logo refused |"
+    echo "|---|---|---|---|---|---|---|---|"
+    printf '%s' "$goals"
+  fi
   echo "$body"
 } > "$results.tmp"
 mv "$results.tmp" "$results"

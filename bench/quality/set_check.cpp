@@ -85,6 +85,9 @@ SetCheck checkSet(const BurntLogo& logo, const std::string& blackPath) {
     const Picture mask = exists(maskPath) ? readBmp(maskPath) : black;
     if (mask.pixels.empty()) throw std::runtime_error(blackPath + ": neither a black bitmap nor a mask");
     check.rectangle = Rectangle{x, y, mask.width, mask.height};
+    const Rectangle& logoBox = logo.box;
+    check.holdsBox = logoBox.x >= x && logoBox.y >= y && logoBox.x + logoBox.width <= x + mask.width &&
+                     logoBox.y + logoBox.height <= y + mask.height;
 
     auto inSet = [&](int32_t frameX, int32_t frameY, int32_t& column, int32_t& row) {
         column = frameX - x;

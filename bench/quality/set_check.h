@@ -10,6 +10,7 @@ namespace vanisk::quality {
 
 struct SetCheck {
     Rectangle rectangle;        // the set's, from its name and size
+    bool holdsBox = false;      // the rectangle holds the logo's masked box
     bool hasOpacity = false;    // over black and over white both present
     double alphaError = 0;      // mean |α_est − α| over the logo's box
     double maskCoverage = 0;    // masked share of the pixels with α ≥ kVisibleOpacity
