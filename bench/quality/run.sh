@@ -196,6 +196,11 @@ for index in "${!all_kinds[@]}"; do
   [[ $(score_of "$defaults_rect") == "$defaults" ]] ||
     fail "$kind: the filter on the rectangle alone scores $(score_of "$defaults_rect"), on full frames $defaults"
   row "vanisk, perfect set, built-in defaults" "" "$defaults" defaults
+  # The same through \`vanisk run\`'s own video path (lossless output): its
+  # conversion of the rectangle to BGRA may round apart from ffmpeg's above.
+  "$vanisk" run --quiet --logo "$PERFECT_SET" --seed "$seed" --codec ffv1 "$dir/input.mp4" "$dir/out-defaults-video.mkv"
+  row "the same, \`vanisk run\` on the video file (\`--codec ffv1\`)" "" \
+    "$(decode_rect "$dir/out-defaults-video.mkv" | score_rect defaults-video)"
 
   grid_settings | xargs -P "$jobs" -I{} bash -c 'rect_run "$0" "$1"' "$dir" {} > "$dir/grid.txt"
   best=$(best_of "$dir/grid.txt")
