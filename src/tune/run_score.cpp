@@ -17,7 +17,8 @@ constexpr double kPerfectPsnr = 100.0;
 RunScore scoreRun(const CropRun& filtered, const CropRun& clean) {
     RunScore score;
     const std::size_t pixels = clean.framePixels();
-    for (int f = 1; f < clean.frameCount; ++f) {
+    for (int f = 0; f < clean.frameCount; ++f) {
+        if (clean.startsRun(f)) continue;
         const uint32_t* out = filtered.frame(f);
         const uint32_t* truth = clean.frame(f);
         int64_t squares = 0;
@@ -29,7 +30,7 @@ RunScore scoreRun(const CropRun& filtered, const CropRun& clean) {
         }
         score.squaredError += static_cast<double>(squares);
         score.samples += pixels * 3;
-        if (f < 2) continue;
+        if (clean.startsRun(f - 1)) continue;
         const uint32_t* outBefore = filtered.frame(f - 1);
         const uint32_t* truthBefore = clean.frame(f - 1);
         int64_t flicker = 0;

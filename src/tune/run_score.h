@@ -23,8 +23,8 @@ struct RunScore {
     }
 };
 
-// Frame 0 only leads the filter in and is not scored; the flicker starts
-// with the change from frame 1 to frame 2.
+// The first frame of each run only leads the filter in and is not scored;
+// the flicker is the change from one scored frame to the next in a run.
 RunScore scoreRun(const CropRun& filtered, const CropRun& clean);
 
 // Peak signal-to-noise ratio of 8-bit levels in dB; 100 for no error.

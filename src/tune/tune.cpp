@@ -19,13 +19,15 @@ constexpr int32_t kCoarseRectangleBlurs[] = {0, 10};
 
 // The fine stage: a pattern search from the best coarse candidate. Each
 // round tries every setting one step up and down and moves to the best of
-// them; a round that finds nothing better halves the steps, down to the
-// last, finest ones. Indexed like kTuneParameters.
+// them, doubling the step of the setting that moved; a round that finds
+// nothing better halves the steps, down to the last, finest ones. Indexed
+// like kTuneParameters.
 constexpr int32_t kFirstSteps[] = {32, 8, 8, 16, 16, 16, 16, 16};
 constexpr int32_t kLastSteps[] = {4, 1, 1, 2, 2, 2, 2, 2};
 constexpr int kMaxRounds = 80;
-// Measurements closer than this are equal: a move must gain more.
-constexpr double kGainNeeded = 1e-6;
+// A move must gain more than this (dB): smaller gains are within what the
+// sampled frames can tell apart, and chasing them costs rounds.
+constexpr double kGainNeeded = 0.005;
 
 uint64_t sequenceSeed(uint64_t seed, std::size_t place, std::size_t run) {
     return seed * 0x9e3779b97f4a7c15ull + (static_cast<uint64_t>(place) << 32) + static_cast<uint64_t>(run);
@@ -70,10 +72,12 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
         return result;
     }
 
-    // The pasted sequences, place by place and run by run, and their truth.
+    // One sequence per place, its runs one after another: the filter then
+    // meets each run with the fill of the one before, much as it meets a
+    // stretch of the clip with the fill of an earlier scene.
     result.noise = estimateCodecNoise(samples);
-    std::vector<CropRun> pasted;
-    std::vector<CropRun> clean;
+    std::vector<CropRun> pasted(samples.places.size());
+    std::vector<CropRun> clean(samples.places.size());
     for (std::size_t p = 0; p < samples.places.size(); ++p) {
         for (std::size_t r = 0; r < samples.placeRuns[p].size(); ++r) {
             const CropRun& truth = samples.placeRuns[p][r];
@@ -84,8 +88,8 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
             } else {
                 addCodecNoise(samples.logo, result.noise, sequenceSeed(options.seed, p, r), sequence);
             }
-            pasted.push_back(std::move(sequence));
-            clean.push_back(truth);
+            pasted[p].appendRun(sequence);
+            clean[p].appendRun(truth);
         }
     }
     for (const CropRun& run : samples.placeRuns[0]) result.scoredFrames += run.frameCount - 1;
@@ -134,6 +138,11 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
             if (candidate != nullptr && candidate->objective > best->objective + kGainNeeded) best = candidate;
         }
         if (best != here) {
+            // A setting that moved well may have further to go: its step grows.
+            for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
+                const auto field = kTuneParameters[k].field;
+                if (best->settings.*field != centre.*field) steps[k] = std::min(2 * steps[k], 2 * kFirstSteps[k]);
+            }
             centre = best->settings;
             continue;
         }

@@ -258,13 +258,27 @@ GeneratedClip makeClip(const KnownLogo& logo, PixelRect where, int width, int he
                         burnt[c] = std::round((1 - alpha) * x[c] + alpha * logo.colour[k * 3 + c]);
                     }
                 }
-                // One draw per channel serves both, so they differ only by the logo.
-                double noise[3];
-                for (double& n : noise) n = noiseSigma * normal.next();
+                // The codec's error: the same in both clips where the logo
+                // does not show; under it, the clean clip's error carries
+                // over as much as the picture shows through, and the rest
+                // is the logo's own.
+                double noise[3], logoNoise[3];
+                for (int c = 0; c < 3; ++c) {
+                    noise[c] = noiseSigma * normal.next();
+                    logoNoise[c] = noise[c];
+                }
+                if (lx >= 0 && ly >= 0 && lx < logo.width && ly < logo.height) {
+                    const std::size_t k = static_cast<std::size_t>(ly) * static_cast<std::size_t>(logo.width) + lx;
+                    for (int c = 0; c < 3; ++c) {
+                        const double keep = 1 - logo.opacity[k * 3 + c];
+                        if (keep >= 1) continue;
+                        logoNoise[c] = keep * noise[c] + noiseSigma * std::sqrt(1 - keep * keep) * normal.next();
+                    }
+                }
                 const std::size_t at = static_cast<std::size_t>(f) * framePixels +
                                        static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + column;
                 clip.clean[at] = rgb(x[0] + noise[0], x[1] + noise[1], x[2] + noise[2]);
-                clip.withLogo[at] = rgb(burnt[0] + noise[0], burnt[1] + noise[1], burnt[2] + noise[2]);
+                clip.withLogo[at] = rgb(burnt[0] + logoNoise[0], burnt[1] + logoNoise[1], burnt[2] + logoNoise[2]);
             }
         }
     }

@@ -1,7 +1,8 @@
 // Generated clips for the tuning's tests: moving content in five scenes with
 // cuts between them, a logo of known opacity and colour burnt in, and noise
 // added after the burn-in, as a codec adds its error after the broadcaster
-// keyed the logo in.
+// keyed the logo in. The clean clip is the same picture with the same error
+// where the logo does not show.
 #pragma once
 
 #include <cstdint>
