@@ -12,22 +12,53 @@ namespace {
 
 // A ring whose channels span at most this many levels is flat: the picture
 // behind the logo is then close to the ring's median (the threshold the
-// field uses for the same prediction).
-constexpr int kFlatRange = 20;
+// field uses for the same prediction). The span is taken between the 5th
+// and the 95th percentile, so that the noise being measured does not make
+// every ring look busy.
+constexpr double kFlatRange = 20;
 constexpr int kFlatFramesNeeded = 3;
 constexpr std::size_t kSamplesNeeded = 50;
 // Pixels where the logo shows this much are where its compression error is.
 constexpr float kVisibleOpacity = 0.3f;
+// Near black and white the error is clipped, which would hide part of it;
+// the pasted noise is clipped there again.
+constexpr double kClipMargin = 10;
 // Median absolute deviation to σ for a normal distribution.
 constexpr double kMadToSigma = 1.4826;
 
 int channelOf(uint32_t pixel, int channel) { return static_cast<int>((pixel >> (16 - 8 * channel)) & 0xffu); }
 
-double median(std::vector<double>& values) {
+double percentile(std::vector<double>& values, double fraction) {
     if (values.empty()) return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// The median of absolute values that come in whole levels: a plain median
+// would jump from level to level. Each value stands for the interval of
+// width 1 around its level ([0, 0.5] for 0), and the median is interpolated
+// inside the interval where half the values are reached.
+double levelMedian(const std::vector<double>& magnitudes) {
+    if (magnitudes.empty()) return 0;
+    std::vector<std::size_t> counts;
+    for (double magnitude : magnitudes) {
+        const auto level = static_cast<std::size_t>(std::lround(magnitude));
+        if (level >= counts.size()) counts.resize(level + 1, 0);
+        ++counts[level];
+    }
+    const double half = static_cast<double>(magnitudes.size()) / 2;
+    double below = 0;
+    for (std::size_t level = 0; level < counts.size(); ++level) {
+        const double count = static_cast<double>(counts[level]);
+        if (below + count >= half && count > 0) {
+            const double low = level == 0 ? 0.0 : static_cast<double>(level) - 0.5;
+            const double width = level == 0 ? 0.5 : 1.0;
+            return low + (half - below) / count * width;
+        }
+        below += count;
+    }
+    return static_cast<double>(counts.size() - 1);
 }
 
 struct AreaGeometry {
@@ -51,9 +82,8 @@ bool flatRingMedian(const CropRun& area, int f, const AreaGeometry& geometry, co
     }
     if (ring[0].size() < 8) return false;
     for (int c = 0; c < 3; ++c) {
-        const auto [low, high] = std::minmax_element(ring[c].begin(), ring[c].end());
-        if (*high - *low > kFlatRange) return false;
-        out[c] = median(ring[c]);
+        if (percentile(ring[c], 0.95) - percentile(ring[c], 0.05) > kFlatRange) return false;
+        out[c] = percentile(ring[c], 0.5);
     }
     return true;
 }
@@ -83,6 +113,7 @@ CodecNoise estimateCodecNoise(const TuneSamples& samples) {
                         if (alpha < kVisibleOpacity) continue;
                         const double predicted =
                             (1 - alpha) * background[c] + alpha * logo.colour[k * 3 + static_cast<std::size_t>(c)];
+                        if (predicted < kClipMargin || predicted > 255 - kClipMargin) continue;
                         residuals[c].push_back(std::fabs(channelOf(pixel, c) - predicted));
                     }
                 }
@@ -91,7 +122,7 @@ CodecNoise estimateCodecNoise(const TuneSamples& samples) {
     }
     if (noise.flatFrames >= kFlatFramesNeeded && residuals[0].size() >= kSamplesNeeded &&
         residuals[1].size() >= kSamplesNeeded && residuals[2].size() >= kSamplesNeeded) {
-        for (int c = 0; c < 3; ++c) noise.sigma[c] = kMadToSigma * median(residuals[c]);
+        for (int c = 0; c < 3; ++c) noise.sigma[c] = kMadToSigma * levelMedian(residuals[c]);
         noise.method = "flat frames";
         return noise;
     }
@@ -128,7 +159,7 @@ CodecNoise estimateCodecNoise(const TuneSamples& samples) {
             }
         }
     }
-    for (int c = 0; c < 3; ++c) noise.sigma[c] = median(responses[c]) / (0.6745 * 6.0);
+    for (int c = 0; c < 3; ++c) noise.sigma[c] = levelMedian(responses[c]) / (0.6745 * 6.0);
     noise.method = "high frequencies";
     return noise;
 }

@@ -82,6 +82,29 @@ TEST_P(TuneRealFilter, ChosenSettingsBeatTheDefaultsOnThePlacesAndAtTheRealLogo)
     EXPECT_GT(trial.realChosen, trial.realDefaults);
 }
 
+TEST(TuneRealFilterRepeat, TheSameClipGivesTheSameProposalOnAnyNumberOfThreads) {
+    const Trial one = tuneGeneratedClip(LogoKind::TranslucentWhiteText, 1);
+    const Trial three = tuneGeneratedClip(LogoKind::TranslucentWhiteText, 3);
+    EXPECT_EQ(one.result.chosen, three.result.chosen);
+    EXPECT_EQ(one.result.chosenScore.psnr, three.result.chosenScore.psnr);
+    EXPECT_EQ(one.result.chosenScore.flicker, three.result.chosenScore.flicker);
+    EXPECT_EQ(one.result.defaultsScore.psnr, three.result.defaultsScore.psnr);
+    EXPECT_EQ(one.result.candidates, three.result.candidates);
+}
+
+TEST(TuneEvaluator, CandidateSettingsComeLastAndTheWindowAndNoiseAreSetAside) {
+    cli::SettingsOptions base;
+    base.settings = {{"--feather", "3"}, {"--noise", "4"}, {"--start", "100"}};
+    TuneSettings candidate;
+    candidate.alpha = 200;
+    const cli::SettingsOptions options = cli::evaluationSettings(base, "/sets/news0.bmp", candidate);
+    std::string text;
+    for (const auto& [option, value] : options.settings) text += option + " " + value + " ";
+    EXPECT_EQ(text,
+              "--feather 3 --noise 4 --start 100 --logo /sets/news0.bmp --x 0 --y 0 --start 0 --end 0 --fade-in 0 "
+              "--fade-out 0 --alpha 200 --bb 10 --b2 5 --b3 20 --scene 10 --t1 10 --t2 25 --t3 40 --noise 0 ");
+}
+
 INSTANTIATE_TEST_SUITE_P(LogoKinds, TuneRealFilter,
                          ::testing::Values(LogoKind::TranslucentWhiteText, LogoKind::OpaqueEmblem,
                                            LogoKind::BoxUnderText, LogoKind::SaturatedRed, LogoKind::FadingText));
