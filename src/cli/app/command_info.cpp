@@ -3,6 +3,7 @@
 
 #include "bitmaps/bitmap_set.h"
 #include "app/cli_error.h"
+#include "app/command_arguments.h"
 #include "app/commands.h"
 #include "settings/config_line.h"
 #include "app/explain.h"
@@ -23,15 +24,13 @@ int runInfoCommand(PluginModule& plugin, ArgumentList& arguments) {
     SettingsOptions settings;
     int32_t width = 0;
     int32_t height = 0;
-    while (!arguments.done()) {
-        if (takeSettingsOption(arguments, settings)) continue;
-        const std::string option = arguments.take();
-        if (option == "--size") {
-            parseFrameSize(option, arguments.takeValue(option), width, height);
-        } else {
-            throw CliError("info: unknown option " + option, kUsageStatus);
-        }
-    }
+    const std::vector<std::string> files =
+        takeCommandArguments("info", arguments, settings, [&](const std::string& option, ArgumentList& words) {
+            if (option != "--size") return false;
+            parseFrameSize(option, words.takeValue(option), width, height);
+            return true;
+        });
+    if (!files.empty()) throw CliError("info: unknown option " + files.front(), kUsageStatus);
     HostInstance instance(plugin.definition());
     applySettings(instance, settings);
 
