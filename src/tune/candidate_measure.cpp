@@ -80,11 +80,13 @@ bool CandidateMeasurer::measure(const std::vector<TuneSettings>& batch, bool mus
     bool complete = true;
     for (std::size_t candidate = 0; candidate < fresh.size(); ++candidate) {
         RunScore total;
+        double psnrSum = 0;
         bool whole = true;
         for (std::size_t sequence = 0; sequence < sequences; ++sequence) {
             const std::size_t job = candidate * sequences + sequence;
             whole = whole && done[job] != 0;
             total.add(scores[job]);
+            psnrSum += psnrOf(scores[job]);
         }
         if (!whole) {
             complete = false;
@@ -92,7 +94,7 @@ bool CandidateMeasurer::measure(const std::vector<TuneSettings>& batch, bool mus
         }
         MeasuredCandidate measured;
         measured.settings = fresh[candidate];
-        measured.measurement = Measurement{psnrOf(total), flickerOf(total)};
+        measured.measurement = Measurement{psnrSum / static_cast<double>(sequences), flickerOf(total)};
         measured.objective = measured.measurement.psnr - flickerWeight_ * measured.measurement.flicker;
         index_[keyOf(measured.settings)] = measured_.size();
         measured_.push_back(measured);

@@ -1,6 +1,9 @@
 // Measuring candidate settings: every candidate runs over every pasted
-// sequence, the (candidate, sequence) jobs spread over threads, the scores
-// summed in a fixed order so that the figures never depend on the threads.
+// sequence (one per place), the (candidate, sequence) jobs spread over
+// threads, the scores summed in a fixed order so that the figures never
+// depend on the threads. A candidate's PSNR is the mean of the places' own:
+// pooling their errors would let one place whose picture no rebuilding can
+// follow (a fractal's edge) decide for all the others.
 #pragma once
 
 #include <array>

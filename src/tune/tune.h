@@ -30,7 +30,7 @@ using Evaluator = std::function<void(const TuneSettings& settings, const CropRun
 using Degrader = std::function<void(CropRun& pasted, std::size_t place, std::size_t run)>;
 
 struct Measurement {
-    double psnr = 0;     // dB over the pasted rectangles, against the clean picture
+    double psnr = 0;     // dB, against the clean picture: the mean of the places' PSNRs
     double flicker = 0;  // RMS of the added frame-to-frame change, levels
 };
 
