@@ -11,6 +11,7 @@
 #include "app/set_logo_model.h"
 #include "generated_clip.h"
 #include "support/test_support.h"
+#include "support/video_fixtures.h"
 #include "tune/rule_proposal.h"
 
 namespace vanisk::tune::test {
@@ -99,6 +100,29 @@ TEST(TuneCommand, PrintsTheProposalTheLibraryMakesForTheSameClip) {
     EXPECT_EQ(lines[2], "run: vanisk run --logo " + made.set + " " + settingsFlags(proposal.result.chosen) +
                             " --raw 200x112 " + made.raw + " " + made.folder.file("clip-clean.bgra"));
     EXPECT_EQ(withoutTime(lines[3]), withoutTime("tuned: " + proposal.tuned));
+}
+
+TEST(TuneCommand, AVideoFileGivesWhatItsRawFramesGive) {
+    SKIP_WITHOUT_FFMPEG();
+    SetOnClip made;
+    makeSetOnClip(made, LogoKind::FadingText, PixelRect{146, 8, 48, 22}, 200, 112);
+    // Lossless, so the decoder hands over the very frames of the raw file.
+    const std::string video = made.folder.file("clip.mkv");
+    vanisk::test::runFfmpeg({"-f", "rawvideo", "-pix_fmt", "bgra", "-s", made.frameSize, "-r", "25", "-i", made.raw,
+                             "-c:v", "ffv1", "-pix_fmt", "bgr0", video});
+    const CommandResult fromVideo = runVanisk({"tune", "--logo", made.set, video});
+    const CommandResult fromRaw = runVanisk({"tune", "--logo", made.set, "--raw", made.frameSize, made.raw});
+    ASSERT_EQ(fromVideo.status, 0) << fromVideo.err;
+    ASSERT_EQ(fromRaw.status, 0) << fromRaw.err;
+    const std::vector<std::string> videoLines = linesOf(fromVideo.out);
+    const std::vector<std::string> rawLines = linesOf(fromRaw.out);
+    ASSERT_EQ(videoLines.size(), 4u) << fromVideo.out;
+    ASSERT_EQ(rawLines.size(), 4u) << fromRaw.out;
+    EXPECT_EQ(videoLines[0], rawLines[0]);
+    EXPECT_EQ(videoLines[1], rawLines[1]);
+    EXPECT_EQ(videoLines[2], "run: vanisk run --logo " + made.set + " " + rawLines[0].substr(10) + " " + video + " " +
+                                 made.folder.file("clip-clean.mkv"));
+    EXPECT_EQ(withoutTime(videoLines[3]), withoutTime(rawLines[3]));
 }
 
 TEST(TuneCommand, AMaskOnlySetIsMeasuredAsAnOpaqueLogo) {
