@@ -23,11 +23,11 @@ constexpr int32_t kCoarseRectangleBlurs[] = {0, 10};
 // nothing better halves the steps, down to the last, finest ones. Indexed
 // like kTuneParameters.
 constexpr int32_t kFirstSteps[] = {32, 8, 8, 16, 16, 16, 16, 16};
-constexpr int32_t kLastSteps[] = {4, 1, 1, 2, 2, 2, 2, 2};
+constexpr int32_t kLastSteps[] = {8, 1, 2, 4, 4, 4, 4, 4};
 constexpr int kMaxRounds = 80;
 // A move must gain more than this (dB): smaller gains are within what the
 // sampled frames can tell apart, and chasing them costs rounds.
-constexpr double kGainNeeded = 0.005;
+constexpr double kGainNeeded = 0.02;
 
 uint64_t sequenceSeed(uint64_t seed, std::size_t place, std::size_t run) {
     return seed * 0x9e3779b97f4a7c15ull + (static_cast<uint64_t>(place) << 32) + static_cast<uint64_t>(run);
