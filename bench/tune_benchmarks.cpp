@@ -8,6 +8,7 @@
 
 #include "app/set_logo_model.h"
 #include "logo_fixture.h"
+#include "plugin/linked_core.h"
 #include "plugin/plugin_host.h"
 #include "plugin/tune_evaluator.h"
 #include "tune/logo_paste.h"

@@ -8,7 +8,7 @@
 #include "app/cli_error.h"
 #include "app/commands.h"
 #include "system/host_environment.h"
-#include "plugin/plugin_host.h"
+#include "plugin/linked_core.h"
 #include "settings/settings.h"
 
 namespace vanisk::cli {
@@ -117,9 +117,7 @@ int dispatch(std::vector<std::string> words) {
     }
     if (commandFunction == nullptr) throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
     ArgumentList arguments(std::vector<std::string>(words.begin() + 1, words.end()));
-    PluginLibrary library{linkedPluginEntryPoints(), nullptr};
-    if (!pluginPath.empty()) library = loadPluginLibrary(pluginPath);
-    PluginModule plugin(library.entryPoints, library.instanceHandle);
+    PluginModule plugin = pluginPath.empty() ? PluginModule(linkedPluginEntryPoints()) : PluginModule(pluginPath);
     return commandFunction(plugin, arguments);
 }
 

@@ -10,6 +10,7 @@
 #include "app/sampled_clip.h"
 #include "app/set_logo_model.h"
 #include "generated_clip.h"
+#include "plugin/linked_core.h"
 #include "support/test_support.h"
 #include "support/video_fixtures.h"
 #include "tune/rule_proposal.h"

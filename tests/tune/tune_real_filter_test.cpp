@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "generated_clip.h"
+#include "plugin/linked_core.h"
 #include "plugin/plugin_host.h"
 #include "plugin/tune_evaluator.h"
 #include "support/test_support.h"

@@ -13,6 +13,7 @@
 #include "app/sampled_clip.h"
 #include "app/set_logo_model.h"
 #include "generated_clip.h"
+#include "plugin/linked_core.h"
 #include "plugin/tune_evaluator.h"
 #include "support/video_fixtures.h"
 #include "tune/rule_proposal.h"

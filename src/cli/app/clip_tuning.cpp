@@ -78,7 +78,7 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
     const tune::Evaluator evaluate = pluginEvaluator(plugin, request.settings, request.measuredSet);
     proposal.result = tune::tuneSettings(samples, evaluate, request.options);
     proposal.settings = settingsText(request.settings, proposal.result.chosen);
-    HostInstance instance(plugin.definition());
+    HostInstance instance(plugin);
     applySettings(instance, withChosen(request.settings, proposal.result.chosen));
     proposal.config = instance.configLine();
     if (proposal.result.measured) proposal.tuned = tunedText(proposal.result);
