@@ -78,6 +78,38 @@ grid_settings() {
   done; done; done; done
 }
 
+# Around the grid's best ($1): the three thresholds, then the strength in finer steps.
+threshold_settings() {
+  local t1 t2 t3
+  [[ ${GRID:-} == small ]] && return 0
+  for t1 in 0 5 10 20; do for t2 in 0 10 25 50; do for t3 in 20 40 80; do
+    echo "$1 --t1 $t1 --t2 $t2 --t3 $t3"
+  done; done; done
+}
+strength_settings() {
+  local alpha step
+  [[ ${GRID:-} == small ]] && return 0
+  alpha=$(sed 's/.*--alpha \([0-9]*\).*/\1/' <<< "$1")
+  for step in -24 -16 -8 8 16 24; do
+    (( alpha + step >= 0 && alpha + step <= 255 )) && sed "s/--alpha [0-9]*/--alpha $(( alpha + step ))/" <<< "$1"
+  done
+  return 0
+}
+
+# The search for a set ($1): the grid, then thresholds and strength around its
+# best; every score in $2. Prints the best as "P|F|SETTINGS".
+search() {
+  local set=$1 scores=$2 best
+  grid_settings | xargs -P "$jobs" -I{} bash -c 'rect_run "$0" "$1" "" "$2"' "$dir" {} "$set" > "$scores"
+  best=$(best_of "$scores")
+  threshold_settings "$(cut -d'|' -f3 <<< "$best")" |
+    xargs -r -P "$jobs" -I{} bash -c 'rect_run "$0" "$1" "" "$2"' "$dir" {} "$set" >> "$scores"
+  best=$(best_of "$scores")
+  strength_settings "$(cut -d'|' -f3 <<< "$best")" |
+    xargs -r -P "$jobs" -I{} bash -c 'rect_run "$0" "$1" "" "$2"' "$dir" {} "$set" >> "$scores"
+  best_of "$scores"
+}
+
 # One run on the rectangle alone: the filter reads and writes nothing outside
 # it, so the rectangle's frames give the bytes the full frames would (checked
 # below on the defaults of every kind). Prints "SETTINGS|psnr P flicker F frames N".
@@ -141,7 +173,7 @@ mapfile -t all_kinds < <("$measure" kinds)
 wanted=("$@")
 started=$(date +%s)
 body=""
-summary_head="| Logo kind | Input | Codec floor | Defaults, perfect set | Best grid, perfect set | delogo | removelogo |"
+summary_head="| Logo kind | Input | Codec floor | Defaults, perfect set | Best searched, perfect set | delogo | removelogo |"
 (( has_tune )) && summary_head+=" Perfect set, vanisk tune |"
 (( has_extract )) && summary_head+=" Extracted, proposed |"
 (( has_extract_tuning )) && summary_head+=" Extracted, tuned |"
@@ -202,12 +234,11 @@ for index in "${!all_kinds[@]}"; do
   row "the same, \`vanisk run\` on the video file (\`--codec ffv1\`)" "" \
     "$(decode_rect "$dir/out-defaults-video.mkv" | score_rect defaults-video)"
 
-  grid_settings | xargs -P "$jobs" -I{} bash -c 'rect_run "$0" "$1"' "$dir" {} > "$dir/grid.txt"
-  best=$(best_of "$dir/grid.txt")
+  best=$(search "$PERFECT_SET" "$dir/grid.txt")
   best_settings=$(cut -d'|' -f3 <<< "$best")
   rect_run "$dir" "$best_settings" "$dir/out-best.rect.bgra" > /dev/null
   grid_size=$(wc -l < "$dir/grid.txt")
-  row "vanisk, perfect set, best of $grid_size grid settings" "$best_settings" "$best" best
+  row "vanisk, perfect set, best of $grid_size searched settings" "$best_settings" "$best" best
   best_any=$best  # the best a perfect capture reaches, whatever its keys
   best_cell=$(psnr "$best")
 
@@ -216,10 +247,9 @@ for index in "${!all_kinds[@]}"; do
   if [[ -n $KEYED_SET ]]; then
     keyed_defaults=$(rect_run "$dir" "" "$dir/out-keyed-defaults.rect.bgra" "$KEYED_SET" | cut -d'|' -f2)
     row "vanisk, perfect set with keys off the logo, built-in defaults" "" "$(score_of "$keyed_defaults")"
-    grid_settings | xargs -P "$jobs" -I{} bash -c 'rect_run "$0" "$1" "" "$2"' "$dir" {} "$KEYED_SET" > "$dir/grid-keyed.txt"
-    keyed_best=$(best_of "$dir/grid-keyed.txt")
+    keyed_best=$(search "$KEYED_SET" "$dir/grid-keyed.txt")
     rect_run "$dir" "$(cut -d'|' -f3 <<< "$keyed_best")" "$dir/out-keyed-best.rect.bgra" "$KEYED_SET" > /dev/null
-    row "vanisk, perfect set with keys off the logo, best of $grid_size grid settings" \
+    row "vanisk, perfect set with keys off the logo, best of $(wc -l < "$dir/grid-keyed.txt") searched settings" \
       "$(cut -d'|' -f3 <<< "$keyed_best")" "$keyed_best" keyed-best
     best_cell+=" (keys off the logo: $(psnr "$keyed_best"))"
     [[ $(at_least "$(psnr "$keyed_best")" "$(psnr "$best")") == yes ]] && best_any=$keyed_best
@@ -278,7 +308,7 @@ for index in "${!all_kinds[@]}"; do
         # shellcheck disable=SC2086
         same=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" \
           --raw "${width}x${height}" - - | score_full extracted-best)
-        row "vanisk, extracted set, the perfect set's best grid settings" "$best_settings" "$same"
+        row "vanisk, extracted set, the perfect set's best searched settings" "$best_settings" "$same"
         check=$("$measure" check-set --logo "$dir/logo.bin" --set "$set_path")
         holds_box=$(awk '/^rectangle/ { print $6 }' <<< "$check")
         alpha_error=$(awk '/^alpha-error/ { print $2 }' <<< "$check")
@@ -320,7 +350,7 @@ for index in "${!all_kinds[@]}"; do
   body+="| Method | Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|---|"$'\n'
   body+=$(printf '%s\n' "${rows[@]}")$'\n'
   [[ -n $notes ]] && body+=$'\n'"$notes"
-  body+=$'\n'"The five best grid settings:"$'\n\n'"| Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|"$'\n'"$top"$'\n'
+  body+=$'\n'"The five best settings searched with the perfect set:"$'\n\n'"| Settings | PSNR (dB) | Flicker |"$'\n'"|---|---|---|"$'\n'"$top"$'\n'
 done
 
 elapsed=$(( $(date +%s) - started ))
@@ -341,11 +371,11 @@ elapsed=$(( $(date +%s) - started ))
   if (( has_extract )); then
     echo
     echo "Against the extraction's goals (the extracted set's figures; \"same settings\": the extracted set with the"
-    echo "perfect set's best grid settings, against the perfect set with them; \"final\": the extracted set with the"
-    echo "settings \`vanisk extract\` proposes$( (( has_extract_tuning )) && echo " after tuning" || true), against the best grid setting of a perfect set (of"
+    echo "perfect set's best searched settings, against the perfect set with them; \"final\": the extracted set with the"
+    echo "settings \`vanisk extract\` proposes$( (( has_extract_tuning )) && echo " after tuning" || true), against the best searched setting of a perfect set (of"
     echo "either keys) and the perfect set's defaults):"
     echo
-    echo "| Logo kind | Box found | Mean α error ≤ 0.05 | Visible pixels masked ≥ 99 % | Same settings ≥ −1 dB | Final ≥ −0.5 dB of best grid | Final ≥ defaults | Clip without logo refused |"
+    echo "| Logo kind | Box found | Mean α error ≤ 0.05 | Visible pixels masked ≥ 99 % | Same settings ≥ −1 dB | Final ≥ −0.5 dB of best searched | Final ≥ defaults | Clip without logo refused |"
     echo "|---|---|---|---|---|---|---|---|"
     printf '%s' "$goals"
   fi
