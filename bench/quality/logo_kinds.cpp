@@ -87,27 +87,12 @@ LogoDesign fadingText(const Coverage& text) {
     return design;
 }
 
-struct KindLayout {
-    LogoDesign (*design)(const Coverage&);
-    Corner corner;
-    int32_t marginX;
-    int32_t marginY;
-};
-
 const std::vector<LogoKind> kKinds = {
-    {"white-text", "NEWS 24", 30, "translucent white text, opacity 0.5"},
-    {"opaque-emblem", "", 0, "opaque two-colour emblem, opacity 1"},
-    {"box-text", "SPORT", 24, "box of opacity 0.45 under opaque white text"},
-    {"red", "LIVE", 28, "pure red dot and text, opacity 0.8"},
-    {"fading-text", "CHANNEL 5", 26, "light text fading from opacity 0.9 to 0.15"},
-};
-
-const KindLayout kLayouts[] = {
-    {whiteText, Corner::TopRight, 24, 20},
-    {opaqueEmblem, Corner::TopLeft, 28, 20},
-    {boxUnderText, Corner::BottomRight, 30, 26},
-    {saturatedRed, Corner::TopLeft, 26, 22},
-    {fadingText, Corner::BottomLeft, 26, 24},
+    {"white-text", "NEWS 24", 30, "translucent white text, opacity 0.5", whiteText, Corner::TopRight, 24, 20},
+    {"opaque-emblem", "", 0, "opaque two-colour emblem, opacity 1", opaqueEmblem, Corner::TopLeft, 28, 20},
+    {"box-text", "SPORT", 24, "box of opacity 0.45 under opaque white text", boxUnderText, Corner::BottomRight, 30, 26},
+    {"red", "LIVE", 28, "pure red dot and text, opacity 0.8", saturatedRed, Corner::TopLeft, 26, 22},
+    {"fading-text", "CHANNEL 5", 26, "light text fading from opacity 0.9 to 0.15", fadingText, Corner::BottomLeft, 26, 24},
 };
 
 }  // namespace
@@ -122,12 +107,11 @@ const LogoKind* findLogoKind(const std::string& name) {
 }
 
 BurntLogo makeLogo(const LogoKind& kind, const Coverage& text, int32_t frameWidth, int32_t frameHeight) {
-    const KindLayout& layout = kLayouts[&kind - kKinds.data()];
     const Coverage glyphs = trimmed(text);
     if (kind.text[0] != '\0' && glyphs.width == 0) {
         throw std::runtime_error(std::string("the text coverage of ") + kind.name + " is empty");
     }
-    return placeLogo(layout.design(glyphs), frameWidth, frameHeight, layout.corner, layout.marginX, layout.marginY);
+    return placeLogo(kind.design(glyphs), frameWidth, frameHeight, kind.corner, kind.marginX, kind.marginY);
 }
 
 }  // namespace vanisk::quality

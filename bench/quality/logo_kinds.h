@@ -16,6 +16,10 @@ struct LogoKind {
     const char* text;  // rendered by the caller (any font) into a coverage picture; empty: none
     int32_t fontSize;
     const char* description;
+    LogoDesign (*design)(const Coverage& text);  // the text trimmed to its glyphs
+    Corner corner;                               // where it sits, this far in from the frame's edges
+    int32_t marginX;
+    int32_t marginY;
 };
 
 const std::vector<LogoKind>& logoKinds();
