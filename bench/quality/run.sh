@@ -176,7 +176,7 @@ body=""
 summary_head="| Logo kind | Input | Codec floor | Defaults, perfect set | Best searched, perfect set | delogo | removelogo |"
 (( has_tune )) && summary_head+=" Perfect set, vanisk tune |"
 (( has_extract )) && summary_head+=" Extracted, proposed |"
-(( has_extract_tuning )) && summary_head+=" Extracted, tuned |"
+(( has_extract && (has_extract_tuning || has_tune) )) && summary_head+=" Extracted, tuned |"
 summary_rule=$(sed 's/[^|]\+/---/g' <<< "$summary_head")
 summary=""
 goals=""
@@ -280,15 +280,28 @@ for index in "${!all_kinds[@]}"; do
     fi
   fi
 
-  # The set extraction makes, with the settings it proposes.
+  # The set extraction makes, with the settings it proposes and the tuned ones.
   if (( has_extract )); then
-    variants=(proposed)
-    (( has_extract_tuning )) && variants+=(tuned)
-    for variant in "${variants[@]}"; do
-      options=(--quiet --name "$kind")
-      [[ $variant == proposed ]] && (( has_extract_tuning )) && options+=(--no-tune)
-      out=$("$vanisk" extract "${options[@]}" "$dir/input.mp4" "$dir/extracted-$variant" 2>&1) || true
-      set_path=$(field logo "$out")
+    for variant in proposed tuned; do
+      if [[ $variant == proposed ]]; then
+        options=(--quiet --name "$kind")
+        (( has_extract_tuning )) && options+=(--no-tune)
+        out=$("$vanisk" extract "${options[@]}" "$dir/input.mp4" "$dir/extracted-proposed" 2>&1) || true
+        set_path=$(field logo "$out")
+        label="vanisk, extracted set, its proposed settings"
+      elif (( has_extract_tuning )); then
+        out=$("$vanisk" extract --quiet --name "$kind" "$dir/input.mp4" "$dir/extracted-tuned" 2>&1) || true
+        set_path=$(field logo "$out")
+        label="vanisk, extracted set, its tuned settings"
+      elif (( has_tune )); then
+        # Extraction without its own tuning: the set tuned as a hand-made one.
+        out="no extracted set"
+        [[ -n $set_path ]] && { out=$("$vanisk" tune --logo "$set_path" "$dir/input.mp4" 2>&1) || true; }
+        [[ -n $(field settings "$out") ]] || set_path=""
+        label="vanisk, extracted set, settings of \`vanisk tune\`"
+      else
+        continue
+      fi
       if [[ -z $set_path ]]; then
         row "vanisk extract ($variant) failed: $(head -1 <<< "$out")" "" "|"
         line+=" failed |"
@@ -299,26 +312,25 @@ for index in "${!all_kinds[@]}"; do
       # shellcheck disable=SC2086
       score=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $settings --seed "$seed" \
         --raw "${width}x${height}" - - | score_full "extracted-$variant")
-      row "vanisk, extracted set, $variant settings" "$settings" "$score" "extracted-$variant"
+      row "$label" "$settings" "$score" "extracted-$variant"
       line+=" $(psnr "$score") |"
-      final_score=$score  # the last variant: tuned when extraction tunes
-      [[ $variant == tuned ]] && notes+="\`vanisk extract\`'s \`tuned:\` line: $(field tuned "$out")."$'\n'
-      if [[ $variant == proposed ]]; then
-        # The same settings as the perfect set's best: what the set alone costs.
-        # shellcheck disable=SC2086
-        same=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" \
-          --raw "${width}x${height}" - - | score_full extracted-best)
-        row "vanisk, extracted set, the perfect set's best searched settings" "$best_settings" "$same"
-        check=$("$measure" check-set --logo "$dir/logo.bin" --set "$set_path")
-        holds_box=$(awk '/^rectangle/ { print $6 }' <<< "$check")
-        alpha_error=$(awk '/^alpha-error/ { print $2 }' <<< "$check")
-        coverage=$(awk '/^mask-coverage/ { print $2 }' <<< "$check")
-        notes+="Extracted set \`$(basename "$set_path")\`: rectangle $(awk '/^rectangle/ { print $2 " (true " $4 ")" }' <<< "$check");"
-        notes+=" mean |α error| over the logo's box $alpha_error;"
-        notes+=" visible logo pixels (α ≥ 0.1) masked: $(awk -v c="$coverage" 'BEGIN { printf "%.1f %%", 100 * c }');"
-        notes+=" masked pixels outside the true mask: $(awk '/^mask-coverage/ { printf "%.1f %%", 100 * $4 }' <<< "$check") of its size."
-        notes+=" Its lines: $(grep -E '^(opacity|frames|uncorrected|note):' <<< "$out" | tr '\n' ';' | sed 's/;$//; s/;/; /g')."$'\n'
-      fi
+      final_score=$score  # the last variant: tuned when there is tuning
+      [[ $variant == tuned ]] && notes+="The \`tuned:\` line for the extracted set: $(field tuned "$out")."$'\n'
+      [[ $variant == proposed ]] || continue
+      # The same settings as the perfect set's best: what the set alone costs.
+      # shellcheck disable=SC2086
+      same=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" \
+        --raw "${width}x${height}" - - | score_full extracted-best)
+      row "vanisk, extracted set, the perfect set's best searched settings" "$best_settings" "$same"
+      check=$("$measure" check-set --logo "$dir/logo.bin" --set "$set_path")
+      holds_box=$(awk '/^rectangle/ { print $6 }' <<< "$check")
+      alpha_error=$(awk '/^alpha-error/ { print $2 }' <<< "$check")
+      coverage=$(awk '/^mask-coverage/ { print $2 }' <<< "$check")
+      notes+="Extracted set \`$(basename "$set_path")\`: rectangle $(awk '/^rectangle/ { print $2 " (true " $4 ")" }' <<< "$check");"
+      notes+=" mean |α error| over the logo's box $alpha_error;"
+      notes+=" visible logo pixels (α ≥ 0.1) masked: $(awk -v c="$coverage" 'BEGIN { printf "%.1f %%", 100 * c }');"
+      notes+=" masked pixels outside the true mask: $(awk '/^mask-coverage/ { printf "%.1f %%", 100 * $4 }' <<< "$check") of its size."
+      notes+=" Its lines: $(grep -E '^(opacity|frames|uncorrected|note):' <<< "$out" | tr '\n' ';' | sed 's/;$//; s/;/; /g')."$'\n'
     done
   fi
   summary+="$line"$'\n'
@@ -372,7 +384,7 @@ elapsed=$(( $(date +%s) - started ))
     echo
     echo "Against the extraction's goals (the extracted set's figures; \"same settings\": the extracted set with the"
     echo "perfect set's best searched settings, against the perfect set with them; \"final\": the extracted set with the"
-    echo "settings \`vanisk extract\` proposes$( (( has_extract_tuning )) && echo " after tuning" || true), against the best searched setting of a perfect set (of"
+    echo "settings tuned for it$( (( has_extract_tuning || has_tune )) || echo " (none: the proposed ones)"), against the best searched setting of a perfect set (of"
     echo "either keys) and the perfect set's defaults):"
     echo
     echo "| Logo kind | Box found | Mean α error ≤ 0.05 | Visible pixels masked ≥ 99 % | Same settings ≥ −1 dB | Final ≥ −0.5 dB of best searched | Final ≥ defaults | Clip without logo refused |"
