@@ -1,0 +1,289 @@
+#include "extract/logo_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "extract/half_luma.h"
+#include "extract/pixel_grid.h"
+
+namespace vanisk::extract {
+
+namespace {
+
+// Rows and columns of letterbox and pillarbox bars never get brighter than this.
+constexpr int kBarLuma = 24;
+// Edges this close to a bar (in cells) are the bar's own border.
+constexpr int kBarClearance = 3;
+// Cells of the edge map merged into one logo: letters of a word, parts of an emblem.
+constexpr int kMergeRadius = 3;
+
+size_t cellIndex(const LogoSearch& search, int hx, int hy) {
+    return static_cast<size_t>(hy) * static_cast<size_t>(search.hw) + static_cast<size_t>(hx);
+}
+
+bool testBit(const std::vector<uint64_t>& bits, size_t index) { return (bits[index >> 6] >> (index & 63)) & 1u; }
+
+void closeGroup(LogoSearch& search) {
+    const int n = search.framesInGroup;
+    std::vector<uint64_t> bits((search.inBand.size() + 63) / 64, 0);
+    const double level = static_cast<double>(search.settings.edgeLevel) * n;
+    const double coherence = search.settings.coherence;
+    for (size_t i = 0; i < search.inBand.size(); ++i) {
+        if (!search.inBand[i]) continue;
+        const int sx = search.groupSumX[i];
+        const int sy = search.groupSumY[i];
+        const bool edgeX = std::abs(sx) >= level && std::abs(sx) >= coherence * search.groupAbsX[i];
+        const bool edgeY = std::abs(sy) >= level && std::abs(sy) >= coherence * search.groupAbsY[i];
+        if (edgeX || edgeY) {
+            bits[i >> 6] |= uint64_t{1} << (i & 63);
+            ++search.edgeGroups[i];
+        }
+        search.clipSumX[i] += sx;
+        search.clipSumY[i] += sy;
+    }
+    search.groupEdges.push_back(std::move(bits));
+    std::fill(search.groupSumX.begin(), search.groupSumX.end(), int16_t{0});
+    std::fill(search.groupSumY.begin(), search.groupSumY.end(), int16_t{0});
+    std::fill(search.groupAbsX.begin(), search.groupAbsX.end(), uint16_t{0});
+    std::fill(search.groupAbsY.begin(), search.groupAbsY.end(), uint16_t{0});
+    search.framesInGroup = 0;
+}
+
+// The picture without letterbox or pillarbox bars, in cells [first, last].
+struct ActiveArea {
+    int firstX, lastX, firstY, lastY;
+};
+
+ActiveArea findActiveArea(const LogoSearch& search) {
+    ActiveArea area{0, search.hw - 1, 0, search.hh - 1};
+    while (area.firstY < area.lastY && search.rowPeak[area.firstY] <= kBarLuma) ++area.firstY;
+    while (area.lastY > area.firstY && search.rowPeak[area.lastY] <= kBarLuma) --area.lastY;
+    while (area.firstX < area.lastX && search.columnPeak[area.firstX] <= kBarLuma) ++area.firstX;
+    while (area.lastX > area.firstX && search.columnPeak[area.lastX] <= kBarLuma) --area.lastX;
+    // Only a real bar moves the border inwards: a dark first row alone is none.
+    if (area.firstY > 0) area.firstY += kBarClearance;
+    if (area.lastY < search.hh - 1) area.lastY -= kBarClearance;
+    if (area.firstX > 0) area.firstX += kBarClearance;
+    if (area.lastX < search.hw - 1) area.lastX -= kBarClearance;
+    return area;
+}
+
+bool fitsLogoLimits(const LogoSearch& search, const GridComponent& part) {
+    // A logo covers at most a quarter of the width and of the height.
+    const int width = 2 * (part.maxX - part.minX + 1);
+    const int height = 2 * (part.maxY - part.minY + 1);
+    return width <= search.frameWidth / 4 && height <= search.frameHeight / 4;
+}
+
+int minimumEdgeCells(const LogoSearch& search) {
+    return std::max(10, search.hw * search.hh / 20000);
+}
+
+// Parts of a grid's set with their own cells counted (not the merged ones).
+struct Candidate {
+    GridComponent part;
+    std::vector<size_t> cells;
+};
+
+std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges) {
+    std::vector<int> labels;
+    const std::vector<GridComponent> parts = labelComponents(dilateGrid(edges, kMergeRadius), labels);
+    std::vector<Candidate> candidates(parts.size());
+    for (size_t i = 0; i < edges.cells.size(); ++i) {
+        if (!edges.cells[i]) continue;
+        Candidate& candidate = candidates[labels[i] - 1];
+        const int hx = static_cast<int>(i % search.hw);
+        const int hy = static_cast<int>(i / search.hw);
+        if (candidate.cells.empty()) {
+            candidate.part.minX = candidate.part.maxX = hx;
+            candidate.part.minY = candidate.part.maxY = hy;
+        }
+        candidate.part.minX = std::min(candidate.part.minX, hx);
+        candidate.part.maxX = std::max(candidate.part.maxX, hx);
+        candidate.part.minY = std::min(candidate.part.minY, hy);
+        candidate.part.maxY = std::max(candidate.part.maxY, hy);
+        candidate.cells.push_back(i);
+    }
+    std::vector<Candidate> kept;
+    for (Candidate& candidate : candidates) {
+        candidate.part.cellCount = static_cast<int>(candidate.cells.size());
+        if (candidate.part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, candidate.part))
+            kept.push_back(std::move(candidate));
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const Candidate& a, const Candidate& b) { return a.part.cellCount > b.part.cellCount; });
+    return kept;
+}
+
+std::vector<bool> groupsShowing(const LogoSearch& search, const Candidate& candidate) {
+    std::vector<bool> showing;
+    for (const std::vector<uint64_t>& bits : search.groupEdges) {
+        int present = 0;
+        for (size_t cell : candidate.cells) present += testBit(bits, cell) ? 1 : 0;
+        showing.push_back(present >= search.settings.presentShare * static_cast<double>(candidate.cells.size()));
+    }
+    return showing;
+}
+
+// Groups in which some compact logo-sized pattern held still, wherever it was.
+int groupsWithStillPattern(const LogoSearch& search, const ActiveArea& area) {
+    int count = 0;
+    std::vector<int> labels;
+    for (const std::vector<uint64_t>& bits : search.groupEdges) {
+        BinaryGrid grid = makeGrid(search.hw, search.hh);
+        for (int hy = area.firstY; hy <= area.lastY; ++hy)
+            for (int hx = area.firstX; hx <= area.lastX; ++hx)
+                grid.at(hx, hy) = testBit(bits, cellIndex(search, hx, hy)) ? 1 : 0;
+        bool found = false;
+        for (const GridComponent& part : labelComponents(grid, labels))
+            found = found || (part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, part));
+        count += found ? 1 : 0;
+    }
+    return count;
+}
+
+SearchOutcome refuse(const LogoSearch& search, SearchFailure failure, std::string reason) {
+    SearchOutcome outcome;
+    outcome.failure = failure;
+    outcome.reason = std::move(reason);
+    outcome.framesRead = search.framesRead;
+    outcome.groups = static_cast<int>(search.groupEdges.size());
+    return outcome;
+}
+
+}  // namespace
+
+LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings& settings) {
+    LogoSearch search;
+    search.frameWidth = frameWidth;
+    search.frameHeight = frameHeight;
+    search.hw = frameWidth / 2;
+    search.hh = frameHeight / 2;
+    search.settings = settings;
+    search.settings.groupFrames = std::clamp(settings.groupFrames, 4, 128);
+    const size_t cells = static_cast<size_t>(search.hw) * static_cast<size_t>(search.hh);
+    search.inBand.assign(cells, 0);
+    const int bandX = search.hw / 4;
+    const int bandY = search.hh / 4;
+    for (int hy = 1; hy + 1 < search.hh; ++hy) {
+        for (int hx = 1; hx + 1 < search.hw; ++hx) {
+            const bool outer = hy < bandY || hy >= search.hh - bandY || hx < bandX || hx >= search.hw - bandX;
+            search.inBand[cellIndex(search, hx, hy)] = outer ? 1 : 0;
+        }
+    }
+    search.groupSumX.assign(cells, 0);
+    search.groupSumY.assign(cells, 0);
+    search.groupAbsX.assign(cells, 0);
+    search.groupAbsY.assign(cells, 0);
+    search.clipSumX.assign(cells, 0);
+    search.clipSumY.assign(cells, 0);
+    search.edgeGroups.assign(cells, 0);
+    search.rowPeak.assign(static_cast<size_t>(search.hh), 0);
+    search.columnPeak.assign(static_cast<size_t>(search.hw), 0);
+    return search;
+}
+
+void addSearchFrame(LogoSearch& search, const FrameView& frame) {
+    if (search.hw < 3 || search.hh < 3) return;
+    if (!viewCovers(frame, PixelRect{0, 0, search.frameWidth, search.frameHeight})) return;
+    halfLumaPlane(frame, search.hw, search.hh, search.luma);
+    const uint8_t* luma = search.luma.data();
+    const int hw = search.hw;
+    const int bandX = hw / 4;
+    for (int hy = 1; hy + 1 < search.hh; ++hy) {
+        const size_t row = static_cast<size_t>(hy) * static_cast<size_t>(hw);
+        const bool wholeRow = search.inBand[row + static_cast<size_t>(hw / 2)] != 0;
+        // Whole rows in the top and bottom bands, the left and right bands elsewhere.
+        const int spans[2][2] = {{1, wholeRow ? hw - 1 : bandX}, {wholeRow ? hw - 1 : hw - bandX, hw - 1}};
+        for (const auto& span : spans) {
+            for (int hx = span[0]; hx < span[1]; ++hx) {
+                const size_t i = row + static_cast<size_t>(hx);
+                const int gx = luma[i + 1] - luma[i - 1];
+                const int gy = luma[i + static_cast<size_t>(hw)] - luma[i - static_cast<size_t>(hw)];
+                search.groupSumX[i] = static_cast<int16_t>(search.groupSumX[i] + gx);
+                search.groupSumY[i] = static_cast<int16_t>(search.groupSumY[i] + gy);
+                search.groupAbsX[i] = static_cast<uint16_t>(search.groupAbsX[i] + std::abs(gx));
+                search.groupAbsY[i] = static_cast<uint16_t>(search.groupAbsY[i] + std::abs(gy));
+            }
+        }
+        // Bars are found from a sparse look at every row and column.
+        uint8_t peak = search.rowPeak[hy];
+        for (int hx = 0; hx < hw; hx += 4) peak = std::max(peak, luma[row + static_cast<size_t>(hx)]);
+        search.rowPeak[hy] = peak;
+        if ((hy & 3) == 0)
+            for (int hx = 0; hx < hw; ++hx)
+                search.columnPeak[hx] = std::max(search.columnPeak[hx], luma[row + static_cast<size_t>(hx)]);
+    }
+    ++search.framesRead;
+    if (++search.framesInGroup == search.settings.groupFrames) closeGroup(search);
+}
+
+SearchOutcome finishLogoSearch(LogoSearch& search) {
+    if (search.framesInGroup >= search.settings.groupFrames / 2) closeGroup(search);
+    if (search.framesRead < search.settings.minimumFrames || search.groupEdges.empty())
+        return refuse(search, SearchFailure::TooFewFrames,
+                      "the clip is too short: " + std::to_string(search.framesRead) + " frames sampled, at least " +
+                          std::to_string(search.settings.minimumFrames) + " needed");
+    const int groups = static_cast<int>(search.groupEdges.size());
+    const int needed = std::max(2, static_cast<int>(std::ceil(search.settings.groupShare * groups)));
+    const ActiveArea area = findActiveArea(search);
+    BinaryGrid edges = makeGrid(search.hw, search.hh);
+    for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)
+        for (int hx = std::max(area.firstX, 0); hx <= area.lastX; ++hx)
+            edges.at(hx, hy) = search.edgeGroups[cellIndex(search, hx, hy)] >= needed ? 1 : 0;
+
+    const std::vector<Candidate> candidates = findCandidates(search, edges);
+    if (candidates.empty()) {
+        const int still = groupsWithStillPattern(search, area);
+        if (still >= 2 && still * 10 >= groups)
+            return refuse(search, SearchFailure::LogoChanges,
+                          "the logo changes over the clip (animated or moving): a still pattern showed in " +
+                              std::to_string(still) + " of " + std::to_string(groups) +
+                              " groups of frames, but never long at one place");
+        return refuse(search, SearchFailure::NoStaticLogo,
+                      "no static logo found in " + std::to_string(search.framesRead) + " frames");
+    }
+
+    const Candidate& best = candidates.front();
+    const std::vector<bool> bestShows = groupsShowing(search, best);
+    // A second pattern of similar weight that shows while the first does not:
+    // the same logo moved, or it was swapped for another.
+    for (size_t c = 1; c < candidates.size(); ++c) {
+        const Candidate& other = candidates[c];
+        if (other.part.cellCount * 10 < best.part.cellCount * 3) break;
+        const std::vector<bool> otherShows = groupsShowing(search, other);
+        int both = 0, otherOnly = 0;
+        for (int g = 0; g < groups; ++g) {
+            both += (bestShows[g] && otherShows[g]) ? 1 : 0;
+            otherOnly += (!bestShows[g] && otherShows[g]) ? 1 : 0;
+        }
+        if (otherOnly >= 2 && otherOnly > 2 * both)
+            return refuse(search, SearchFailure::LogoChanges,
+                          "the logo changes over the clip (moving or replaced): it shows at " +
+                              std::to_string(2 * best.part.minX) + "," + std::to_string(2 * best.part.minY) +
+                              " and, in other frames, at " + std::to_string(2 * other.part.minX) + "," +
+                              std::to_string(2 * other.part.minY));
+    }
+
+    SearchOutcome outcome;
+    outcome.framesRead = search.framesRead;
+    outcome.groups = groups;
+    outcome.groupsShowingLogo = static_cast<int>(std::count(bestShows.begin(), bestShows.end(), true));
+    outcome.box = PixelRect{2 * best.part.minX, 2 * best.part.minY, 2 * (best.part.maxX - best.part.minX + 1),
+                            2 * (best.part.maxY - best.part.minY + 1)};
+    for (size_t cell : best.cells) {
+        LogoEdge edge;
+        edge.hx = static_cast<int>(cell % search.hw);
+        edge.hy = static_cast<int>(cell / search.hw);
+        const int32_t sx = search.clipSumX[cell];
+        const int32_t sy = search.clipSumY[cell];
+        edge.axis = std::abs(sx) >= std::abs(sy) ? 0 : 1;
+        const int32_t s = edge.axis == 0 ? sx : sy;
+        edge.sign = s >= 0 ? 1 : -1;
+        outcome.edges.push_back(edge);
+    }
+    return outcome;
+}
+
+}  // namespace vanisk::extract

@@ -1,0 +1,77 @@
+// The first pass: where is the static logo? Over the sampled frames, logo
+// edges keep their place and their sign while the picture behind them
+// changes, so the search counts, per cell of the half-resolution luma, in how
+// many groups of consecutive samples the cell held an edge of the same sign
+// nearly every time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "extract/frame_view.h"
+
+namespace vanisk::extract {
+
+struct SearchSettings {
+    int groupFrames = 16;       // samples per group (at most 128)
+    int edgeLevel = 4;          // smallest mean signed gradient of a logo edge, luma levels
+    double coherence = 0.6;     // |sum of gradients| / sum of |gradients| a logo edge reaches in a group
+    double groupShare = 0.25;   // share of the groups in which a cell must be a logo edge
+    int minimumFrames = 32;     // fewer samples: the clip is too short
+    double presentShare = 0.3;  // a group shows the logo when this share of its edges is there
+};
+
+enum class SearchFailure {
+    None,
+    TooFewFrames,
+    NoStaticLogo,
+    LogoChanges,
+};
+
+// One edge of the logo on the half-resolution grid: the cell, the gradient's
+// direction (0 horizontal, 1 vertical) and its sign over the clip.
+struct LogoEdge {
+    int hx = 0;
+    int hy = 0;
+    int axis = 0;
+    int sign = 1;
+};
+
+struct SearchOutcome {
+    SearchFailure failure = SearchFailure::None;
+    std::string reason;        // for a failure: one line saying why
+    PixelRect box;             // the logo's edges, in frame pixels
+    std::vector<LogoEdge> edges;
+    int framesRead = 0;
+    int groups = 0;
+    int groupsShowingLogo = 0;
+};
+
+// The running state; plain data, moved or copied like any record.
+struct LogoSearch {
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int hw = 0;  // half-resolution grid
+    int hh = 0;
+    SearchSettings settings;
+    std::vector<uint8_t> inBand;  // cells searched: the outer quarters of the picture
+    std::vector<int16_t> groupSumX, groupSumY;
+    std::vector<uint16_t> groupAbsX, groupAbsY;
+    std::vector<int32_t> clipSumX, clipSumY;
+    std::vector<uint16_t> edgeGroups;               // per cell: groups in which it was a logo edge
+    std::vector<std::vector<uint64_t>> groupEdges;  // per group: its edge cells, one bit each
+    std::vector<uint8_t> rowPeak, columnPeak;       // brightest luma seen per row and column
+    std::vector<uint8_t> luma;                      // the current frame
+    int framesInGroup = 0;
+    int framesRead = 0;
+};
+
+LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings& settings = {});
+
+// Adds one sampled frame; a view that does not cover the whole frame is skipped.
+void addSearchFrame(LogoSearch& search, const FrameView& frame);
+
+SearchOutcome finishLogoSearch(LogoSearch& search);
+
+}  // namespace vanisk::extract
