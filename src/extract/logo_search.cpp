@@ -24,30 +24,27 @@ size_t cellIndex(const LogoSearch& search, int hx, int hy) {
 
 bool testBit(const std::vector<uint64_t>& bits, size_t index) { return (bits[index >> 6] >> (index & 63)) & 1u; }
 
-void closeGroup(LogoSearch& search) {
-    const int n = search.framesInGroup;
+void closeGroup(LogoSearch& search, size_t slot) {
+    const int n = search.framesInGroup[slot];
+    std::vector<uint8_t>& counts = search.groupCounts[slot];
     std::vector<uint64_t> bits((search.inBand.size() + 63) / 64, 0);
-    const double level = static_cast<double>(search.settings.edgeLevel) * n;
-    const double coherence = search.settings.coherence;
+    const double persistent = search.settings.persistence * n;
+    const double contrary = search.settings.contrary * n;
     for (size_t i = 0; i < search.inBand.size(); ++i) {
         if (!search.inBand[i]) continue;
-        const int sx = search.groupSumX[i];
-        const int sy = search.groupSumY[i];
-        const bool edgeX = std::abs(sx) >= level && std::abs(sx) >= coherence * search.groupAbsX[i];
-        const bool edgeY = std::abs(sy) >= level && std::abs(sy) >= coherence * search.groupAbsY[i];
+        const uint8_t* count = counts.data() + i * 4;
+        const bool edgeX = (count[0] >= persistent && count[1] <= contrary) || (count[1] >= persistent && count[0] <= contrary);
+        const bool edgeY = (count[2] >= persistent && count[3] <= contrary) || (count[3] >= persistent && count[2] <= contrary);
         if (edgeX || edgeY) {
             bits[i >> 6] |= uint64_t{1} << (i & 63);
             ++search.edgeGroups[i];
         }
-        search.clipSumX[i] += sx;
-        search.clipSumY[i] += sy;
+        search.clipSumX[i] += count[0] - count[1];
+        search.clipSumY[i] += count[2] - count[3];
     }
     search.groupEdges.push_back(std::move(bits));
-    std::fill(search.groupSumX.begin(), search.groupSumX.end(), int16_t{0});
-    std::fill(search.groupSumY.begin(), search.groupSumY.end(), int16_t{0});
-    std::fill(search.groupAbsX.begin(), search.groupAbsX.end(), uint16_t{0});
-    std::fill(search.groupAbsY.begin(), search.groupAbsY.end(), uint16_t{0});
-    search.framesInGroup = 0;
+    std::fill(counts.begin(), counts.end(), uint8_t{0});
+    search.framesInGroup[slot] = 0;
 }
 
 // The picture without letterbox or pillarbox bars, in cells [first, last].
@@ -162,6 +159,7 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
     search.hh = frameHeight / 2;
     search.settings = settings;
     search.settings.groupFrames = std::clamp(settings.groupFrames, 4, 128);
+    search.settings.interleave = std::clamp(settings.interleave, 1, 16);
     const size_t cells = static_cast<size_t>(search.hw) * static_cast<size_t>(search.hh);
     search.inBand.assign(cells, 0);
     const int bandX = search.hw / 4;
@@ -172,10 +170,9 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
             search.inBand[cellIndex(search, hx, hy)] = outer ? 1 : 0;
         }
     }
-    search.groupSumX.assign(cells, 0);
-    search.groupSumY.assign(cells, 0);
-    search.groupAbsX.assign(cells, 0);
-    search.groupAbsY.assign(cells, 0);
+    const size_t slots = static_cast<size_t>(search.settings.interleave);
+    search.groupCounts.assign(slots, std::vector<uint8_t>(cells * 4, 0));
+    search.framesInGroup.assign(slots, 0);
     search.clipSumX.assign(cells, 0);
     search.clipSumY.assign(cells, 0);
     search.edgeGroups.assign(cells, 0);
@@ -190,6 +187,9 @@ void addSearchFrame(LogoSearch& search, const FrameView& frame) {
     halfLumaPlane(frame, search.hw, search.hh, search.luma);
     const uint8_t* luma = search.luma.data();
     const int hw = search.hw;
+    const size_t slot = static_cast<size_t>(search.framesRead % search.settings.interleave);
+    uint8_t* counts = search.groupCounts[slot].data();
+    const int level = search.settings.edgeLevel;
     const int bandX = hw / 4;
     for (int hy = 1; hy + 1 < search.hh; ++hy) {
         const size_t row = static_cast<size_t>(hy) * static_cast<size_t>(hw);
@@ -201,10 +201,11 @@ void addSearchFrame(LogoSearch& search, const FrameView& frame) {
                 const size_t i = row + static_cast<size_t>(hx);
                 const int gx = luma[i + 1] - luma[i - 1];
                 const int gy = luma[i + static_cast<size_t>(hw)] - luma[i - static_cast<size_t>(hw)];
-                search.groupSumX[i] = static_cast<int16_t>(search.groupSumX[i] + gx);
-                search.groupSumY[i] = static_cast<int16_t>(search.groupSumY[i] + gy);
-                search.groupAbsX[i] = static_cast<uint16_t>(search.groupAbsX[i] + std::abs(gx));
-                search.groupAbsY[i] = static_cast<uint16_t>(search.groupAbsY[i] + std::abs(gy));
+                uint8_t* count = counts + i * 4;
+                count[0] = static_cast<uint8_t>(count[0] + (gx >= level));
+                count[1] = static_cast<uint8_t>(count[1] + (gx <= -level));
+                count[2] = static_cast<uint8_t>(count[2] + (gy >= level));
+                count[3] = static_cast<uint8_t>(count[3] + (gy <= -level));
             }
         }
         // Bars are found from a sparse look at every row and column.
@@ -216,17 +217,20 @@ void addSearchFrame(LogoSearch& search, const FrameView& frame) {
                 search.columnPeak[hx] = std::max(search.columnPeak[hx], luma[row + static_cast<size_t>(hx)]);
     }
     ++search.framesRead;
-    if (++search.framesInGroup == search.settings.groupFrames) closeGroup(search);
+    ++search.framesInGroup[slot];
+    if (search.framesRead % (search.settings.groupFrames * search.settings.interleave) == 0)
+        for (size_t s = 0; s < search.framesInGroup.size(); ++s) closeGroup(search, s);
 }
 
 SearchOutcome finishLogoSearch(LogoSearch& search) {
-    if (search.framesInGroup >= search.settings.groupFrames / 2) closeGroup(search);
+    for (size_t slot = 0; slot < search.framesInGroup.size(); ++slot)
+        if (search.framesInGroup[slot] >= search.settings.groupFrames / 2) closeGroup(search, slot);
     if (search.framesRead < search.settings.minimumFrames || search.groupEdges.empty())
         return refuse(search, SearchFailure::TooFewFrames,
                       "the clip is too short: " + std::to_string(search.framesRead) + " frames sampled, at least " +
                           std::to_string(search.settings.minimumFrames) + " needed");
     const int groups = static_cast<int>(search.groupEdges.size());
-    const int needed = std::max(2, static_cast<int>(std::ceil(search.settings.groupShare * groups)));
+    const int needed = std::max(3, static_cast<int>(std::ceil(search.settings.groupShare * groups)));
     const ActiveArea area = findActiveArea(search);
     BinaryGrid edges = makeGrid(search.hw, search.hh);
     for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)

@@ -1,8 +1,11 @@
 // The first pass: where is the static logo? Over the sampled frames, logo
 // edges keep their place and their sign while the picture behind them
 // changes, so the search counts, per cell of the half-resolution luma, in how
-// many groups of consecutive samples the cell held an edge of the same sign
-// nearly every time.
+// many groups of samples the cell held an edge of the same sign in most of
+// the group's frames. A group takes every fourth sample of a block of consecutive ones, so
+// that it spans several shots: an edge that holds still through one shot is
+// not taken for a logo's, while a logo that shows in part of the clip still
+// fills whole groups.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +18,11 @@ namespace vanisk::extract {
 
 struct SearchSettings {
     int groupFrames = 16;       // samples per group (at most 128)
-    int edgeLevel = 4;          // smallest mean signed gradient of a logo edge, luma levels
-    double coherence = 0.6;     // |sum of gradients| / sum of |gradients| a logo edge reaches in a group
-    double groupShare = 0.25;   // share of the groups in which a cell must be a logo edge
+    int interleave = 4;         // groups filled in turn from one block of consecutive samples
+    int edgeLevel = 5;          // smallest gradient of an edge in one frame, luma levels
+    double persistence = 0.6;   // share of a group's frames in which a logo edge shows, with one sign
+    double contrary = 0.15;     // largest share of its frames in which it shows with the other sign
+    double groupShare = 0.4;    // share of the groups in which a cell must be a logo edge
     int minimumFrames = 32;     // fewer samples: the clip is too short
     double presentShare = 0.3;  // a group shows the logo when this share of its edges is there
 };
@@ -56,14 +61,15 @@ struct LogoSearch {
     int hh = 0;
     SearchSettings settings;
     std::vector<uint8_t> inBand;  // cells searched: the outer quarters of the picture
-    std::vector<int16_t> groupSumX, groupSumY;
-    std::vector<uint16_t> groupAbsX, groupAbsY;
-    std::vector<int32_t> clipSumX, clipSumY;
+    // Per group being filled (interleave of them), per cell: in how many of
+    // its frames the cell held an edge, by direction and sign (x+, x-, y+, y-).
+    std::vector<std::vector<uint8_t>> groupCounts;
+    std::vector<int> framesInGroup;
+    std::vector<int32_t> clipSumX, clipSumY;    // per cell: the edges' signs summed over the clip
     std::vector<uint16_t> edgeGroups;               // per cell: groups in which it was a logo edge
     std::vector<std::vector<uint64_t>> groupEdges;  // per group: its edge cells, one bit each
     std::vector<uint8_t> rowPeak, columnPeak;       // brightest luma seen per row and column
     std::vector<uint8_t> luma;                      // the current frame
-    int framesInGroup = 0;
     int framesRead = 0;
 };
 

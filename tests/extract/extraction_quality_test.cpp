@@ -17,6 +17,10 @@ struct LogoCase {
     int y;
 };
 
+void PrintTo(const LogoCase& logoCase, std::ostream* out) {
+    *out << logoKindName(logoCase.kind) << " at " << logoCase.x << "," << logoCase.y;
+}
+
 std::string caseName(const testing::TestParamInfo<LogoCase>& info) {
     return std::string(logoKindName(info.param.kind)) + "_at_" + std::to_string(info.param.x) + "_" +
            std::to_string(info.param.y);

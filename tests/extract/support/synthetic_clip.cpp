@@ -135,22 +135,27 @@ void renderScene(const ClipSpec& clip, const Scene& scene, int t, int index, std
     bgra.resize(static_cast<size_t>(clip.width) * clip.height * 4);
     const uint32_t noiseSeed = clip.seed * 31u + static_cast<uint32_t>(index) * 2654435761u;
     const double noiseSpan = clip.noise * std::sqrt(12.0);
+    std::vector<double> across(static_cast<size_t>(clip.width));
+    for (int column = 0; column < clip.width; ++column)
+        across[column] = scene.textureAmplitude * std::sin(column * scene.frequencyX + t * scene.textureSpeed);
     for (int row = 0; row < clip.height; ++row) {
         uint8_t* out = bgra.data() + static_cast<size_t>(row) * clip.width * 4;
         const double wave = std::sin(row * scene.frequencyY + t * 0.07);
+        const bool textured = scene.kind == 2 || (scene.kind == 3 && row > clip.height / 3 && row < 2 * clip.height / 3);
+        double start[3];
+        for (int ch = 0; ch < 3; ++ch)
+            start[ch] = scene.base[ch] + scene.drift[ch] * t + scene.dx[ch] * (3 * t - clip.width / 2.0) +
+                        scene.dy[ch] * (row - clip.height / 2.0);
         for (int column = 0; column < clip.width; ++column, out += 4) {
-            double texture = 0;
-            if (scene.kind == 2 || (scene.kind == 3 && row > clip.height / 3 && row < 2 * clip.height / 3))
-                texture = scene.textureAmplitude * std::sin(column * scene.frequencyX + t * scene.textureSpeed) * wave;
+            const double texture = textured ? across[column] * wave : 0.0;
             const uint32_t pixelNoise = hash32(noiseSeed ^ static_cast<uint32_t>(row * clip.width + column));
             for (int ch = 0; ch < 3; ++ch) {
-                double v = scene.base[ch] + scene.drift[ch] * t + scene.dx[ch] * (column - clip.width / 2.0 + 3 * t) +
-                           scene.dy[ch] * (row - clip.height / 2.0) + texture;
+                double v = std::fabs(start[ch] + scene.dx[ch] * column + texture);
                 // The scene's levels fold back into range instead of clipping flat.
-                v = std::fmod(std::fabs(v), 510.0);
+                if (v >= 510) v = std::fmod(v, 510.0);
                 if (v > 255) v = 510 - v;
                 const double noise = (((pixelNoise >> (ch * 10)) & 1023) / 1023.0 - 0.5) * noiseSpan;
-                out[ch] = static_cast<uint8_t>(std::lround(clampLevel(v + noise)));
+                out[ch] = static_cast<uint8_t>(clampLevel(v + noise) + 0.5);
             }
             out[3] = 255;
         }
@@ -254,6 +259,11 @@ void renderBackground(const ClipSpec& clip, int index, std::vector<uint8_t>& bgr
 
 void renderFrame(const ClipSpec& clip, int index, std::vector<uint8_t>& bgra) {
     renderBackground(clip, index, bgra);
+    for (int row = 0; row < clip.height; ++row) {
+        if (row >= clip.barHeight && row < clip.height - clip.barHeight) continue;
+        uint8_t* out = bgra.data() + static_cast<size_t>(row) * clip.width * 4;
+        for (int column = 0; column < clip.width; ++column, out += 4) out[0] = out[1] = out[2] = 16;
+    }
     for (const LogoPlacement& placement : clip.logos) {
         if (index < placement.fromFrame || index >= placement.toFrame) continue;
         const LogoLayer& logo = placement.logo;

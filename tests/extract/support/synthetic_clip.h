@@ -46,6 +46,7 @@ struct ClipSpec {
     double noise = 2.0;     // standard deviation of the picture's noise, levels
     uint32_t seed = 1;
     bool still = false;     // one still picture, only noise changing
+    int barHeight = 0;      // black letterbox bars of this height at the top and bottom
     std::vector<LogoPlacement> logos;  // burnt in in order
 };
 
