@@ -67,6 +67,7 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
 ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& readFrames,
                              const ExtractionOptions& options) {
     PixelRect box;
+    PixelRect picture;
     std::vector<LogoEdge> edges;
     int framesRead = 0;
     if (options.rectangle) {
@@ -81,13 +82,14 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
         const SearchOutcome outcome = finishLogoSearch(search);
         if (outcome.failure != SearchFailure::None) return failedSearch(outcome);
         box = outcome.box;
+        picture = outcome.picture;
         edges = outcome.edges;
         framesRead = outcome.framesRead;
     }
     FitSettings fitSettings = options.fit;
     // A rectangle the user drew already holds its margin.
     if (options.rectangle) fitSettings.margin = 0;
-    LogoFit fit = beginLogoFit(frameWidth, frameHeight, box, edges, fitSettings);
+    LogoFit fit = beginLogoFit(frameWidth, frameHeight, box, edges, fitSettings, picture);
     int secondPass = 0;
     if (!readFrames([&](const FrameView& frame) {
             ++secondPass;

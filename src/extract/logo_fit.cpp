@@ -14,11 +14,11 @@ namespace {
 // whether the values follow one line.
 constexpr double kLogoOpacity = 0.05;
 
-PixelRect grownInside(const PixelRect& box, int by, int frameWidth, int frameHeight) {
-    const int left = std::max(0, box.x - by);
-    const int top = std::max(0, box.y - by);
-    const int right = std::min(frameWidth, box.x + box.width + by);
-    const int bottom = std::min(frameHeight, box.y + box.height + by);
+PixelRect grownInside(const PixelRect& box, int by, const PixelRect& limit) {
+    const int left = std::max(limit.x, box.x - by);
+    const int top = std::max(limit.y, box.y - by);
+    const int right = std::min(limit.x + limit.width, box.x + box.width + by);
+    const int bottom = std::min(limit.y + limit.height, box.y + box.height + by);
     return PixelRect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
@@ -308,14 +308,17 @@ void markStillLogo(const LogoFit& fit, LogoEstimate& estimate) {
 }  // namespace
 
 LogoFit beginLogoFit(int frameWidth, int frameHeight, const PixelRect& box, const std::vector<LogoEdge>& edges,
-                     const FitSettings& settings) {
+                     const FitSettings& settings, const PixelRect& picture) {
     LogoFit fit;
+    PixelRect limit = PixelRect{0, 0, frameWidth, frameHeight};
+    if (picture.width > 0 && picture.height > 0 && rectContains(limit, picture) && rectContains(picture, box))
+        limit = picture;
     fit.frameWidth = frameWidth;
     fit.frameHeight = frameHeight;
     fit.settings = settings;
     fit.edges = edges;
-    fit.area = grownInside(box, settings.margin, frameWidth, frameHeight);
-    fit.readArea = grownInside(fit.area, settings.ringWidth, frameWidth, frameHeight);
+    fit.area = grownInside(box, settings.margin, limit);
+    fit.readArea = grownInside(fit.area, settings.ringWidth, limit);
     fit.ring = makeRingGeometry(fit.area, fit.readArea);
     const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
     for (int row = 0; row < fit.area.height; ++row) {
@@ -380,6 +383,7 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
     }
     if (estimate.pictureSpread < fit.settings.stillSpread) {
         estimate.method = FitMethod::Still;
+        estimate.notes.clear();
         markStillLogo(fit, estimate);
         std::fill(estimate.unexplained.begin(), estimate.unexplained.end(), uint8_t{0});
         char spread[32];

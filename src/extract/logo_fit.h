@@ -86,8 +86,10 @@ struct LogoFit {
 
 // Starts the fit around a found box (its edges score each frame), or around
 // a rectangle the user gave (`edges` empty: every frame counts as showing it).
+// The fit and its ring stay inside `picture` (the frame without bars; an
+// empty one is the whole frame).
 LogoFit beginLogoFit(int frameWidth, int frameHeight, const PixelRect& box, const std::vector<LogoEdge>& edges,
-                     const FitSettings& settings = {});
+                     const FitSettings& settings = {}, const PixelRect& picture = {});
 
 // The share of the logo's edges the frame shows, 0..1 (1 without edges).
 double presenceScore(const LogoFit& fit, const FrameView& frame);

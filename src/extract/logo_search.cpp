@@ -58,7 +58,11 @@ ActiveArea findActiveArea(const LogoSearch& search) {
     while (area.lastY > area.firstY && search.rowPeak[area.lastY] <= kBarLuma) --area.lastY;
     while (area.firstX < area.lastX && search.columnPeak[area.firstX] <= kBarLuma) ++area.firstX;
     while (area.lastX > area.firstX && search.columnPeak[area.lastX] <= kBarLuma) --area.lastX;
-    // Only a real bar moves the border inwards: a dark first row alone is none.
+    return area;
+}
+
+// Cells this close to a bar hold the bar's own border, not a logo.
+ActiveArea awayFromBars(const LogoSearch& search, ActiveArea area) {
     if (area.firstY > 0) area.firstY += kBarClearance;
     if (area.lastY < search.hh - 1) area.lastY -= kBarClearance;
     if (area.firstX > 0) area.firstX += kBarClearance;
@@ -123,18 +127,34 @@ std::vector<bool> groupsShowing(const LogoSearch& search, const Candidate& candi
     return showing;
 }
 
-// Groups in which some compact logo-sized pattern held still, wherever it was.
-int groupsWithStillPattern(const LogoSearch& search, const ActiveArea& area) {
+BinaryGrid groupGrid(const LogoSearch& search, const std::vector<uint64_t>& bits, const ActiveArea& area) {
+    BinaryGrid grid = makeGrid(search.hw, search.hh);
+    for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)
+        for (int hx = std::max(area.firstX, 0); hx <= area.lastX; ++hx)
+            grid.at(hx, hy) = testBit(bits, cellIndex(search, hx, hy)) ? 1 : 0;
+    return grid;
+}
+
+bool overlaps(const GridComponent& a, const GridComponent& b, int by) {
+    return a.minX - by <= b.maxX && b.minX - by <= a.maxX && a.minY - by <= b.maxY && b.minY - by <= a.maxY;
+}
+
+// Groups in which some compact logo-sized pattern held still away from
+// `except` (all groups when it is null) and from its place.
+int groupsWithStillPattern(const LogoSearch& search, const ActiveArea& area, const Candidate* except,
+                           const std::vector<bool>* onlyGroups) {
     int count = 0;
-    std::vector<int> labels;
-    for (const std::vector<uint64_t>& bits : search.groupEdges) {
-        BinaryGrid grid = makeGrid(search.hw, search.hh);
-        for (int hy = area.firstY; hy <= area.lastY; ++hy)
-            for (int hx = area.firstX; hx <= area.lastX; ++hx)
-                grid.at(hx, hy) = testBit(bits, cellIndex(search, hx, hy)) ? 1 : 0;
+    for (size_t g = 0; g < search.groupEdges.size(); ++g) {
+        if (onlyGroups && !(*onlyGroups)[g]) continue;
         bool found = false;
-        for (const GridComponent& part : labelComponents(grid, labels))
-            found = found || (part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, part));
+        for (const Candidate& candidate : findCandidates(search, groupGrid(search, search.groupEdges[g], area))) {
+            if (!except) {
+                found = true;
+            } else if (candidate.part.cellCount * 3 >= except->part.cellCount &&
+                       !overlaps(candidate.part, except->part, kMergeRadius)) {
+                found = true;
+            }
+        }
         count += found ? 1 : 0;
     }
     return count;
@@ -231,7 +251,8 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
                           std::to_string(search.settings.minimumFrames) + " needed");
     const int groups = static_cast<int>(search.groupEdges.size());
     const int needed = std::max(3, static_cast<int>(std::ceil(search.settings.groupShare * groups)));
-    const ActiveArea area = findActiveArea(search);
+    const ActiveArea picture = findActiveArea(search);
+    const ActiveArea area = awayFromBars(search, picture);
     BinaryGrid edges = makeGrid(search.hw, search.hh);
     for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)
         for (int hx = std::max(area.firstX, 0); hx <= area.lastX; ++hx)
@@ -239,7 +260,7 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
 
     const std::vector<Candidate> candidates = findCandidates(search, edges);
     if (candidates.empty()) {
-        const int still = groupsWithStillPattern(search, area);
+        const int still = groupsWithStillPattern(search, area, nullptr, nullptr);
         if (still >= 2 && still * 10 >= groups)
             return refuse(search, SearchFailure::LogoChanges,
                           "the logo changes over the clip (animated or moving): a still pattern showed in " +
@@ -251,29 +272,30 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
 
     const Candidate& best = candidates.front();
     const std::vector<bool> bestShows = groupsShowing(search, best);
-    // A second pattern of similar weight that shows while the first does not:
+    // A pattern of similar weight elsewhere in the groups that lack this one:
     // the same logo moved, or it was swapped for another.
-    for (size_t c = 1; c < candidates.size(); ++c) {
-        const Candidate& other = candidates[c];
-        if (other.part.cellCount * 10 < best.part.cellCount * 3) break;
-        const std::vector<bool> otherShows = groupsShowing(search, other);
-        int both = 0, otherOnly = 0;
-        for (int g = 0; g < groups; ++g) {
-            both += (bestShows[g] && otherShows[g]) ? 1 : 0;
-            otherOnly += (!bestShows[g] && otherShows[g]) ? 1 : 0;
-        }
-        if (otherOnly >= 2 && otherOnly > 2 * both)
-            return refuse(search, SearchFailure::LogoChanges,
-                          "the logo changes over the clip (moving or replaced): it shows at " +
-                              std::to_string(2 * best.part.minX) + "," + std::to_string(2 * best.part.minY) +
-                              " and, in other frames, at " + std::to_string(2 * other.part.minX) + "," +
-                              std::to_string(2 * other.part.minY));
+    std::vector<bool> lacking(bestShows.size());
+    int lackingCount = 0;
+    for (size_t g = 0; g < bestShows.size(); ++g) {
+        lacking[g] = !bestShows[g];
+        lackingCount += lacking[g] ? 1 : 0;
     }
+    const int elsewhere = groupsWithStillPattern(search, area, &best, &lacking);
+    if (elsewhere >= 2 && 2 * elsewhere >= lackingCount)
+        return refuse(search, SearchFailure::LogoChanges,
+                      "the logo changes over the clip (moving or replaced): it shows at " +
+                          std::to_string(2 * best.part.minX) + "," + std::to_string(2 * best.part.minY) + " in " +
+                          std::to_string(groups - lackingCount) + " of " + std::to_string(groups) +
+                          " groups of frames and elsewhere in " + std::to_string(elsewhere));
 
     SearchOutcome outcome;
     outcome.framesRead = search.framesRead;
     outcome.groups = groups;
     outcome.groupsShowingLogo = static_cast<int>(std::count(bestShows.begin(), bestShows.end(), true));
+    outcome.picture = PixelRect{2 * picture.firstX, 2 * picture.firstY, 2 * (picture.lastX - picture.firstX + 1),
+                                2 * (picture.lastY - picture.firstY + 1)};
+    if (picture.lastX == search.hw - 1) outcome.picture.width = search.frameWidth - outcome.picture.x;
+    if (picture.lastY == search.hh - 1) outcome.picture.height = search.frameHeight - outcome.picture.y;
     outcome.box = PixelRect{2 * best.part.minX, 2 * best.part.minY, 2 * (best.part.maxX - best.part.minX + 1),
                             2 * (best.part.maxY - best.part.minY + 1)};
     for (size_t cell : best.cells) {

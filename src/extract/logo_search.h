@@ -47,6 +47,7 @@ struct SearchOutcome {
     SearchFailure failure = SearchFailure::None;
     std::string reason;        // for a failure: one line saying why
     PixelRect box;             // the logo's edges, in frame pixels
+    PixelRect picture;         // the frame without letterbox or pillarbox bars
     std::vector<LogoEdge> edges;
     int framesRead = 0;
     int groups = 0;

@@ -113,7 +113,7 @@ TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
     EXPECT_EQ(result.settings.alpha, 0);
     EXPECT_TRUE(result.set.overBlack.bytes.empty());
     ASSERT_FALSE(result.notes.empty());
-    EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos);
+    EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos) << result.notes.front();
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
     EXPECT_TRUE(measures.rectangleHoldsLogo);
     EXPECT_GE(measures.visibleMasked, 0.99);
