@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "config_line.h"
+#include "settings/config_line.h"
 #include "logo_fixture.h"
-#include "plugin_host.h"
+#include "plugin/plugin_host.h"
 
 namespace vanisk::bench {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bitmaps/bitmap_set.h"
-#include "explain.h"
+#include "app/explain.h"
 #include "fuzz_support.h"
-#include "instance/filter_instance.h"
+#include "filter/filter_instance.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "config_line.h"
+#include "settings/config_line.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "instance/defaults_file.h"
-#include "instance/module_defaults.h"
+#include "filter/defaults_file.h"
+#include "filter/module_defaults.h"
 
 namespace {
 

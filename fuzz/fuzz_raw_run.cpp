@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "instance/filter_instance.h"
+#include "filter/filter_instance.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_host.h"
+#include "plugin/plugin_host.h"
 
 namespace vanisk::fuzz {
 

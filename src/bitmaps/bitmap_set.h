@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bitmaps/bitmap_load_report.h"
-#include "instance/filter_instance.h"
+#include "filter/filter_instance.h"
 
 namespace vanisk {
 

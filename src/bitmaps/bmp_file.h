@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bitmaps/bitmap_load_report.h"
-#include "instance/filter_instance.h"
+#include "filter/filter_instance.h"
 
 namespace vanisk {
 

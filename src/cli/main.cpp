@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_error.h"
-#include "commands.h"
-#include "host_environment.h"
-#include "plugin_host.h"
-#include "settings.h"
+#include "app/cli_error.h"
+#include "app/commands.h"
+#include "system/host_environment.h"
+#include "plugin/plugin_host.h"
+#include "settings/settings.h"
 
 namespace vanisk::cli {
 
@@ -51,7 +51,7 @@ void printUsage() {
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
         "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4\n",
-        kSettingsHelp);
+        settingsHelp().c_str());
 }
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmaps/start_end_callbacks.h"
-#include "processing/logo_rectangle.h"
-#include "processing/run_callback.h"
+#include "filter/start_end_callbacks.h"
+#include "stages/logo_rectangle.h"
+#include "filter/run_callback.h"
 #include "support/test_support.h"
 
 namespace vanisk::test {

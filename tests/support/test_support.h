@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_records.h"
-#include "instance/filter_instance.h"
+#include "abi/host_records.h"
+#include "filter/filter_instance.h"
 
 namespace vanisk::test {
 

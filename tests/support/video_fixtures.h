@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "system/child_process.h"
 #include "support/test_support.h"
-#include "video_probe.h"
+#include "video/video_probe.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "instance/host_paths.h"
+#include "filter/host_paths.h"
 #include "platform/platform.h"
 #include "wine_test_support.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_records.h"
-#include "instance/filter_instance.h"
+#include "abi/host_records.h"
+#include "filter/filter_instance.h"
 #include "support/recording_preview.h"
 
 namespace vanisk::wine_test {

@@ -1,0 +1,20 @@
+#include <cstdio>
+
+#include "app/cli_error.h"
+#include "app/command_arguments.h"
+#include "app/commands.h"
+#include "settings/settings.h"
+
+namespace vanisk::cli {
+
+int runConfigCommand(PluginModule& plugin, ArgumentList& arguments) {
+    SettingsOptions settings;
+    const std::vector<std::string> files = takeCommandArguments("config", arguments, settings, noOptionsOfItsOwn);
+    if (!files.empty()) throw CliError("config: unknown option " + files.front(), kUsageStatus);
+    HostInstance instance(plugin.definition());
+    applySettings(instance, settings);
+    std::printf("%s\n", instance.configLine().c_str());
+    return 0;
+}
+
+}  // namespace vanisk::cli

@@ -1,0 +1,79 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "system/atomic_output.h"
+#include "app/cli_error.h"
+#include "system/file_system.h"
+#include "app/run_options.h"
+
+namespace vanisk::cli {
+
+int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
+    const std::size_t frameBytes = static_cast<std::size_t>(options.width) * options.height * 4;
+    const std::string frameSize = std::to_string(options.width) + "x" + std::to_string(options.height);
+    const bool fromStdin = options.input == "-";
+    const bool toStdout = options.output == "-";
+
+    std::FILE* input = stdin;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputFile(nullptr, std::fclose);
+    if (!fromStdin) {
+        const FileFacts facts = examineFile(options.input);
+        if (!facts.exists) throw CliError(options.input + ": " + facts.error);
+        if (facts.folder) throw CliError(options.input + ": is a folder, not a file");
+        // A plain file is checked before anything is written; a pipe can only
+        // be found short at its end.
+        if (facts.regular && facts.size % frameBytes != 0) {
+            throw CliError(options.input + ": " + std::to_string(facts.size) + " bytes is not a whole number of " +
+                           frameSize + " frames of " + std::to_string(frameBytes) + " bytes");
+        }
+        if (!toStdout && sameFile(options.input, options.output)) {
+            throw CliError(options.output + ": the output is the input file");
+        }
+        inputFile.reset(std::fopen(options.input.c_str(), "rb"));
+        if (!inputFile) throw CliError(options.input + ": " + std::strerror(errno));
+        input = inputFile.get();
+    }
+
+    FrameFilter filter(plugin, options.filter, options.width, options.height);
+    std::unique_ptr<AtomicOutput> outputFile;
+    std::FILE* output = stdout;
+    if (!toStdout) {
+        outputFile = std::make_unique<AtomicOutput>(options.output);
+        output = outputFile->stream();
+    }
+
+    std::vector<uint32_t> source(frameBytes / 4);
+    std::vector<uint32_t> destination(frameBytes / 4);
+    const std::string inputName = fromStdin ? std::string("standard input") : options.input;
+    uint64_t frames = 0;
+    for (;;) {
+        const std::size_t got = std::fread(source.data(), 1, frameBytes, input);
+        if (std::ferror(input)) throw CliError(inputName + ": reading failed: " + std::strerror(errno));
+        if (got == 0) break;
+        if (got < frameBytes) {
+            throw CliError(inputName + ": ends with a partial frame of " + std::to_string(got) + " bytes; a " +
+                           frameSize + " frame has " + std::to_string(frameBytes));
+        }
+        filter.process(source.data(), destination.data());
+        ++frames;
+        if (std::fwrite(destination.data(), 1, frameBytes, output) != frameBytes) {
+            throw CliError(options.output + ": writing failed: " + std::strerror(errno));
+        }
+    }
+    // An empty input is almost always a failed step before this one (a
+    // decoder that wrote nothing); an empty output would hide it.
+    if (frames == 0) throw CliError(inputName + ": holds no frame; a " + frameSize + " frame has " +
+                                    std::to_string(frameBytes) + " bytes");
+    filter.end();
+    if (outputFile) {
+        outputFile->commit();
+    } else if (std::fflush(stdout) != 0) {
+        throw CliError(std::string("standard output: writing failed: ") + std::strerror(errno));
+    }
+    return 0;
+}
+
+}  // namespace vanisk::cli

@@ -1,0 +1,28 @@
+// The options of `vanisk run`, shared by its raw-frame and video paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/argument_list.h"
+#include "plugin/frame_filter.h"
+#include "plugin/plugin_host.h"
+
+namespace vanisk::cli {
+
+struct RunCommandOptions {
+    FilterRunOptions filter;
+    bool raw = false;
+    int32_t width = 0;   // with raw: the frame size
+    int32_t height = 0;
+    std::string input;   // "-": standard input (raw only)
+    std::string output;  // "-": standard output (raw only)
+};
+
+// Raw BGRA frames in, raw frames out.
+int runRawFrames(PluginModule& plugin, const RunCommandOptions& options);
+
+// Any video file in, any video file out, through ffmpeg.
+int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, ArgumentList& videoOptions);
+
+}  // namespace vanisk::cli

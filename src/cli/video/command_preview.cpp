@@ -1,0 +1,114 @@
+#include <cstdio>
+#include <vector>
+
+#include "system/atomic_output.h"
+#include "app/cli_error.h"
+#include "app/command_arguments.h"
+#include "app/commands.h"
+#include "plugin/frame_filter.h"
+#include "system/interrupt.h"
+#include "plugin/preview_rectangle.h"
+#include "images/png_writer.h"
+#include "video/video_pipeline.h"
+#include "video/video_render.h"
+
+namespace vanisk::cli {
+
+namespace {
+
+struct PreviewOptions {
+    FilterRunOptions filter;
+    int64_t frame = -1;
+    bool fast = false;
+    std::string input;
+    std::string output;
+};
+
+PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
+    PreviewOptions options;
+    const std::vector<std::string> files = takeCommandArguments(
+        "preview", arguments, options.filter.settings, [&](const std::string& option, ArgumentList& words) {
+            if (option == "--frame") {
+                options.frame = parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX);
+            } else if (option == "--fast") {
+                options.fast = true;
+            } else if (option == "--seed") {
+                options.filter.seed =
+                    static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else {
+                return false;
+            }
+            return true;
+        });
+    if (options.frame < 0) throw CliError("preview: --frame N is missing", kUsageStatus);
+    if (files.size() != 2) {
+        throw CliError("preview: expected INPUT and OUT.png, got " + std::to_string(files.size()) +
+                           " file names",
+                       kUsageStatus);
+    }
+    options.input = files[0];
+    options.output = files[1];
+    return options;
+}
+
+}  // namespace
+
+int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
+    PreviewOptions options = parsePreviewOptions(arguments);
+    InterruptGuard interrupts;
+    const FfmpegTools tools = findFfmpegTools();
+    checkVideoInput(options.input, options.output);
+    const VideoFacts facts = probeVideo(tools.ffprobe, options.input);
+    if (facts.frameCountExact && !facts.variableRate() && options.frame >= facts.frameCount) {
+        throw CliError(options.input + ": has " + std::to_string(facts.frameCount) + " frames, so there is no frame " +
+                       std::to_string(options.frame) + " (the first is 0)");
+    }
+
+    // Fill reuse depends on the frames before, so they are filtered too,
+    // unless --fast trades that for a seek.
+    options.filter.firstFrame = options.fast ? static_cast<uint32_t>(options.frame) : 0;
+    FrameFilter filter(plugin, options.filter, facts.width, facts.height);
+    const LogoRectangle rectangle = findLogoRectangle(plugin, options.filter.settings, facts.width, facts.height);
+
+    const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+    std::vector<uint32_t> source(pixels);
+    std::vector<uint32_t> destination(pixels);
+    DecodeOptions decode;
+    decode.firstFrame = options.fast ? options.frame : 0;
+    decode.maxFrames = options.fast ? 1 : options.frame + 1;
+    FrameDecoder decoder(tools, options.input, facts, decode);
+    int64_t decoded = 0;
+    while (decoded < decode.maxFrames && decoder.next(source.data())) {
+        filter.process(source.data(), destination.data());
+        ++decoded;
+    }
+    if (decoded < decode.maxFrames) {
+        throw CliError(options.input + ": has " + std::to_string(decoded + decode.firstFrame) +
+                       " frames, so there is no frame " + std::to_string(options.frame) + " (the first is 0)");
+    }
+    decoder.finish();
+    filter.end();
+
+    // Original with the rectangle outlined on the left, processed on the right.
+    outlineRectangle(source, facts.width, facts.height, rectangle, 0xff00ff);
+    const std::size_t width = static_cast<std::size_t>(facts.width);
+    std::vector<uint32_t> sideBySide(pixels * 2);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(facts.height); ++row) {
+        for (std::size_t column = 0; column < width; ++column) {
+            sideBySide[row * width * 2 + column] = source[row * width + column];
+            sideBySide[row * width * 2 + width + column] = destination[row * width + column];
+        }
+    }
+    AtomicOutput output(options.output);
+    if (!writePng(output.stream(), facts.width * 2, facts.height, sideBySide)) {
+        throw CliError(options.output + ": writing failed");
+    }
+    throwIfInterrupted();
+    output.commit();
+    std::printf("frame %lld: logo rectangle %dx%d at x %d, y %d; original (outlined) and processed written to %s\n",
+                static_cast<long long>(options.frame), rectangle.width, rectangle.height, rectangle.x, rectangle.y,
+                options.output.c_str());
+    return 0;
+}
+
+}  // namespace vanisk::cli

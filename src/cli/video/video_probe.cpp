@@ -1,0 +1,209 @@
+#include "video/video_probe.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#include "system/child_process.h"
+#include "app/cli_error.h"
+
+namespace vanisk::cli {
+
+namespace {
+
+using Section = std::map<std::string, std::string>;
+
+Rational parseRational(const std::string& text) {
+    Rational rational;
+    const std::size_t slash = text.find_first_of("/:");
+    if (slash == std::string::npos) return rational;
+    rational.numerator = std::atoll(text.substr(0, slash).c_str());
+    rational.denominator = std::atoll(text.substr(slash + 1).c_str());
+    if (!rational.valid()) rational = Rational{0, 1};
+    return rational;
+}
+
+double parseSeconds(const Section& section, const std::string& key) {
+    const auto found = section.find(key);
+    if (found == section.end() || found->second.empty() || found->second == "N/A") return 0;
+    return std::atof(found->second.c_str());
+}
+
+std::string field(const Section& section, const std::string& key) {
+    const auto found = section.find(key);
+    return found == section.end() ? "" : found->second;
+}
+
+std::string readAll(int descriptor) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const long got = readFully(descriptor, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > (1u << 20)) break;  // no file has that many streams
+    }
+    return text;
+}
+
+}  // namespace
+
+bool VideoFacts::variableRate() const {
+    if (averageFrameRate.valid() && frameRate.valid() &&
+        averageFrameRate.numerator * frameRate.denominator != frameRate.numerator * averageFrameRate.denominator) {
+        return true;
+    }
+    // Some containers (Matroska) report the base rate as the average too:
+    // a count of frames that does not fill the duration at that rate tells.
+    if (frameCountExact && duration > 0 && frameRate.valid()) {
+        return std::fabs(static_cast<double>(frameCount) - duration * frameRate.value()) > 1.5;
+    }
+    return false;
+}
+
+Rational VideoFacts::outputRate() const {
+    if (!frameRate.valid()) return averageFrameRate;
+    if (!variableRate()) return frameRate;
+    // A varying clip at its base rate keeps every frame at its time (some
+    // shown twice); a base rate far above the average would mostly repeat.
+    double average = averageFrameRate.value();
+    if (frameCountExact && duration > 0) average = static_cast<double>(frameCount) / duration;
+    if (average > 0 && frameRate.value() > 2 * average) {
+        return averageFrameRate.valid() && averageFrameRate.value() <= 2 * average ? averageFrameRate : frameRate;
+    }
+    return frameRate;
+}
+
+int64_t VideoFacts::outputFrames() const {
+    if (!variableRate()) return frameCount;
+    return duration > 0 ? std::llround(duration * outputRate().value()) : 0;
+}
+
+void setCountedFrames(VideoFacts& facts, int64_t frames) {
+    if (frames <= 0) return;
+    facts.frameCount = frames;
+    facts.frameCountExact = true;
+}
+
+std::string ffmpegPath(const std::string& path) {
+    // "file:" keeps ffmpeg from reading "-x.mp4" as an option or "http:x"
+    // as a protocol; the muxer is still chosen by the extension.
+    return "file:" + path;
+}
+
+VideoFacts parseProbeOutput(const std::string& text) {
+    std::vector<Section> streams;
+    Section format;
+    Section* current = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "[STREAM]") {
+            streams.emplace_back();
+            current = &streams.back();
+        } else if (line == "[FORMAT]") {
+            current = &format;
+        } else if (line == "[SIDE_DATA]" || line == "[/SIDE_DATA]") {
+            // Nested in a stream: its keys (rotation) belong to the stream.
+        } else if (line.size() > 2 && line.front() == '[' && line[1] == '/') {
+            current = nullptr;
+        } else if (current != nullptr) {
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos) (*current)[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+
+    VideoFacts facts;
+    const Section* video = nullptr;
+    for (const Section& stream : streams) {
+        const std::string type = field(stream, "codec_type");
+        const int index = std::atoi(field(stream, "index").c_str());
+        if (type == "video" && video == nullptr && field(stream, "DISPOSITION:attached_pic") != "1") {
+            video = &stream;
+            facts.videoStream = index;
+        } else if (type == "audio" || type == "subtitle") {
+            facts.otherStreams.push_back({index, type, field(stream, "codec_name")});
+        }
+    }
+    if (video == nullptr) return facts;
+    facts.width = std::atoi(field(*video, "width").c_str());
+    facts.height = std::atoi(field(*video, "height").c_str());
+    facts.pixelFormat = field(*video, "pix_fmt");
+    facts.colourMatrix = field(*video, "color_space");
+    facts.colourRange = field(*video, "color_range");
+    facts.frameRate = parseRational(field(*video, "r_frame_rate"));
+    facts.averageFrameRate = parseRational(field(*video, "avg_frame_rate"));
+    if (!facts.frameRate.valid()) facts.frameRate = facts.averageFrameRate;
+    facts.sampleAspect = parseRational(field(*video, "sample_aspect_ratio"));
+    // ffmpeg turns frames upright as it decodes them: a quarter turn swaps
+    // the sides, and the picture is filtered and written as it is shown.
+    const long rotation = std::labs(std::atol(field(*video, "rotation").c_str())) % 180;
+    if (rotation == 90) {
+        std::swap(facts.width, facts.height);
+        std::swap(facts.sampleAspect.numerator, facts.sampleAspect.denominator);
+        if (!facts.sampleAspect.valid()) facts.sampleAspect = Rational{0, 1};
+    }
+
+    const double videoStart = parseSeconds(*video, "start_time");
+    const double fileStart = parseSeconds(format, "start_time");
+    facts.videoDelay = videoStart > fileStart ? videoStart - fileStart : 0;
+    facts.duration = parseSeconds(*video, "duration");
+    if (facts.duration <= 0) {
+        facts.duration = parseSeconds(format, "duration") - facts.videoDelay;
+        if (facts.duration < 0) facts.duration = 0;
+    }
+    const std::string frames = field(*video, "nb_frames");
+    if (!frames.empty() && frames != "N/A" && std::atoll(frames.c_str()) > 0) {
+        facts.frameCount = std::atoll(frames.c_str());
+        facts.frameCountExact = true;
+    } else if (facts.duration > 0 && facts.frameRate.valid()) {
+        facts.frameCount = std::llround(facts.duration * facts.frameRate.value());
+    }
+    return facts;
+}
+
+VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
+    ChildProcess probe({ffprobe, "-v", "error", "-show_entries",
+                        "stream=index,codec_type,codec_name,pix_fmt,color_space,color_range,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
+                        "duration,start_time,sample_aspect_ratio:stream_side_data=rotation:stream_disposition=attached_pic:"
+                        "format=duration,start_time",
+                        "-of", "default", ffmpegPath(path)},
+                       ChildInput::Null, ChildOutput::Pipe);
+    const std::string text = readAll(probe.outputDescriptor());
+    probe.closeOutput();
+    const bool succeeded = probe.wait();
+    if (!succeeded) {
+        std::string reason = probe.lastErrorLine();
+        for (std::size_t at = reason.find(ffmpegPath(path)); at != std::string::npos;
+             at = reason.find(ffmpegPath(path), at + path.size())) {
+            reason.replace(at, ffmpegPath(path).size(), path);
+        }
+        throw CliError(path + ": not a video ffmpeg can read" + (reason.empty() ? "" : " (" + reason + ")"));
+    }
+    VideoFacts facts = parseProbeOutput(text);
+    if (facts.videoStream < 0) throw CliError(path + ": has no video stream");
+    if (!facts.frameCountExact) {
+        // No count in the header: count the packets (demuxing only, no
+        // decoding), which also shows whether the rate varies.
+        ChildProcess counter({ffprobe, "-v", "error", "-count_packets", "-select_streams",
+                              std::to_string(facts.videoStream), "-show_entries", "stream=nb_read_packets", "-of",
+                              "csv=p=0", ffmpegPath(path)},
+                             ChildInput::Null, ChildOutput::Pipe);
+        const std::string count = readAll(counter.outputDescriptor());
+        counter.closeOutput();
+        if (counter.wait()) setCountedFrames(facts, std::atoll(count.c_str()));
+    }
+    if (facts.width <= 0 || facts.height <= 0 || facts.width > 16384 || facts.height > 16384) {
+        throw CliError(path + ": the video size " + std::to_string(facts.width) + "x" + std::to_string(facts.height) +
+                       " is not usable");
+    }
+    if (!facts.outputRate().valid()) throw CliError(path + ": the video has no frame rate");
+    return facts;
+}
+
+}  // namespace vanisk::cli

@@ -1,0 +1,145 @@
+#include "filter/run_callback.h"
+
+#include <cstring>
+
+#include "filter/filter_instance.h"
+#include "stages/border_gradient.h"
+#include "stages/budgeted_blur.h"
+#include "stages/colour_correction.h"
+#include "stages/debug_trace.h"
+#include "stages/fill_reuse.h"
+#include "stages/final_stages.h"
+#include "stages/frame_window.h"
+#include "stages/interpolation_passes.h"
+#include "stages/logo_rectangle.h"
+#include "stages/scene_change.h"
+
+namespace vanisk {
+
+namespace {
+
+// All four bytes of every pixel travel unchanged. The copy is the largest
+// single cost of a frame, so frames whose rows lie back to back (pitch of
+// plus or minus one row, the usual host layout) go in one block, which the C
+// library moves faster than row by row.
+void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
+    if (source.rows == destination.rows) return;  // processing in place: nothing to copy
+    const auto* from = reinterpret_cast<const uint8_t*>(source.rows);
+    auto* to = reinterpret_cast<uint8_t*>(destination.rows);
+    // The host hands frames of one size; should it not, no row is overrun.
+    const int32_t width = source.width < destination.width ? source.width : destination.width;
+    const int32_t height = source.height < destination.height ? source.height : destination.height;
+    if (width <= 0 || height <= 0) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const auto rowSpan = static_cast<std::ptrdiff_t>(rowBytes);
+    const bool sameRowsBackToBack = source.width == destination.width && source.pitch == destination.pitch &&
+                                    (source.pitch == rowSpan || source.pitch == -rowSpan);
+    if (sameRowsBackToBack) {
+        // With a negative pitch the block starts at the last stored row.
+        const std::ptrdiff_t lowest = source.pitch < 0 ? std::ptrdiff_t{height - 1} * source.pitch : 0;
+        std::memcpy(to + lowest, from + lowest, rowBytes * static_cast<std::size_t>(height));
+        return;
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        std::memcpy(to + row * destination.pitch, from + row * source.pitch, rowBytes);
+    }
+}
+
+// Tables exist only between a successful start and the end, and the bitmap
+// blocks can be released by a script line or a file choice that reloads the
+// set; a host that runs an instance in such a state gets the plain copy
+// rather than a crash.
+bool readyForFrames(const FilterInstance& instance) {
+    const bool tables = instance.keepMask != nullptr && instance.passState != nullptr &&
+                        instance.previousFill != nullptr && instance.featherMap != nullptr &&
+                        instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.stageScratch != nullptr &&
+                        instance.edgePixels != nullptr &&
+                        instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
+                        instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
+    if (!tables) return false;
+    if ((instance.correctionMode == kCorrectionBlackAndWhiteLevel || instance.correctionMode == kCorrectionBlackAndWhite) &&
+        instance.blackBitmap.pixels == nullptr) {
+        return false;
+    }
+    return instance.correctionMode != kCorrectionBlackAndWhite || instance.whiteBitmap.pixels != nullptr;
+}
+
+bool interpolates(const FilterInstance& instance) {
+    return instance.interpMaskKind == kMaskBitmap || instance.interpMaskKind == kMaskBlackBitmap;
+}
+
+void resetPassState(FilterInstance& instance) {
+    const std::size_t count =
+        static_cast<std::size_t>(instance.maskWidth) * static_cast<std::size_t>(instance.maskHeight);
+    std::memcpy(instance.passState, instance.keepMask, count * sizeof(int32_t));
+}
+
+}  // namespace
+
+void processFrame(const FilterActivation& activation) {
+    const FrameRecord& sourceFrame = *activation.source;
+    const FrameRecord& destinationFrame = *activation.destination;
+    copyFrame(sourceFrame, destinationFrame);
+
+    FilterInstance& instance = *static_cast<FilterInstance*>(activation.filterData);
+    if (!readyForFrames(instance) || !rectangleFitsFrame(instance, sourceFrame)) return;
+    if (destinationFrame.width != sourceFrame.width || destinationFrame.height != sourceFrame.height) return;
+    const uint32_t frameNumber =
+        activation.frameState != nullptr ? static_cast<uint32_t>(activation.frameState->currentFrame) : 0;
+    if (!insideFrameWindow(instance, frameNumber)) return;
+
+    // Both frames share one geometry: the rectangle's rows are counted with
+    // the source frame's height.
+    LogoRectangle destination = logoRectangleIn(instance, sourceFrame);
+    destination.frameBase = reinterpret_cast<uint8_t*>(destinationFrame.rows);
+    destination.pitch = destinationFrame.pitch;
+    const LogoRectangle source = logoRectangleIn(instance, sourceFrame);
+
+    correctColours(instance, destination);
+    const double blendFactor = blendFactorFor(instance, frameNumber);
+    resetPassState(instance);
+    const bool interpolating = blendFactor < 1.0 && interpolates(instance);
+
+    SceneMeasurement measurement;
+    if (interpolating) {
+        applyBorderGradient(instance, destination);
+        measurement = measureSceneChange(instance, destination);
+    }
+
+    std::FILE* trace = nullptr;
+    if (instance.debugOutput != 0) {
+        trace = openDebugTrace();
+        writeTraceHeader(trace, instance,
+                         TraceHeader{static_cast<int32_t>(frameNumber), blendFactor, measurement.diffNs,
+                                     measurement.diffEw, measurement.scenePercent});
+    }
+
+    if (interpolating && measurement.sceneChanged) {
+        runInterpolationPasses(instance, destination, measurement.firstPassWeight, trace);
+        // Taken before any smoothing, so every reusing frame starts again
+        // from the unsmoothed rebuild.
+        storeFill(instance, destination);
+    }
+
+    if (blendFactor < 1.0) {
+        if (!measurement.sceneChanged) reuseFill(instance, destination);
+        mapBlurBudgets(instance);
+        const int32_t iterations = fillBlurIterations(instance);
+        if (iterations != 0) {
+            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.passState,
+                         iterations);
+        }
+    }
+    closeDebugTrace(trace);
+
+    applyFinalBlend(instance, destination, source, blendFactor);
+    applyRectangleBlur(instance, destination);
+    addNoise(instance, destination);
+}
+
+int VD_CDECL runCallback(const FilterActivation* activation, const FilterFunctions*) {
+    processFrame(*activation);
+    return 0;
+}
+
+}  // namespace vanisk

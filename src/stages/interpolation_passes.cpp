@@ -1,0 +1,230 @@
+#include "stages/interpolation_passes.h"
+
+#include "stages/debug_trace.h"
+#include "stages/pixel_channels.h"
+#include "stages/scene_change.h"
+
+namespace vanisk {
+
+namespace {
+
+// A known partner: the nearest position along one direction whose passState
+// is not waiting.
+struct Partner {
+    int32_t distance;  // 0: the rectangle's edge came first
+    Channels colour;
+};
+
+// Why the second and third passes look for partners the way they do:
+// stepping outward from every waiting pixel costs as many steps as the run of
+// waiting pixels is long, for every pixel of the run. The passes visit rows
+// upward and each row rightward, so the nearest known pixel on each side can
+// be carried along instead:
+// - below and to the left lie pixels already visited, whose state is final
+//   for the pass: the last known row of each column and the last known column
+//   of the row are noted as the visit passes them;
+// - above and to the right lie pixels not yet visited, still in the state the
+//   pass found them in: the nearest known one is looked up once and holds
+//   until the visit passes it.
+// Either way the partner is the one that stepping outward would meet at that
+// moment of the pass.
+constexpr int32_t kUnknown = -1;
+
+// The known pixels met so far below each column, and the nearest known
+// pixels above, in the instance's scratch table (2 * maskWidth ints).
+struct ColumnPartners {
+    int32_t* lastBelow;   // row, or kUnknown when none
+    int32_t* nextAbove;   // row; maskHeight when none; at most the current row when not yet looked up
+};
+
+// Without an interior there is nothing to visit, and the scratch table
+// (maskWidth * maskHeight ints) might not hold the column partners.
+bool hasInterior(const LogoRectangle& frame) { return frame.width >= 3 && frame.height >= 3; }
+
+bool known(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, int32_t j) {
+    return instance.passState[tableIndex(frame, m, j)] != kStateWaiting;
+}
+
+ColumnPartners startColumnPartners(const FilterInstance& instance, const LogoRectangle& frame) {
+    ColumnPartners partners{instance.stageScratch, instance.stageScratch + frame.width};
+    for (int32_t j = 0; j < frame.width; ++j) {
+        partners.lastBelow[j] = known(instance, frame, 0, j) ? 0 : kUnknown;
+        partners.nextAbove[j] = 0;
+    }
+    return partners;
+}
+
+Partner partnerAt(const LogoRectangle& frame, int32_t distance, int32_t m, int32_t j) {
+    return Partner{distance, splitPixel(*rectanglePixel(frame, m, j))};
+}
+
+Partner partnerBelow(const LogoRectangle& frame, const ColumnPartners& partners, int32_t m, int32_t j) {
+    const int32_t row = partners.lastBelow[j];
+    return row == kUnknown ? Partner{0, {}} : partnerAt(frame, m - row, row, j);
+}
+
+Partner partnerAbove(const FilterInstance& instance, const LogoRectangle& frame, const ColumnPartners& partners,
+                     int32_t m, int32_t j) {
+    int32_t& row = partners.nextAbove[j];
+    if (row <= m) {
+        row = m + 1;
+        while (row < frame.height && !known(instance, frame, row, j)) ++row;
+    }
+    return row == frame.height ? Partner{0, {}} : partnerAt(frame, row - m, row, j);
+}
+
+// The row's counterpart of ColumnPartners: one visit of row m, left to right.
+struct RowPartners {
+    int32_t lastLeft;   // column, or kUnknown when none
+    int32_t nextRight;  // column; maskWidth when none; at most the current column when not yet looked up
+};
+
+RowPartners startRowPartners(const FilterInstance& instance, const LogoRectangle& frame, int32_t m) {
+    return RowPartners{known(instance, frame, m, 0) ? 0 : kUnknown, 0};
+}
+
+Partner partnerLeft(const LogoRectangle& frame, const RowPartners& partners, int32_t m, int32_t j) {
+    return partners.lastLeft == kUnknown ? Partner{0, {}} : partnerAt(frame, j - partners.lastLeft, m, partners.lastLeft);
+}
+
+Partner partnerRight(const FilterInstance& instance, const LogoRectangle& frame, RowPartners& partners, int32_t m,
+                     int32_t j) {
+    int32_t& column = partners.nextRight;
+    if (column <= j) {
+        column = j + 1;
+        while (column < frame.width && !known(instance, frame, m, column)) ++column;
+    }
+    return column == frame.width ? Partner{0, {}} : partnerAt(frame, column - j, m, column);
+}
+
+int32_t contrastDifference(int32_t below, int32_t above, int32_t left, int32_t right) {
+    return absoluteDifference(below, above) - absoluteDifference(left, right);
+}
+
+// True when every channel of d lies above the bound.
+bool allAbove(const Channels& d, int64_t bound) { return d.red > bound && d.green > bound && d.blue > bound; }
+bool allBelow(const Channels& d, int64_t bound) { return d.red < bound && d.green < bound && d.blue < bound; }
+
+int32_t fourWayChannel(int32_t below, int32_t dB, int32_t above, int32_t dA, int32_t right, int32_t dR, int32_t left,
+                       int32_t dL) {
+    return (below * dA + above * dB + right * dL + left * dR) / (dB + dA + dR + dL);
+}
+
+}  // namespace
+
+int32_t secondPassWeightAfter(int32_t firstPassWeight) {
+    return firstPassWeight == kVerticalWeight ? kHorizontalWeight : kVerticalWeight;
+}
+
+void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight) {
+    for (int32_t m = 1; m <= frame.height - 2; ++m) {
+        for (int32_t j = 1; j <= frame.width - 2; ++j) {
+            const std::size_t k = tableIndex(frame, m, j);
+            if (instance.keepMask[k] != 0) continue;
+            const NeighbourSpan& span = instance.neighbourSpans[k];
+            // Partners are keep pixels, which no pass rewrites.
+            const bool vertical = weight == kVerticalWeight;
+            const int32_t dp = vertical ? span.downDistance : span.rightDistance;
+            const int32_t dq = vertical ? span.upDistance : span.leftDistance;
+            const Channels p = splitPixel(*pixelAtOffset(frame, vertical ? span.downOffset : span.rightOffset));
+            const Channels q = splitPixel(*pixelAtOffset(frame, vertical ? span.upOffset : span.leftOffset));
+            if (!agreeWithin(p, q, instance.t1)) continue;
+            *rectanglePixel(frame, m, j) = composePixel(pairInterpolation(p, dp, q, dq));
+            instance.passState[k] = kStateFirstPass;
+        }
+    }
+}
+
+void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight) {
+    if (!hasInterior(frame)) return;
+    const bool vertical = weight == kVerticalWeight;
+    const ColumnPartners columns = startColumnPartners(instance, frame);
+    for (int32_t m = 1; m <= frame.height - 2; ++m) {
+        RowPartners row = startRowPartners(instance, frame, m);
+        for (int32_t j = 1; j <= frame.width - 2; ++j) {
+            const std::size_t k = tableIndex(frame, m, j);
+            if (instance.passState[k] == kStateWaiting) {
+                // Below and above, or right and left; a pixel written earlier
+                // in this pass already counts as known.
+                const Partner p = vertical ? partnerBelow(frame, columns, m, j) : partnerRight(instance, frame, row, m, j);
+                const Partner q = vertical ? partnerAbove(instance, frame, columns, m, j) : partnerLeft(frame, row, m, j);
+                if (p.distance != 0 && q.distance != 0 && agreeWithin(p.colour, q.colour, instance.t2)) {
+                    *rectanglePixel(frame, m, j) =
+                        composePixel(pairInterpolation(p.colour, p.distance, q.colour, q.distance));
+                    instance.passState[k] = kStateSecondPass;
+                }
+            }
+            if (instance.passState[k] != kStateWaiting) {
+                columns.lastBelow[j] = m;
+                row.lastLeft = j;
+            }
+        }
+    }
+}
+
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame) {
+    // The comparisons take t3 and its negation in 64 bits, so a threshold of
+    // INT32_MIN from the defaults file cannot overflow.
+    const int64_t threshold = instance.t3;
+    if (!hasInterior(frame)) return;
+    // No state changes in this pass, so the partners are those of the states
+    // the second pass left.
+    const ColumnPartners columns = startColumnPartners(instance, frame);
+    for (int32_t m = 1; m <= frame.height - 2; ++m) {
+        RowPartners row = startRowPartners(instance, frame, m);
+        for (int32_t j = 1; j <= frame.width - 2; ++j) {
+            if (instance.passState[tableIndex(frame, m, j)] != kStateWaiting) {
+                columns.lastBelow[j] = m;
+                row.lastLeft = j;
+                continue;
+            }
+            const Partner below = partnerBelow(frame, columns, m, j);
+            const Partner above = partnerAbove(instance, frame, columns, m, j);
+            const Partner right = partnerRight(instance, frame, row, m, j);
+            const Partner left = partnerLeft(frame, row, m, j);
+            if (below.distance == 0 || above.distance == 0 || right.distance == 0 || left.distance == 0) continue;
+
+            // Vertical contrast minus horizontal contrast, per channel.
+            const Channels d{
+                contrastDifference(below.colour.red, above.colour.red, left.colour.red, right.colour.red),
+                contrastDifference(below.colour.green, above.colour.green, left.colour.green, right.colour.green),
+                contrastDifference(below.colour.blue, above.colour.blue, left.colour.blue, right.colour.blue)};
+            enum class Rule { FourWay, Horizontal, Vertical } rule = Rule::FourWay;
+            if (allAbove(d, threshold)) rule = Rule::Horizontal;
+            // Tested second, so it wins when both hold (only with t3 negative).
+            if (allBelow(d, -threshold)) rule = Rule::Vertical;
+
+            Channels colour{};
+            if (rule == Rule::Vertical) {
+                colour = pairInterpolation(below.colour, below.distance, above.colour, above.distance);
+            } else if (rule == Rule::Horizontal) {
+                colour = pairInterpolation(right.colour, right.distance, left.colour, left.distance);
+            } else {
+                const int32_t dB = below.distance, dA = above.distance, dR = right.distance, dL = left.distance;
+                colour = Channels{fourWayChannel(below.colour.red, dB, above.colour.red, dA, right.colour.red, dR,
+                                                 left.colour.red, dL),
+                                  fourWayChannel(below.colour.green, dB, above.colour.green, dA, right.colour.green, dR,
+                                                 left.colour.green, dL),
+                                  fourWayChannel(below.colour.blue, dB, above.colour.blue, dA, right.colour.blue, dR,
+                                                 left.colour.blue, dL)};
+            }
+            // No state: a pixel of this pass never serves as another's partner.
+            *rectanglePixel(frame, m, j) = composePixel(colour);
+        }
+    }
+}
+
+void runInterpolationPasses(FilterInstance& instance, const LogoRectangle& frame, int32_t firstPassWeight,
+                            std::FILE* trace) {
+    runFirstPass(instance, frame, firstPassWeight);
+    writeFirstPassBlock(trace, instance, firstPassWeight);
+    const int32_t secondPassWeight = secondPassWeightAfter(firstPassWeight);
+    runSecondPass(instance, frame, secondPassWeight);
+    writeSecondPassBlock(trace, instance, secondPassWeight);
+    runThirdPass(instance, frame);
+    // The third pass writes no state, so this block repeats the one before;
+    // the heading is the second pass's, as the trace has always read.
+    writeSecondPassBlock(trace, instance, secondPassWeight);
+}
+
+}  // namespace vanisk

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "video/frame_relay.h"
+
+namespace vanisk::cli {
+namespace {
+
+// Frames numbered 1..count, each filled with its number; the filter adds 1000.
+struct NumberedFrames {
+    explicit NumberedFrames(uint32_t frames) : count(frames) {}
+
+    uint32_t count;
+    uint32_t nextRead = 1;
+    std::vector<uint32_t> written;
+    uint64_t lastProgress = 0;
+    uint32_t failReadAt = 0;   // 0: never
+    uint32_t failWriteAt = 0;  // 0: never
+
+    FrameStages stages() {
+        FrameStages s;
+        s.read = [this](uint32_t* frame) {
+            if (nextRead == failReadAt) throw std::runtime_error("read failed");
+            if (nextRead > count) return false;
+            frame[0] = frame[1] = nextRead++;
+            return true;
+        };
+        s.process = [](const uint32_t* source, uint32_t* destination) {
+            destination[0] = source[0] + 1000;
+            destination[1] = source[1] + 1000;
+        };
+        s.write = [this](const uint32_t* frame) {
+            if (frame[0] - 1000 == failWriteAt) throw std::runtime_error("write failed");
+            EXPECT_EQ(frame[0], frame[1]);
+            written.push_back(frame[0]);
+        };
+        s.progress = [this](uint64_t done) { lastProgress = done; };
+        return s;
+    }
+};
+
+TEST(FrameRelay, FiltersEveryFrameOnceAndInOrder) {
+    NumberedFrames frames(100);
+    EXPECT_EQ(relayFrames(2, frames.stages()), 100u);
+    ASSERT_EQ(frames.written.size(), 100u);
+    for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(frames.written[i], 1001 + i);
+    EXPECT_EQ(frames.lastProgress, 100u);
+}
+
+TEST(FrameRelay, SourceAndDestinationBuffersMayDifferInSize) {
+    std::vector<uint32_t> written;
+    uint32_t next = 1;
+    FrameStages stages;
+    stages.read = [&](uint32_t* frame) {
+        if (next > 20) return false;
+        frame[4] = next++;  // the last word of a five-word buffer
+        return true;
+    };
+    stages.process = [](const uint32_t* source, uint32_t* destination) { destination[1] = source[4] + 1000; };
+    stages.write = [&](const uint32_t* frame) { written.push_back(frame[1]); };
+    EXPECT_EQ(relayFrames(5, 2, stages), 20u);
+    ASSERT_EQ(written.size(), 20u);
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(written[i], 1001 + i);
+}
+
+TEST(FrameRelay, NoFrameIsNoWork) {
+    NumberedFrames frames(0);
+    EXPECT_EQ(relayFrames(2, frames.stages()), 0u);
+    EXPECT_TRUE(frames.written.empty());
+}
+
+TEST(FrameRelay, AReadFailureStopsTheRunAndIsRethrown) {
+    NumberedFrames frames(100);
+    frames.failReadAt = 30;
+    EXPECT_THROW(relayFrames(2, frames.stages()), std::runtime_error);
+    EXPECT_LE(frames.written.size(), 29u);
+}
+
+TEST(FrameRelay, AWriteFailureStopsTheRunAndIsRethrown) {
+    NumberedFrames frames(1000);
+    frames.failWriteAt = 10;
+    try {
+        relayFrames(2, frames.stages());
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "write failed");
+    }
+    EXPECT_EQ(frames.written.size(), 9u);
+    EXPECT_LT(frames.nextRead, 100u);  // reading stopped soon after
+}
+
+}  // namespace
+}  // namespace vanisk::cli

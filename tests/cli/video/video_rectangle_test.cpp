@@ -1,0 +1,317 @@
+// The rectangle-only path of vanisk run on yuv420p video: the crop around
+// the logo, its conversion back into the frame, and that the filter's
+// rectangle comes out exactly as on the full-frame path.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/argument_list.h"
+#include "plugin/frame_filter.h"
+#include "plugin/plugin_host.h"
+#include "video/rectangle_frames.h"
+#include "settings/settings.h"
+#include "support/video_fixtures.h"
+#include "video/video_pipeline.h"
+#include "video/video_render.h"
+
+namespace vanisk::test {
+namespace {
+
+using cli::CropRectangle;
+using cli::LogoRectangle;
+
+bool sameCrop(const CropRectangle& a, const CropRectangle& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+TEST(RectangleCrop, WidensToEvenEdgesInsideTheFrame) {
+    struct Case {
+        LogoRectangle logo;
+        bool taken;
+        CropRectangle crop;
+    };
+    const Case cases[] = {
+        {{20, 10, 16, 12}, true, {20, 10, 16, 12}},  // even already
+        {{21, 11, 16, 12}, true, {20, 10, 18, 14}},  // odd corner: one more column and row each side
+        {{21, 11, 15, 11}, true, {20, 10, 16, 12}},
+        {{47, 35, 17, 13}, true, {46, 34, 18, 14}},  // against the far edges
+        {{0, 0, 64, 48}, true, {0, 0, 64, 48}},      // the whole frame
+        {{-1, 0, 16, 12}, false, {}},                // outside: the full path reports it
+        {{50, 0, 16, 12}, false, {}},
+        {{0, 40, 16, 12}, false, {}},
+        {{0, 0, 0, 12}, false, {}},
+    };
+    for (const Case& c : cases) {
+        CropRectangle crop;
+        const bool taken = cli::evenCropAround(c.logo, 64, 48, crop);
+        EXPECT_EQ(taken, c.taken) << c.logo.x << "," << c.logo.y;
+        if (taken && c.taken) {
+            EXPECT_TRUE(sameCrop(crop, c.crop)) << crop.x << "," << crop.y << " " << crop.width;
+        }
+    }
+    CropRectangle crop;
+    EXPECT_FALSE(cli::evenCropAround({0, 0, 4, 4}, 63, 48, crop));  // an odd frame has no 4:2:0 crop
+}
+
+// Smooth colours, where ffmpeg's chroma filter and a 2x2 average agree.
+std::vector<uint32_t> gradientPicture(int width, int height) {
+    std::vector<uint32_t> picture(static_cast<std::size_t>(width * height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const uint32_t red = static_cast<uint32_t>(column * 255 / (width - 1));
+            const uint32_t green = static_cast<uint32_t>(row * 255 / (height - 1));
+            const uint32_t blue = static_cast<uint32_t>(200 - column - row);
+            picture[static_cast<std::size_t>(row * width + column)] = 0xff000000u | red << 16 | green << 8 | blue;
+        }
+    }
+    return picture;
+}
+
+TEST(RectanglePaste, ConvertsAsFfmpegDoes) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const int width = 64, height = 48;
+    const std::vector<uint32_t> picture = gradientPicture(width, height);
+    std::vector<uint8_t> bytes(picture.size() * 4);
+    std::memcpy(bytes.data(), picture.data(), bytes.size());
+    writeFile(folder.file("in.bgra"), bytes);
+    const CommandResult converted =
+        runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "rawvideo", "-pix_fmt", "bgra",
+                    "-s", "64x48", "-i", "file:" + folder.file("in.bgra"), "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                    "pipe:1"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    ASSERT_EQ(converted.out.size(), cli::yuv420FrameBytes(width, height));
+
+    std::vector<uint8_t> ours(cli::yuv420FrameBytes(width, height));
+    cli::pasteBgraIntoYuv420(picture.data(), {0, 0, width, height}, ours.data(), width, height);
+    int worst = 0;
+    for (std::size_t at = 0; at < ours.size(); ++at) {
+        worst = std::max(worst, std::abs(int{ours[at]} - int{static_cast<uint8_t>(converted.out[at])}));
+    }
+    EXPECT_LE(worst, 1);
+}
+
+TEST(RectanglePaste, WritesOnlyTheCrop) {
+    const int width = 16, height = 8;
+    const CropRectangle crop{4, 2, 6, 4};
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(crop.width * crop.height), 0xffffffffu);  // white
+    pixels[0] = 0xff000000u;  // a black top-left corner
+    std::vector<uint8_t> frame(cli::yuv420FrameBytes(width, height), 0x77);
+    cli::pasteBgraIntoYuv420(pixels.data(), crop, frame.data(), width, height);
+
+    const std::size_t chromaPlane = static_cast<std::size_t>(width * height / 4);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const bool inside = row >= crop.y && row < crop.y + crop.height && column >= crop.x &&
+                                column < crop.x + crop.width;
+            const uint8_t expected = !inside ? 0x77 : (row == crop.y && column == crop.x) ? 16 : 235;
+            EXPECT_EQ(frame[static_cast<std::size_t>(row * width + column)], expected) << row << "," << column;
+        }
+    }
+    for (int row = 0; row < height / 2; ++row) {
+        for (int column = 0; column < width / 2; ++column) {
+            const bool inside = row >= crop.y / 2 && row < (crop.y + crop.height) / 2 && column >= crop.x / 2 &&
+                                column < (crop.x + crop.width) / 2;
+            const std::size_t at = static_cast<std::size_t>(width * height + row * width / 2 + column);
+            EXPECT_EQ(frame[at], inside ? 128 : 0x77) << "U " << row << "," << column;
+            EXPECT_EQ(frame[at + chromaPlane], inside ? 128 : 0x77) << "V " << row << "," << column;
+        }
+    }
+}
+
+cli::RenderJob jobFor(const std::string& input, const std::vector<std::string>& settings) {
+    cli::RenderJob job;
+    job.input = input;
+    cli::ArgumentList arguments(settings);
+    while (!arguments.done()) {
+        if (!cli::takeSettingsOption(arguments, job.filter.settings)) throw std::runtime_error("not a setting");
+    }
+    job.filter.seed = 7;
+    return job;
+}
+
+// The filter's output inside the crop, frame after frame, on the full-frame
+// path: whole BGRA frames through a filter of the frame's size.
+std::string fullFrameRectangles(cli::PluginModule& plugin, const cli::RenderJob& job, const cli::VideoFacts& facts,
+                                const CropRectangle& crop) {
+    const cli::FfmpegTools tools = cli::findFfmpegTools();
+    cli::FrameFilter filter(plugin, job.filter, facts.width, facts.height);
+    cli::FrameDecoder decoder(tools, job.input, facts);
+    const std::size_t pixels = static_cast<std::size_t>(facts.width * facts.height);
+    std::vector<uint32_t> source(pixels), destination(pixels);
+    std::string rectangles;
+    while (decoder.next(source.data())) {
+        filter.process(source.data(), destination.data());
+        for (int row = crop.y; row < crop.y + crop.height; ++row) {
+            const uint32_t* start = destination.data() + row * facts.width + crop.x;
+            rectangles.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(crop.width) * 4);
+        }
+    }
+    filter.end();
+    return rectangles;
+}
+
+// The same on the rectangle-only path: the decoder's BGRA crop through a
+// filter of the crop's size.
+std::string cropRectangles(cli::PluginModule& plugin, const cli::RectangleOnly& plan, const cli::RenderJob& job,
+                           const cli::VideoFacts& facts) {
+    const cli::FfmpegTools tools = cli::findFfmpegTools();
+    cli::FrameFilter filter(plugin, plan.filter, plan.crop.width, plan.crop.height);
+    cli::DecodeOptions options;
+    options.crop = plan.crop;
+    cli::FrameDecoder decoder(tools, job.input, facts, options);
+    std::vector<uint8_t> yuv(cli::yuv420FrameBytes(facts.width, facts.height));
+    const std::size_t pixels = static_cast<std::size_t>(plan.crop.width * plan.crop.height);
+    std::vector<uint32_t> source(pixels), destination(pixels);
+    std::string rectangles;
+    while (decoder.next(yuv.data())) {
+        if (!decoder.nextCrop(source.data())) throw std::runtime_error("a frame without its crop");
+        filter.process(source.data(), destination.data());
+        rectangles.append(reinterpret_cast<const char*>(destination.data()), pixels * 4);
+    }
+    filter.end();
+    return rectangles;
+}
+
+TEST(RectangleOnlyRun, FiltersTheRectangleExactlyAsTheFullFrame) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 12);
+    const cli::VideoFacts facts = probe(folder.file("in.mp4"));
+    ASSERT_EQ(facts.pixelFormat, "yuv420p");
+    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
+
+    struct Case {
+        std::vector<std::string> settings;
+        CropRectangle crop;
+    };
+    const Case cases[] = {
+        {{"--x", "20", "--y", "10"}, {20, 10, 16, 12}},
+        {{"--x", "31", "--y", "17", "--alpha", "120", "--noise", "6"}, {30, 16, 18, 14}},
+        {{"--x", "33", "--y", "5", "--side", "2", "--feather", "3", "--alpha", "0"}, {32, 4, 18, 14}},
+        // Past the right and bottom edges: the start's lowered position.
+        {{"--x", "60", "--y", "45", "--scene", "20"}, {48, 36, 16, 12}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> settings{"--logo", logo};
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        const cli::RenderJob job = jobFor(folder.file("in.mp4"), settings);
+        const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
+        ASSERT_TRUE(plan.has_value()) << settings[3];
+        EXPECT_TRUE(sameCrop(plan->crop, c.crop)) << plan->crop.x << "," << plan->crop.y << " " << plan->crop.width
+                                                  << "x" << plan->crop.height;
+        const std::string full = fullFrameRectangles(plugin, job, facts, plan->crop);
+        const std::string cropped = cropRectangles(plugin, *plan, job, facts);
+        EXPECT_EQ(full.size(), 12u * static_cast<std::size_t>(plan->crop.width * plan->crop.height) * 4);
+        EXPECT_TRUE(full == cropped) << "settings " << settings[3] << " " << settings[5];
+    }
+}
+
+TEST(RectangleOnlyRun, TakenOnlyForYuv420pOutputOfEvenYuv420pClips) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 2);
+    makeClip(folder.file("odd.mp4"), 2, "63x47", false, {"-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    makeClip(folder.file("rgb.mkv"), 2, "64x48", false, {"-c:v", "ffv1", "-pix_fmt", "bgr0"});
+    for (const char* matrix : {"bt709", "smpte170m"}) {
+        makeClip(folder.file(std::string(matrix) + ".mp4"), 2, "64x48", false,
+                 {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-colorspace", matrix});
+    }
+    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
+    struct Case {
+        std::string clip;
+        std::string codec;
+        std::string pixelFormat;
+        std::string trace;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"in.mp4", "libx264", "", "", true},
+        {"in.mp4", "ffv1", "yuv420p", "", true},
+        {"in.mp4", "ffv1", "", "", false},             // bgr0
+        {"in.mp4", "libx264", "yuv444p", "", false},
+        {"in.mp4", "libx264", "", "trace.txt", false}, // the trace tells of full frames
+        {"odd.mp4", "libx264", "", "", false},
+        {"rgb.mkv", "libx264", "", "", false},         // not a yuv420p source
+        {"bt709.mp4", "libx264", "", "", false},       // decoded to BGRA with another matrix
+        {"smpte170m.mp4", "libx264", "", "", true},
+    };
+    for (const Case& c : cases) {
+        cli::RenderJob job = jobFor(folder.file(c.clip), {"--logo", logo, "--x", "20", "--y", "10"});
+        job.encoder.codec = c.codec;
+        job.encoder.pixelFormat = c.pixelFormat;
+        if (!c.trace.empty()) job.filter.traceFile = folder.file(c.trace);
+        EXPECT_EQ(cli::planRectangleOnly(plugin, job, probe(folder.file(c.clip))).has_value(), c.taken)
+            << c.clip << " " << c.codec << " " << c.pixelFormat << " " << c.trace;
+    }
+}
+
+// The frames as raw yuv420p bytes, as decoded.
+std::string decodeYuv(const std::string& path) {
+    const CommandResult result = runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
+                                             "file:" + path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
+                                             "-pix_fmt", "yuv420p", "pipe:1"});
+    if (result.status != 0) throw std::runtime_error("ffmpeg could not decode " + path + ": " + result.err);
+    return result.out;
+}
+
+// A lossless yuv420p output holds the decoded frames outside the crop and the
+// full-frame path's filtered rectangle, converted, inside it.
+TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglePasted) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 10, "64x48", true);
+    const std::string decoded = decodeFrames(folder.file("in.mp4"));
+    writeFile(folder.file("in.bgra"), std::vector<uint8_t>(decoded.begin(), decoded.end()));
+    const std::vector<std::string> settings{"--logo", logo, "--x", "31", "--y", "17", "--alpha", "100", "--seed", "7"};
+    std::vector<std::string> raw{"run"};
+    raw.insert(raw.end(), settings.begin(), settings.end());
+    raw.insert(raw.end(), {"--raw", "64x48", folder.file("in.bgra"), folder.file("out.bgra")});
+    ASSERT_EQ(runVanisk(raw).status, 0);
+    std::vector<std::string> video{"run"};
+    video.insert(video.end(), settings.begin(), settings.end());
+    video.insert(video.end(), {"--codec", "ffv1", "--pix-fmt", "yuv420p", folder.file("in.mp4"), folder.file("out.mkv")});
+    const CommandResult result = runVanisk(video);
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const cli::VideoFacts in = probe(folder.file("in.mp4"));
+    const cli::VideoFacts out = probe(folder.file("out.mkv"));
+    EXPECT_EQ(countFrames(folder.file("out.mkv")), 10);
+    EXPECT_EQ(out.pixelFormat, "yuv420p");
+    EXPECT_NEAR(out.duration, in.duration, 0.002);
+    ASSERT_EQ(out.otherStreams.size(), 1u);
+
+    const CropRectangle crop{30, 16, 18, 14};
+    std::string expected = decodeYuv(folder.file("in.mp4"));
+    const std::string filtered = readFile(folder.file("out.bgra"));
+    const std::size_t yuvBytes = cli::yuv420FrameBytes(64, 48);
+    ASSERT_EQ(expected.size(), 10 * yuvBytes);
+    ASSERT_EQ(filtered.size(), 10u * 64 * 48 * 4);
+    std::vector<uint32_t> rectangle(static_cast<std::size_t>(crop.width * crop.height));
+    for (std::size_t frame = 0; frame < 10; ++frame) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(filtered.data() + frame * 64 * 48 * 4);
+        for (int row = 0; row < crop.height; ++row) {
+            std::memcpy(rectangle.data() + row * crop.width, pixels + (crop.y + row) * 64 + crop.x,
+                        static_cast<std::size_t>(crop.width) * 4);
+        }
+        cli::pasteBgraIntoYuv420(rectangle.data(), crop, reinterpret_cast<uint8_t*>(expected.data() + frame * yuvBytes),
+                                 64, 48);
+    }
+    const std::string got = decodeYuv(folder.file("out.mkv"));
+    ASSERT_EQ(got.size(), expected.size());
+    std::size_t differing = 0, first = got.size();
+    for (std::size_t at = 0; at < got.size() && at < expected.size(); ++at) {
+        if (got[at] != expected[at]) {
+            if (first == got.size()) first = at;
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "first at frame " << first / yuvBytes << " byte " << first % yuvBytes;
+}
+
+}  // namespace
+}  // namespace vanisk::test

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "filter/start_end_callbacks.h"
+#include "stages/final_stages.h"
+#include "stages/noise_generator.h"
+#include "filter/run_callback.h"
+#include "support/processing_scenario.h"
+#include "support/test_support.h"
+
+namespace vanisk::test {
+namespace {
+
+constexpr uint32_t kTop = 0xAB000000u;
+
+struct BlendCase {
+    const char* name;
+    int32_t correctionMode;
+    double blendFactor;
+    uint32_t expected;  // the masked centre afterwards
+};
+
+class FinalBlend : public ::testing::TestWithParam<BlendCase> {};
+
+// A 3 x 3 rectangle with its centre masked: current colour (100, 20, 255),
+// source and corrected colour both (201, 10, 0).
+TEST_P(FinalBlend, MixesMaskedPixelsWithTheReference) {
+    const BlendCase& c = GetParam();
+    Scenario s(3, 3);
+    s.useMask({"...", ".#.", "..."});
+    s.startOrFail();
+    s.instance->correctionMode = c.correctionMode;
+    s.instance->correctedColours[4] = RgbColour{201, 10, 0};
+    for (uint32_t& pixel : s.source.topDown) pixel = kTop | rgb(201, 10, 0);
+    for (uint32_t& pixel : s.destination.topDown) pixel = kTop | rgb(100, 20, 255);
+    const LogoRectangle destination = s.rectangle();
+    const LogoRectangle source = logoRectangleIn(*s.instance, s.source.record);
+    applyFinalBlend(*s.instance, destination, source, c.blendFactor);
+    EXPECT_EQ(s.out(1, 1), c.expected);
+    for (int m = 0; m < 3; ++m) {
+        for (int j = 0; j < 3; ++j) {
+            if (m == 1 && j == 1) continue;
+            EXPECT_EQ(s.out(m, j), kTop | rgb(100, 20, 255)) << "keep pixel blended";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalBlend,
+    ::testing::Values(
+        // trunc(201 * 0.5 + 0.5 * 100) = 150; green 15; blue 127.5 -> 127
+        BlendCase{"SourceHalf", 0, 0.5, rgb(150, 15, 127)}, BlendCase{"SourceZero", 0, 0.0, kTop | rgb(100, 20, 255)},
+        BlendCase{"SourceOne", 0, 1.0, kTop | rgb(100, 20, 255)},
+        BlendCase{"SourceAboveOne", 0, 1.5, kTop | rgb(100, 20, 255)},
+        BlendCase{"TableHalf", 1, 0.5, rgb(150, 15, 127)}, BlendCase{"TableOne", 1, 1.0, rgb(201, 10, 0)},
+        BlendCase{"TableZero", 1, 0.0, kTop | rgb(100, 20, 255)}, BlendCase{"RatioOne", 2, 1.0, rgb(201, 10, 0)},
+        BlendCase{"RatioAboveOne", 2, 1.5, kTop | rgb(100, 20, 255)},
+        BlendCase{"RatioNegative", 2, -0.5, kTop | rgb(100, 20, 255)}),
+    [](const ::testing::TestParamInfo<BlendCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The whole frame path for each correction mode and strength: a 3 x 3 logo
+// whose centre shows grey 150, 100 over black and 200 over white, in grey 60
+// surroundings that the passes fill in.
+struct StrengthCase {
+    const char* name;
+    int correctionMode;
+    int32_t alpha;
+    uint32_t expected;
+};
+
+class StrengthAndCorrection : public ::testing::TestWithParam<StrengthCase> {};
+
+TEST_P(StrengthAndCorrection, GivesTheCentre) {
+    const StrengthCase& c = GetParam();
+    Scenario s(5, 5);
+    Picture black(3, 3, 0);
+    black.at(1, 1) = grey(100);
+    Picture white(3, 3, 0xffffff);
+    white.at(1, 1) = grey(200);
+    const Picture mask = maskPicture({"...", ".#.", "..."});
+    if (c.correctionMode == 0) s.writeSet({{'2', mask}}, '2');
+    if (c.correctionMode == 1) s.writeSet({{'0', black}, {'2', mask}}, '0');
+    if (c.correctionMode == 2) s.writeSet({{'0', black}, {'1', white}, {'2', mask}}, '0');
+    s.instance->logoX = 1;
+    s.instance->logoY = 1;
+    s.instance->alpha = c.alpha;
+    s.instance->whiteLevel = 230;
+    s.instance->t1 = 10;
+    s.startOrFail();
+    ASSERT_EQ(s.instance->correctionMode, c.correctionMode);
+    for (uint32_t& pixel : s.source.topDown) pixel = grey(60);
+    s.in(1, 1) = grey(150);
+    s.run(0);
+    EXPECT_EQ(s.out(1, 1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrengthAndCorrection,
+                         ::testing::Values(
+                             // alpha 0: the fill alone
+                             StrengthCase{"NoCorrectionAlpha0", 0, 0, grey(60)},
+                             StrengthCase{"TableAlpha0", 1, 0, grey(60)}, StrengthCase{"RatioAlpha0", 2, 0, grey(60)},
+                             // alpha 128: trunc(reference * 128/255 + (1 - 128/255) * 60)
+                             StrengthCase{"NoCorrectionAlpha128", 0, 128, grey(105)},  // reference: the source 150
+                             StrengthCase{"TableAlpha128", 1, 128, grey(74)},          // reference: table entry 88
+                             StrengthCase{"RatioAlpha128", 2, 128, grey(94)},          // reference: ratio 128
+                             // alpha 255: the source as copied, or the corrected colour
+                             StrengthCase{"NoCorrectionAlpha255", 0, 255, grey(150)},
+                             StrengthCase{"TableAlpha255", 1, 255, grey(88)},
+                             StrengthCase{"RatioAlpha255", 2, 255, grey(128)}),
+                         [](const ::testing::TestParamInfo<StrengthCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
+
+// The rectangle blur runs whatever the blend factor, for bb above 0 only.
+struct RectangleBlurCase {
+    int32_t bb;
+    uint32_t centre;
+};
+
+class RectangleBlur : public ::testing::TestWithParam<RectangleBlurCase> {};
+
+TEST_P(RectangleBlur, SmoothsAtAlpha255) {
+    Scenario s(3, 3);
+    s.useMask({"...", "...", "..."});
+    s.instance->alpha = 255;
+    s.instance->bb = GetParam().bb;
+    s.startOrFail();
+    s.fillSource({{0, grey(30), 0}, {grey(10), kTop | grey(99), grey(20)}, {0, grey(41), 0}});
+    s.run(0);
+    EXPECT_EQ(s.out(1, 1), GetParam().centre);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RectangleBlur,
+                         ::testing::Values(RectangleBlurCase{1, grey(25)},            // featherMap is bb = 1
+                                           RectangleBlurCase{0, kTop | grey(99)},     // no blur
+                                           RectangleBlurCase{-1, kTop | grey(99)}));  // negative: no blur
+
+// Noise over an 8 x 8 rectangle of mid grey, at alpha 255 so nothing else
+// changes it.
+class Noise : public ::testing::Test {
+protected:
+    Scenario s{8, 8};
+
+    void startWithNoise(int32_t level, uint32_t fill) {
+        s.useMask({"........", "........", "........", "........", "........", "........", "........", "........"});
+        s.instance->alpha = 255;
+        s.instance->noiseLevel = level;
+        ASSERT_EQ(s.start(), 0);
+        for (uint32_t& pixel : s.source.topDown) pixel = kTop | fill;
+    }
+
+    std::vector<uint32_t> runSeeded(uint32_t seed) {
+        seedNoiseGenerator(seed);
+        s.run(0);
+        std::vector<uint32_t> out;
+        for (int m = 0; m < 8; ++m) {
+            for (int j = 0; j < 8; ++j) out.push_back(s.out(m, j));
+        }
+        return out;
+    }
+};
+
+// Three draws per pixel, R then G then B, rows from the bottom up, each row
+// left to right; offset (number mod 2n) - n.
+TEST_F(Noise, OffsetsFollowTheGeneratorInPixelOrder) {
+    startWithNoise(2, grey(128));
+    const std::vector<uint32_t> out = runSeeded(1234);
+    seedNoiseGenerator(1234);
+    std::set<int> offsets;
+    for (const uint32_t pixel : out) {
+        const int red = 128 + nextNoiseRandom() % 4 - 2;
+        const int green = 128 + nextNoiseRandom() % 4 - 2;
+        const int blue = 128 + nextNoiseRandom() % 4 - 2;
+        EXPECT_EQ(pixel, rgb(red, green, blue));  // top byte 0
+        offsets.insert(red - 128);
+        offsets.insert(green - 128);
+        offsets.insert(blue - 128);
+    }
+    EXPECT_EQ(offsets, (std::set<int>{-2, -1, 0, 1}));
+    EXPECT_EQ(runSeeded(1234), out);
+    EXPECT_NE(runSeeded(99), out);
+}
+
+TEST_F(Noise, LevelOneMovesByMinusOneOrZero) {
+    startWithNoise(1, grey(128));
+    std::set<int> offsets;
+    for (const uint32_t pixel : runSeeded(7)) {
+        offsets.insert(static_cast<int>(pixel >> 16 & 0xff) - 128);
+        offsets.insert(static_cast<int>(pixel & 0xff) - 128);
+    }
+    EXPECT_EQ(offsets, (std::set<int>{-1, 0}));
+}
+
+TEST_F(Noise, ChannelsAreClamped) {
+    startWithNoise(3, rgb(0, 255, 1));
+    std::set<uint32_t> reds, greens, blues;
+    for (const uint32_t pixel : runSeeded(5)) {
+        reds.insert(pixel >> 16 & 0xff);
+        greens.insert(pixel >> 8 & 0xff);
+        blues.insert(pixel & 0xff);
+    }
+    EXPECT_EQ(reds, (std::set<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(greens, (std::set<uint32_t>{252, 253, 254, 255}));
+    EXPECT_EQ(blues, (std::set<uint32_t>{0, 1, 2, 3}));
+}
+
+// Levels outside 1 .. 2^30 - 1 add no noise and draw nothing.
+class NoiseOutOfRange : public Noise, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(NoiseOutOfRange, AddsNothing) {
+    startWithNoise(GetParam(), grey(128));
+    seedNoiseGenerator(42);
+    const int firstDraw = nextNoiseRandom();
+    const std::vector<uint32_t> out = runSeeded(42);
+    for (const uint32_t pixel : out) EXPECT_EQ(pixel, kTop | grey(128));
+    EXPECT_EQ(nextNoiseRandom(), firstDraw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, NoiseOutOfRange, ::testing::Values(0, -1, INT32_MIN, 1 << 30, INT32_MAX));
+
+TEST_F(Noise, LargestLevelStillWorks) {
+    startWithNoise((1 << 30) - 1, grey(128));
+    for (const uint32_t pixel : runSeeded(3)) {
+        // 32767 at most, minus n: always far below 0.
+        EXPECT_EQ(pixel, 0u);
+    }
+}
+
+// The noise draws exactly three numbers per pixel and leaves the generator
+// where those draws leave it: the next number is the one after them.
+TEST_F(Noise, LeavesTheGeneratorAfterThreeDrawsPerPixel) {
+    startWithNoise(2, grey(128));
+    seedNoiseGenerator(555);
+    for (int draw = 0; draw < 3 * 8 * 8; ++draw) nextNoiseRandom();
+    const int following = nextNoiseRandom();
+    runSeeded(555);
+    EXPECT_EQ(nextNoiseRandom(), following);
+}
+
+// The noise as first written: three draws per pixel from the generator, one
+// after the other, number % 2n by division. The noise in use draws whole
+// blocks at once, in a plain and a wide build; all must give the same bytes
+// and leave the generator in the same state.
+TEST(NoiseEquivalence, BlocksMatchOneDrawAfterAnotherOnRandomInput) {
+    std::mt19937 random(987u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::vector<int32_t> levels{1, 2, 3, 5, 8, 100, 127, 128, 16383, 16384, 20000, 1 << 20, (1 << 30) - 1};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int width = draw(1, 37);
+        const int height = draw(1, 6);
+        const int32_t level = levels[static_cast<std::size_t>(draw(0, static_cast<int>(levels.size()) - 1))];
+        const auto seed = static_cast<uint32_t>(random());
+        TestFrame frame(width, height);
+        for (uint32_t& pixel : frame.topDown) pixel = static_cast<uint32_t>(random());
+
+        TestFrame expected = frame;
+        seedNoiseGenerator(seed);
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                uint32_t& pixel = expected.stored(m, j);
+                uint32_t out = 0;
+                for (const int shift : {16, 8, 0}) {
+                    const int value = static_cast<int>(pixel >> shift & 0xff) + nextNoiseRandom() % (2 * level) - level;
+                    out |= static_cast<uint32_t>(value < 0 ? 0 : (value > 255 ? 255 : value)) << shift;
+                }
+                pixel = out;
+            }
+        }
+        const int following = nextNoiseRandom();
+
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = width;
+        instance->maskHeight = height;
+        instance->noiseLevel = level;
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            TestFrame noisy = frame;
+            noisy.record.rows = noisy.topDown.data() + static_cast<std::size_t>(height - 1) * width;
+            seedNoiseGenerator(seed);
+            addNoise(*instance, logoRectangleIn(*instance, noisy.record), kernel);
+            ASSERT_EQ(noisy.topDown, expected.topDown) << "trial " << trial << ": " << width << "x" << height
+                                                       << ", level " << level;
+            ASSERT_EQ(nextNoiseRandom(), following) << "trial " << trial;
+        }
+    }
+}
+
+// The noise takes number mod 2n by a multiplication; it must agree with the
+// division for every number the generator gives, over the whole range of 2n.
+TEST(NoiseRemainder, AgreesWithTheDivisionForEveryNumber) {
+    for (const uint32_t divisor : {2u, 3u, 4u, 6u, 7u, 10u, 255u, 510u, 4095u, 32767u, 32768u, 32769u, 65534u,
+                                   131071u, 131072u, 131073u, 1000000u, 2147483646u, 2147483647u}) {
+        const NoiseRemainder by = noiseRemainderBy(divisor);
+        for (int number = 0; number <= kNoiseRandomMax; ++number) {
+            ASSERT_EQ(remainderOf(number, by), static_cast<int32_t>(static_cast<uint32_t>(number) % divisor))
+                << number << " mod " << divisor;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vanisk::test
+
+namespace vanisk {
+namespace {
+
+// A bitmap blur setting beyond what the script line carries runs as 255
+// iterations: the same frame as bb 255, not hours of iterations.
+TEST(RectangleBlur, AHugeBbRunsAsTheLargestCount) {
+    auto blurWith = [](int32_t bb) {
+        test::TempFolder folder;
+        test::Picture black(8, 6, 0);
+        test::writeBmp(folder.file("news0.bmp"), black);
+        test::InstancePtr instance = test::makeInstance();
+        std::snprintf(instance->bitmapPath, sizeof instance->bitmapPath, "%s", folder.file("news0.bmp").c_str());
+        instance->bb = bb;
+        instance->feather = 0;
+        instance->alpha = 255;
+        test::TestFrame source(8, 6);
+        for (std::size_t k = 0; k < source.topDown.size(); ++k) source.topDown[k] = static_cast<uint32_t>(k * 2654435761u);
+        test::TestFrame destination(8, 6);
+        FilterActivation activation = test::makeActivation(*instance, source, destination);
+        FrameStateInfo state{};
+        activation.frameState = &state;
+        EXPECT_EQ(startCallback(&activation, nullptr), 0);
+        runCallback(&activation, nullptr);
+        return destination.topDown;
+    };
+    EXPECT_EQ(blurWith(INT32_MAX), blurWith(255));
+    EXPECT_NE(blurWith(255), blurWith(1));
+}
+
+}  // namespace
+}  // namespace vanisk
