@@ -55,7 +55,7 @@ ExtractInput rawFramesInput(const std::string& path, int32_t width, int32_t heig
     input.pass = [path, width, height, frameBytes, every, count](const std::function<void(const extract::FrameView&)>& take) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
         if (!file) throw CliError(path + ": " + std::strerror(errno));
-        std::vector<uint8_t> frame(frameBytes);
+        std::vector<uint8_t> frame(static_cast<size_t>(frameBytes));
         for (int64_t i = 0; i < count; ++i) {
             const int64_t number = i * every;
             if (seekTo(file.get(), static_cast<uint64_t>(number) * frameBytes) != 0 ||
