@@ -3,6 +3,7 @@
 // bars, a rectangle given by the user.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "extract/support/clip_frames.h"
@@ -146,6 +147,21 @@ TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
     EXPECT_LE(measures.meanOpacityError, 0.05);
     EXPECT_GE(measures.visibleMasked, 0.99);
     EXPECT_EQ(result.framesRead, 240);
+}
+
+TEST(ExtractionCases, WithoutFlatSurroundingsTheSpreadOfTheValuesGivesTheOpacity) {
+    ClipSpec clip;
+    clip.seed = 35;
+    clip.textured = true;
+    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24)};
+    const ExtractionResult result = extract(clip);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    EXPECT_EQ(result.method, FitMethod::Spread);
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    std::printf("    spread fit: opacity error %.4f, masked %.4f\n", measures.meanOpacityError, measures.visibleMasked);
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_LE(measures.meanOpacityError, 0.05);
+    EXPECT_GE(measures.visibleMasked, 0.99);
 }
 
 TEST(ExtractionCases, GivenRectangleOutsideTheFrameIsRefused) {

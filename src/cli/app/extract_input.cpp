@@ -70,7 +70,7 @@ ExtractInput rawFramesInput(const std::string& path, int32_t width, int32_t heig
 
 ExtractInput imageSequenceInput(const std::string& pattern, int64_t samples) {
     const std::vector<std::string> files = expandImagePattern(pattern);
-    const BgraImage first = readBmpImage(files.front());
+    const BgraImage first = readSequenceImage(files.front());
     ExtractInput input;
     input.name = pattern;
     input.width = first.width;
@@ -85,7 +85,7 @@ ExtractInput imageSequenceInput(const std::string& pattern, int64_t samples) {
         for (int64_t i = 0; i < count; ++i) {
             const int64_t number = i * every;
             const std::string& path = files[static_cast<size_t>(number)];
-            const BgraImage image = readBmpImage(path);
+            const BgraImage image = readSequenceImage(path);
             if (image.width != width || image.height != height)
                 throw CliError(path + ": is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                                ", the sequence's first picture " + std::to_string(width) + "x" +

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/cli_error.h"
+#include "images/png_reader.h"
 #include "system/folders.h"
 
 namespace vanisk::cli {
@@ -136,6 +137,13 @@ BgraImage readBmpImage(const std::string& path) {
         }
     }
     return image;
+}
+
+BgraImage readSequenceImage(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == "png" ? readPngImage(path) : readBmpImage(path);
 }
 
 }  // namespace vanisk::cli

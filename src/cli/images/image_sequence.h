@@ -1,5 +1,5 @@
 // Image sequences: the numbered pictures an editor exports frame by frame
-// (VirtualDub's File > Export > Image sequence writes 24-bit BMPs), read as
+// (VirtualDub's File > Export > Image sequence writes 24-bit BMPs, or PNGs), read as
 // frames for commands that take pictures instead of a video.
 #pragma once
 
@@ -27,5 +27,9 @@ struct BgraImage {
 // Reads an uncompressed 24- or 32-bit BMP (rows stored bottom up or top
 // down). Throws CliError naming the file and what is wrong with it.
 BgraImage readBmpImage(const std::string& path);
+
+// A picture of the sequence, read by its extension: .png as PNG, anything
+// else as BMP.
+BgraImage readSequenceImage(const std::string& path);
 
 }  // namespace vanisk::cli

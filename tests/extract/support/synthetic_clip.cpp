@@ -253,7 +253,8 @@ void renderBackground(const ClipSpec& clip, int index, std::vector<uint8_t>& bgr
         return;
     }
     const int number = index / std::max(1, clip.sceneLength);
-    const Scene scene = makeScene(clip, number);
+    Scene scene = makeScene(clip, number);
+    if (clip.textured) scene.kind = 2;
     renderScene(clip, scene, index % std::max(1, clip.sceneLength), index, bgra);
 }
 

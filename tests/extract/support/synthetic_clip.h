@@ -47,6 +47,7 @@ struct ClipSpec {
     uint32_t seed = 1;
     bool still = false;     // one still picture, only noise changing
     int barHeight = 0;      // black letterbox bars of this height at the top and bottom
+    bool textured = false;  // every scene a moving texture: the ring around a logo is never flat
     std::vector<LogoPlacement> logos;  // burnt in in order
 };
 
