@@ -29,6 +29,16 @@ double median(std::vector<double> values) {
     return values[middle];
 }
 
+// BT.601 luma weights of B, G and R. Opacity is one number per pixel, and the
+// luma of a decoded 4:2:0 picture keeps the full resolution that its chroma
+// lost: fitted on luma, a thin stroke's opacity is not diluted by the colour
+// of its neighbours. Only the colour is then fitted per channel.
+constexpr double kLumaWeight[3] = {0.114, 0.587, 0.299};
+
+double lumaOfBytes(const uint8_t* bgr) {
+    return kLumaWeight[0] * bgr[0] + kLumaWeight[1] * bgr[1] + kLumaWeight[2] * bgr[2];
+}
+
 uint64_t nextRandom(uint64_t& state) {
     // xorshift64*: reproducible choice of which flat frames to keep.
     state ^= state >> 12;
@@ -63,23 +73,30 @@ void keepFlatFrame(LogoFit& fit, const FrameView& frame, const RingPlane& plane)
 void addToSpread(LogoFit& fit, const FrameView& frame) {
     ++fit.spreadFrames;
     size_t at = 0;
+    size_t pixel = 0;
     for (int row = 0; row < fit.area.height; ++row) {
         const uint8_t* in = framePixel(frame, fit.area.x, fit.area.y + row);
-        for (int column = 0; column < fit.area.width; ++column, in += 4) {
+        for (int column = 0; column < fit.area.width; ++column, in += 4, ++pixel) {
             for (int ch = 0; ch < 3; ++ch, ++at) {
                 const double c = in[ch];
                 fit.sum[at] += c;
                 fit.sumSquares[at] += c * c;
             }
+            const double y = lumaOfBytes(in);
+            fit.lumaSum[pixel] += y;
+            fit.lumaSumSquares[pixel] += y * y;
         }
     }
-    for (size_t i = 0; i < fit.ring.columns.size(); ++i) {
+    for (size_t i = 0; i < fit.ring.columns.size(); ++i, ++pixel) {
         const uint8_t* in = framePixel(frame, fit.ring.columns[i], fit.ring.rows[i]);
         for (int ch = 0; ch < 3; ++ch) {
             const double c = in[ch];
             fit.ringSum[i * 3 + ch] += c;
             fit.ringSumSquares[i * 3 + ch] += c * c;
         }
+        const double y = lumaOfBytes(in);
+        fit.lumaSum[pixel] += y;
+        fit.lumaSumSquares[pixel] += y * y;
     }
 }
 
@@ -128,21 +145,13 @@ struct LineSums {
     }
 };
 
-// BT.601 luma weights of B, G and R. Opacity is one number per pixel, and the
-// luma of a decoded 4:2:0 picture keeps the full resolution that its chroma
-// lost: fitted on luma, a thin stroke's opacity is not diluted by the colour
-// of its neighbours. Only the colour is then fitted per channel.
-constexpr double kLumaWeight[3] = {0.114, 0.587, 0.299};
-
 double lumaOfPrediction(const LogoFit& fit, const RingPlane& plane, size_t pixel) {
     double y = 0;
     for (int ch = 0; ch < 3; ++ch) y += kLumaWeight[ch] * predicted(fit, plane, pixel, ch);
     return y;
 }
 
-double lumaOfCrop(const uint8_t* crop, size_t pixel) {
-    return kLumaWeight[0] * crop[pixel * 3] + kLumaWeight[1] * crop[pixel * 3 + 1] + kLumaWeight[2] * crop[pixel * 3 + 2];
-}
+double lumaOfCrop(const uint8_t* crop, size_t pixel) { return lumaOfBytes(crop + pixel * 3); }
 
 // The robust line fit over the kept flat-ring frames.
 void fitLines(const LogoFit& fit, LogoEstimate& estimate) {
@@ -243,35 +252,107 @@ void fitLines(const LogoFit& fit, LogoEstimate& estimate) {
     }
 }
 
+// Without a flat ring the picture behind a pixel is unknown frame by frame,
+// but over many frames c = (1 - alpha) x + alpha L spreads (1 - alpha) times
+// as far as x does. How far x spreads is read from the pixels around it that
+// are not logo: the ring and the area's own background pixels, nearest first,
+// found again as the opacities settle.
 void fitSpreads(const LogoFit& fit, LogoEstimate& estimate) {
     const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
-    const double n = fit.spreadFrames;
-    double ringMean[3] = {}, ringVariance[3] = {};
     const size_t ringPixels = fit.ring.columns.size();
-    for (size_t q = 0; q < ringPixels; ++q) {
-        for (int ch = 0; ch < 3; ++ch) {
-            const double mean = fit.ringSum[q * 3 + ch] / n;
-            ringMean[ch] += mean / static_cast<double>(ringPixels);
-            ringVariance[ch] +=
-                std::max(0.0, fit.ringSumSquares[q * 3 + ch] / n - mean * mean) / static_cast<double>(ringPixels);
+    const double n = fit.spreadFrames;
+    // Every pixel read, area and ring, on one grid over the read area.
+    const PixelRect& grid = fit.readArea;
+    const size_t cells = static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height);
+    std::vector<int> source(cells, -1);  // area pixel p, or pixels + ring pixel
+    std::vector<double> spread(cells, 0.0), means(cells * 3, 0.0);
+    auto cellOf = [&](int column, int row) {
+        return static_cast<size_t>(row - grid.y) * static_cast<size_t>(grid.width) + static_cast<size_t>(column - grid.x);
+    };
+    auto fill = [&](size_t cell, size_t index, const double* sums) {
+        source[cell] = static_cast<int>(index);
+        const double mean = fit.lumaSum[index] / n;
+        spread[cell] = std::max(0.0, fit.lumaSumSquares[index] / n - mean * mean);
+        for (int ch = 0; ch < 3; ++ch) means[cell * 3 + ch] = sums[ch] / n;
+    };
+    for (int row = 0; row < fit.area.height; ++row)
+        for (int column = 0; column < fit.area.width; ++column) {
+            const size_t p = static_cast<size_t>(row) * static_cast<size_t>(fit.area.width) + static_cast<size_t>(column);
+            fill(cellOf(fit.area.x + column, fit.area.y + row), p, &fit.sum[p * 3]);
         }
+    for (size_t q = 0; q < ringPixels; ++q) fill(cellOf(fit.ring.columns[q], fit.ring.rows[q]), pixels + q, &fit.ringSum[q * 3]);
+
+    // Background cells: the ring, and area pixels whose spread is that of
+    // their surroundings. Their variance and mean colour, summed over
+    // squares of growing size, stand for the picture behind each pixel.
+    std::vector<uint8_t> background(cells, 0);
+    for (size_t q = 0; q < ringPixels; ++q) background[cellOf(fit.ring.columns[q], fit.ring.rows[q])] = 1;
+    std::vector<double> slope(cells, 1.0);
+    std::vector<double> localMean(cells * 3, 0.0);
+    constexpr int kRadii[] = {4, 8, 16, 32, 64, 4096};
+    constexpr double kEnough = 24;  // background cells a neighbourhood needs
+    for (int round = 0; round < 4; ++round) {
+        // Integral images of the background's count, spread and means.
+        const size_t stride = static_cast<size_t>(grid.width) + 1;
+        std::vector<double> integral((static_cast<size_t>(grid.height) + 1) * stride * 5, 0.0);
+        for (int row = 0; row < grid.height; ++row)
+            for (int column = 0; column < grid.width; ++column) {
+                const size_t cell = static_cast<size_t>(row) * grid.width + column;
+                const double values[5] = {background[cell] ? 1.0 : 0.0, background[cell] ? spread[cell] : 0.0,
+                                          background[cell] ? means[cell * 3] : 0.0,
+                                          background[cell] ? means[cell * 3 + 1] : 0.0,
+                                          background[cell] ? means[cell * 3 + 2] : 0.0};
+                for (int k = 0; k < 5; ++k) {
+                    const size_t at = ((static_cast<size_t>(row) + 1) * stride + column + 1) * 5 + k;
+                    integral[at] = values[k] + integral[at - 5] + integral[at - stride * 5] - integral[at - stride * 5 - 5];
+                }
+            }
+        auto boxSum = [&](int left, int top, int right, int bottom, int k) {
+            left = std::max(left, 0);
+            top = std::max(top, 0);
+            right = std::min(right, grid.width - 1);
+            bottom = std::min(bottom, grid.height - 1);
+            auto at = [&](int r, int c) { return integral[(static_cast<size_t>(r) * stride + c) * 5 + k]; };
+            return at(bottom + 1, right + 1) - at(top, right + 1) - at(bottom + 1, left) + at(top, left);
+        };
+        for (int row = 0; row < grid.height; ++row)
+            for (int column = 0; column < grid.width; ++column) {
+                const size_t cell = static_cast<size_t>(row) * grid.width + column;
+                if (source[cell] < 0 || static_cast<size_t>(source[cell]) >= pixels) continue;
+                for (int radius : kRadii) {
+                    const double count = boxSum(column - radius, row - radius, column + radius, row + radius, 0);
+                    if (count < kEnough && radius < 4096) continue;
+                    const double behind = count > 0 ? boxSum(column - radius, row - radius, column + radius, row + radius, 1) / count : 0.0;
+                    slope[cell] = behind > 1e-6 ? std::min(1.0, std::sqrt(spread[cell] / behind)) : 1.0;
+                    for (int ch = 0; ch < 3; ++ch)
+                        localMean[cell * 3 + ch] =
+                            count > 0 ? boxSum(column - radius, row - radius, column + radius, row + radius, 2 + ch) / count : 0.0;
+                    break;
+                }
+            }
+        for (size_t cell = 0; cell < cells; ++cell)
+            if (source[cell] >= 0 && static_cast<size_t>(source[cell]) < pixels) background[cell] = slope[cell] > 0.95 ? 1 : 0;
     }
+
     estimate.slope.assign(pixels * 3, 1.0f);
     estimate.offset.assign(pixels * 3, 0.0f);
     estimate.unexplained.assign(pixels, 0);
     estimate.changing.assign(pixels, 0);
-    for (size_t p = 0; p < pixels; ++p) {
+    std::vector<double> ringSpread;
+    for (size_t cell = 0; cell < cells; ++cell) {
+        if (source[cell] < 0) continue;
+        const size_t index = static_cast<size_t>(source[cell]);
+        if (index >= pixels) {
+            ringSpread.push_back(std::sqrt(spread[cell]));
+            continue;
+        }
         for (int ch = 0; ch < 3; ++ch) {
-            const size_t i = p * 3 + ch;
-            const double mean = fit.sum[i] / n;
-            const double variance = std::max(0.0, fit.sumSquares[i] / n - mean * mean);
-            const double a = ringVariance[ch] > 1e-6 ? std::min(1.0, std::sqrt(variance / ringVariance[ch])) : 1.0;
-            estimate.slope[i] = static_cast<float>(a);
-            estimate.offset[i] = static_cast<float>(mean - a * ringMean[ch]);
+            estimate.slope[index * 3 + ch] = static_cast<float>(slope[cell]);
+            estimate.offset[index * 3 + ch] =
+                static_cast<float>(means[cell * 3 + ch] - slope[cell] * localMean[cell * 3 + ch]);
         }
     }
-    estimate.pictureSpread =
-        (std::sqrt(ringVariance[0]) + std::sqrt(ringVariance[1]) + std::sqrt(ringVariance[2])) / 3.0;
+    estimate.pictureSpread = median(ringSpread);
     estimate.framesUsed = fit.spreadFrames;
 }
 
@@ -333,6 +414,8 @@ LogoFit beginLogoFit(int frameWidth, int frameHeight, const PixelRect& box, cons
     fit.sumSquares.assign(pixels * 3, 0.0);
     fit.ringSum.assign(fit.ring.columns.size() * 3, 0.0);
     fit.ringSumSquares.assign(fit.ring.columns.size() * 3, 0.0);
+    fit.lumaSum.assign(pixels + fit.ring.columns.size(), 0.0);
+    fit.lumaSumSquares.assign(pixels + fit.ring.columns.size(), 0.0);
     return fit;
 }
 

@@ -80,6 +80,7 @@ struct LogoFit {
     uint64_t randomState = 0x9e3779b97f4a7c15u;
     std::vector<double> sum, sumSquares;          // [p * 3 + channel] over frames showing the logo
     std::vector<double> ringSum, ringSumSquares;  // [ring pixel * 3 + channel]
+    std::vector<double> lumaSum, lumaSumSquares;  // [p], then [area pixels + ring pixel]
     int spreadFrames = 0;
     std::vector<std::pair<int64_t, bool>> showing;  // frame number, logo there
 };
