@@ -333,6 +333,32 @@ void fitSpreads(const LogoFit& fit, LogoEstimate& estimate) {
         for (size_t cell = 0; cell < cells; ++cell)
             if (source[cell] >= 0 && static_cast<size_t>(source[cell]) < pixels) background[cell] = slope[cell] > 0.95 ? 1 : 0;
     }
+    // The mean picture behind the logo continues that around it most
+    // smoothly: a membrane over the background's means (over-relaxed
+    // Gauss-Seidel, started from the neighbourhood averages).
+    for (size_t cell = 0; cell < cells; ++cell)
+        if (background[cell])
+            for (int ch = 0; ch < 3; ++ch) localMean[cell * 3 + ch] = means[cell * 3 + ch];
+    for (int sweep = 0; sweep < 2000; ++sweep) {
+        double largest = 0;
+        for (int row = 0; row < grid.height; ++row)
+            for (int column = 0; column < grid.width; ++column) {
+                const size_t cell = static_cast<size_t>(row) * grid.width + column;
+                if (background[cell]) continue;
+                for (int ch = 0; ch < 3; ++ch) {
+                    double total = 0;
+                    int count = 0;
+                    if (column > 0) total += localMean[(cell - 1) * 3 + ch], ++count;
+                    if (column + 1 < grid.width) total += localMean[(cell + 1) * 3 + ch], ++count;
+                    if (row > 0) total += localMean[(cell - grid.width) * 3 + ch], ++count;
+                    if (row + 1 < grid.height) total += localMean[(cell + grid.width) * 3 + ch], ++count;
+                    const double next = localMean[cell * 3 + ch] + 1.9 * (total / count - localMean[cell * 3 + ch]);
+                    largest = std::max(largest, std::fabs(next - localMean[cell * 3 + ch]));
+                    localMean[cell * 3 + ch] = next;
+                }
+            }
+        if (largest < 0.01) break;
+    }
 
     estimate.slope.assign(pixels * 3, 1.0f);
     estimate.offset.assign(pixels * 3, 0.0f);
