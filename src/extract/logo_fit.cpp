@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "extract/half_luma.h"
+#include "extract/half_resolution.h"
 
 namespace vanisk::extract {
 
@@ -452,7 +452,8 @@ double presenceScore(const LogoFit& fit, const FrameView& frame) {
     for (const LogoEdge& edge : fit.edges) {
         const int dx = edge.axis == 0 ? 1 : 0;
         const int dy = 1 - dx;
-        const int g = halfLumaAt(frame, edge.hx + dx, edge.hy + dy) - halfLumaAt(frame, edge.hx - dx, edge.hy - dy);
+        const int g = halfChannelAt(frame, edge.hx + dx, edge.hy + dy, edge.channel) -
+                      halfChannelAt(frame, edge.hx - dx, edge.hy - dy, edge.channel);
         if (g * edge.sign >= level) ++shown;
     }
     return static_cast<double>(shown) / static_cast<double>(fit.edges.size());

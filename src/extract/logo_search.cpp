@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "extract/half_luma.h"
+#include "extract/half_resolution.h"
 #include "extract/pixel_grid.h"
 
 namespace vanisk::extract {
@@ -12,7 +12,7 @@ namespace vanisk::extract {
 namespace {
 
 // Rows and columns of letterbox and pillarbox bars never get brighter than this.
-constexpr int kBarLuma = 24;
+constexpr int kBarLevel = 24;
 // Edges this close to a bar (in cells) are the bar's own border.
 constexpr int kBarClearance = 3;
 // Cells of the edge map merged into one logo: letters of a word, parts of an emblem.
@@ -24,23 +24,29 @@ size_t cellIndex(const LogoSearch& search, int hx, int hy) {
 
 bool testBit(const std::vector<uint64_t>& bits, size_t index) { return (bits[index >> 6] >> (index & 63)) & 1u; }
 
+// Counters per cell: three channels of x+, x-, y+, y-.
+constexpr size_t kCounters = 12;
+
 void closeGroup(LogoSearch& search, size_t slot) {
     const int n = search.framesInGroup[slot];
     std::vector<uint8_t>& counts = search.groupCounts[slot];
     std::vector<uint64_t> bits((search.inBand.size() + 63) / 64, 0);
     const double persistent = search.settings.persistence * n;
     const double contrary = search.settings.contrary * n;
+    auto oneSign = [&](int a, int b) { return (a >= persistent && b <= contrary) || (b >= persistent && a <= contrary); };
     for (size_t i = 0; i < search.inBand.size(); ++i) {
         if (!search.inBand[i]) continue;
-        const uint8_t* count = counts.data() + i * 4;
-        const bool edgeX = (count[0] >= persistent && count[1] <= contrary) || (count[1] >= persistent && count[0] <= contrary);
-        const bool edgeY = (count[2] >= persistent && count[3] <= contrary) || (count[3] >= persistent && count[2] <= contrary);
-        if (edgeX || edgeY) {
+        const size_t cells = search.inBand.size();
+        auto count = [&](int k) { return static_cast<int>(counts[static_cast<size_t>(k) * cells + i]); };
+        bool edge = false;
+        for (int k = 0; k < 6; ++k) {
+            edge = edge || oneSign(count(2 * k), count(2 * k + 1));
+            search.clipSums[i * 6 + k] += count(2 * k) - count(2 * k + 1);
+        }
+        if (edge) {
             bits[i >> 6] |= uint64_t{1} << (i & 63);
             ++search.edgeGroups[i];
         }
-        search.clipSumX[i] += count[0] - count[1];
-        search.clipSumY[i] += count[2] - count[3];
     }
     search.groupEdges.push_back(std::move(bits));
     std::fill(counts.begin(), counts.end(), uint8_t{0});
@@ -54,10 +60,10 @@ struct ActiveArea {
 
 ActiveArea findActiveArea(const LogoSearch& search) {
     ActiveArea area{0, search.hw - 1, 0, search.hh - 1};
-    while (area.firstY < area.lastY && search.rowPeak[area.firstY] <= kBarLuma) ++area.firstY;
-    while (area.lastY > area.firstY && search.rowPeak[area.lastY] <= kBarLuma) --area.lastY;
-    while (area.firstX < area.lastX && search.columnPeak[area.firstX] <= kBarLuma) ++area.firstX;
-    while (area.lastX > area.firstX && search.columnPeak[area.lastX] <= kBarLuma) --area.lastX;
+    while (area.firstY < area.lastY && search.rowPeak[area.firstY] <= kBarLevel) ++area.firstY;
+    while (area.lastY > area.firstY && search.rowPeak[area.lastY] <= kBarLevel) --area.lastY;
+    while (area.firstX < area.lastX && search.columnPeak[area.firstX] <= kBarLevel) ++area.firstX;
+    while (area.lastX > area.firstX && search.columnPeak[area.lastX] <= kBarLevel) --area.lastX;
     return area;
 }
 
@@ -160,6 +166,21 @@ int groupsWithStillPattern(const LogoSearch& search, const ActiveArea& area, con
     return count;
 }
 
+// One row's edges of one channel into its four counters: plain loops over
+// contiguous bytes that do not overlap, which the compiler vectorizes.
+void countEdges(const uint8_t* __restrict plane, const uint8_t* __restrict above, const uint8_t* __restrict below,
+                uint8_t* __restrict xPlus, uint8_t* __restrict xMinus, uint8_t* __restrict yPlus,
+                uint8_t* __restrict yMinus, int first, int end, int level) {
+    for (int hx = first; hx < end; ++hx) {
+        const int gx = plane[hx + 1] - plane[hx - 1];
+        const int gy = below[hx] - above[hx];
+        xPlus[hx] = static_cast<uint8_t>(xPlus[hx] + (gx >= level ? 1 : 0));
+        xMinus[hx] = static_cast<uint8_t>(xMinus[hx] + (gx <= -level ? 1 : 0));
+        yPlus[hx] = static_cast<uint8_t>(yPlus[hx] + (gy >= level ? 1 : 0));
+        yMinus[hx] = static_cast<uint8_t>(yMinus[hx] + (gy <= -level ? 1 : 0));
+    }
+}
+
 SearchOutcome refuse(const LogoSearch& search, SearchFailure failure, std::string reason) {
     SearchOutcome outcome;
     outcome.failure = failure;
@@ -191,10 +212,9 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
         }
     }
     const size_t slots = static_cast<size_t>(search.settings.interleave);
-    search.groupCounts.assign(slots, std::vector<uint8_t>(cells * 4, 0));
+    search.groupCounts.assign(slots, std::vector<uint8_t>(cells * kCounters, 0));
     search.framesInGroup.assign(slots, 0);
-    search.clipSumX.assign(cells, 0);
-    search.clipSumY.assign(cells, 0);
+    search.clipSums.assign(cells * 6, 0);
     search.edgeGroups.assign(cells, 0);
     search.rowPeak.assign(static_cast<size_t>(search.hh), 0);
     search.columnPeak.assign(static_cast<size_t>(search.hw), 0);
@@ -204,8 +224,8 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
 void addSearchFrame(LogoSearch& search, const FrameView& frame) {
     if (search.hw < 3 || search.hh < 3) return;
     if (!viewCovers(frame, PixelRect{0, 0, search.frameWidth, search.frameHeight})) return;
-    halfLumaPlane(frame, search.hw, search.hh, search.luma);
-    const uint8_t* luma = search.luma.data();
+    halfResolutionPlanes(frame, search.hw, search.hh, search.plane);
+    const size_t cells = search.inBand.size();
     const int hw = search.hw;
     const size_t slot = static_cast<size_t>(search.framesRead % search.settings.interleave);
     uint8_t* counts = search.groupCounts[slot].data();
@@ -216,25 +236,26 @@ void addSearchFrame(LogoSearch& search, const FrameView& frame) {
         const bool wholeRow = search.inBand[row + static_cast<size_t>(hw / 2)] != 0;
         // Whole rows in the top and bottom bands, the left and right bands elsewhere.
         const int spans[2][2] = {{1, wholeRow ? hw - 1 : bandX}, {wholeRow ? hw - 1 : hw - bandX, hw - 1}};
-        for (const auto& span : spans) {
-            for (int hx = span[0]; hx < span[1]; ++hx) {
-                const size_t i = row + static_cast<size_t>(hx);
-                const int gx = luma[i + 1] - luma[i - 1];
-                const int gy = luma[i + static_cast<size_t>(hw)] - luma[i - static_cast<size_t>(hw)];
-                uint8_t* count = counts + i * 4;
-                count[0] = static_cast<uint8_t>(count[0] + (gx >= level));
-                count[1] = static_cast<uint8_t>(count[1] + (gx <= -level));
-                count[2] = static_cast<uint8_t>(count[2] + (gy >= level));
-                count[3] = static_cast<uint8_t>(count[3] + (gy <= -level));
-            }
+        for (int ch = 0; ch < 3; ++ch) {
+            const uint8_t* plane = search.plane.data() + static_cast<size_t>(ch) * cells + row;
+            const uint8_t* above = plane - hw;
+            const uint8_t* below = plane + hw;
+            uint8_t* xPlus = counts + static_cast<size_t>(ch * 4) * cells + row;
+            uint8_t* xMinus = xPlus + cells;
+            uint8_t* yPlus = xMinus + cells;
+            uint8_t* yMinus = yPlus + cells;
+            for (const auto& span : spans) countEdges(plane, above, below, xPlus, xMinus, yPlus, yMinus, span[0], span[1], level);
         }
         // Bars are found from a sparse look at every row and column.
+        auto brightest = [&](int hx) {
+            const size_t at = row + static_cast<size_t>(hx);
+            return std::max(search.plane[at], std::max(search.plane[cells + at], search.plane[2 * cells + at]));
+        };
         uint8_t peak = search.rowPeak[hy];
-        for (int hx = 0; hx < hw; hx += 4) peak = std::max(peak, luma[row + static_cast<size_t>(hx)]);
+        for (int hx = 0; hx < hw; hx += 4) peak = std::max(peak, brightest(hx));
         search.rowPeak[hy] = peak;
         if ((hy & 3) == 0)
-            for (int hx = 0; hx < hw; ++hx)
-                search.columnPeak[hx] = std::max(search.columnPeak[hx], luma[row + static_cast<size_t>(hx)]);
+            for (int hx = 0; hx < hw; ++hx) search.columnPeak[hx] = std::max(search.columnPeak[hx], brightest(hx));
     }
     ++search.framesRead;
     ++search.framesInGroup[slot];
@@ -302,11 +323,13 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
         LogoEdge edge;
         edge.hx = static_cast<int>(cell % search.hw);
         edge.hy = static_cast<int>(cell / search.hw);
-        const int32_t sx = search.clipSumX[cell];
-        const int32_t sy = search.clipSumY[cell];
-        edge.axis = std::abs(sx) >= std::abs(sy) ? 0 : 1;
-        const int32_t s = edge.axis == 0 ? sx : sy;
-        edge.sign = s >= 0 ? 1 : -1;
+        // The channel and direction whose sign held best over the clip.
+        int strongest = 0;
+        for (int k = 1; k < 6; ++k)
+            if (std::abs(search.clipSums[cell * 6 + k]) > std::abs(search.clipSums[cell * 6 + strongest])) strongest = k;
+        edge.channel = strongest / 2;
+        edge.axis = strongest % 2;
+        edge.sign = search.clipSums[cell * 6 + strongest] >= 0 ? 1 : -1;
         outcome.edges.push_back(edge);
     }
     return outcome;

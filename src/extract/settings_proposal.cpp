@@ -20,13 +20,16 @@ ProposedSettings proposeSettings(const LogoSet& set, int64_t windowStart, int64_
     const double uncorrected = static_cast<double>(set.uncorrectedPixels) / set.logoPixels;
     double strength = 245.0 - 150.0 * dense - 180.0 * set.opaqueShare - 300.0 * unexplained - 255.0 * uncorrected;
     settings.alpha = static_cast<int>(std::lround(std::clamp(strength, 0.0, 255.0)));
-    // Where the corrected picture is kept, blur would only soften its detail;
-    // a rebuilt area needs it to hide the seams of the fill.
+    // The rectangle blur softens every pixel of the rectangle, the picture
+    // around the logo too: where the corrected picture is kept it only costs
+    // detail; a rebuilt area needs a little of it to hide the fill's seams.
     if (settings.alpha >= 200) {
-        settings.bb = 2;
+        settings.bb = 0;
         settings.b2 = 3;
         settings.b3 = 10;
     } else if (settings.alpha >= 100) {
+        settings.bb = 2;
+    } else {
         settings.bb = 5;
     }
     return settings;

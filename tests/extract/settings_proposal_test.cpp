@@ -1,0 +1,48 @@
+// The first proposal of settings: strength falls as the logo gets denser,
+// more opaque, or less explained; a mask-only set is rebuilt entirely.
+#include <gtest/gtest.h>
+
+#include "extract/settings_proposal.h"
+
+namespace vanisk::extract {
+namespace {
+
+LogoSet setWith(double meanOpacity, double opaqueShare, int unexplained) {
+    LogoSet set;
+    set.logoPixels = 1000;
+    set.maskedPixels = 1200;
+    set.unexplainedPixels = unexplained;
+    set.opacityMean = meanOpacity;
+    set.opaqueShare = opaqueShare;
+    return set;
+}
+
+TEST(SettingsProposal, TranslucentLogoKeepsTheCorrectedPictureUnblurred) {
+    const ProposedSettings settings = proposeSettings(setWith(0.4, 0.0, 0), 0, 0);
+    EXPECT_GE(settings.alpha, 200);
+    EXPECT_EQ(settings.bb, 0);
+}
+
+TEST(SettingsProposal, StrengthFallsWithDensityOpacityAndUnexplainedPixels) {
+    const int translucent = proposeSettings(setWith(0.4, 0.0, 0), 0, 0).alpha;
+    const int dense = proposeSettings(setWith(0.8, 0.0, 0), 0, 0).alpha;
+    const int opaque = proposeSettings(setWith(0.95, 0.9, 0), 0, 0).alpha;
+    const int unexplained = proposeSettings(setWith(0.4, 0.0, 400), 0, 0).alpha;
+    EXPECT_GT(translucent, dense);
+    EXPECT_GT(dense, opaque);
+    EXPECT_GT(translucent, unexplained);
+    EXPECT_LE(opaque, 60);
+    EXPECT_GT(proposeSettings(setWith(0.95, 0.9, 0), 0, 0).bb, 0);
+}
+
+TEST(SettingsProposal, MaskOnlySetIsRebuiltAndTheWindowPassesThrough) {
+    LogoSet set = setWith(0.0, 0.0, 0);
+    set.mode = SetMode::MaskOnly;
+    const ProposedSettings settings = proposeSettings(set, 1200, 9000);
+    EXPECT_EQ(settings.alpha, 0);
+    EXPECT_EQ(settings.startFrame, 1200);
+    EXPECT_EQ(settings.endFrame, 9000);
+}
+
+}  // namespace
+}  // namespace vanisk::extract
