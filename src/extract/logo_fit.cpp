@@ -189,6 +189,7 @@ void fitLines(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.offset.assign(pixels * 3, 0.0f);
     estimate.unexplained.assign(pixels, 0);
     estimate.changing.assign(pixels, 0);
+    estimate.scatter.assign(pixels, 0.0f);
     std::vector<double> spread(pixels, 0.0);
     std::vector<double> xs(kept.size()), cs(kept.size()), magnitudes(kept.size());
     std::vector<uint8_t> inLine(kept.size());
@@ -214,7 +215,14 @@ void fitLines(const LogoFit& fit, LogoEstimate& estimate) {
             if (inLine[k]) trimmed.add(xs[k], cs[k]);
         }
         double ta = a, tb = b;
-        if (trimmed.n >= 0.5 * all.n && trimmed.solve(ta, tb)) a = ta;
+        if (trimmed.n >= 0.5 * all.n && trimmed.solve(ta, tb)) {
+            a = ta;
+            b = tb;
+        }
+        double lineSquares = 0;
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (inLine[k]) lineSquares += (cs[k] - (a * xs[k] + b)) * (cs[k] - (a * xs[k] + b));
+        estimate.scatter[p] = static_cast<float>(trimmed.n > 0 ? std::sqrt(lineSquares / trimmed.n) : 0.0);
         trimmedShare[p] = all.n > 0 ? 1.0 - trimmed.n / all.n : 0.0;
         const double varX = all.n > 1 ? (all.xx - all.x * all.x / all.n) / all.n : 0.0;
         spread[p] = std::sqrt(std::max(0.0, varX));

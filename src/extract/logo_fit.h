@@ -50,6 +50,7 @@ struct LogoEstimate {
     std::vector<float> slope;         // [p * 3 + channel], channels B, G, R
     std::vector<float> offset;
     std::vector<uint8_t> unexplained; // [p]: the values follow no line (moving parts, codec damage)
+    std::vector<float> scatter;       // [p], line fit: how far the luma values scatter about the line; empty otherwise
     std::vector<uint8_t> changing;    // [p]: so far off any line that the logo itself must change there
     std::vector<uint8_t> stillLogo;   // [p], method Still: pixels standing out from the plane of their ring
     double pictureSpread = 0;         // median over the area of the picture's standard deviation

@@ -153,6 +153,13 @@ LogoSet buildLogoSet(const LogoEstimate& estimate, const SetSettings& settings) 
         set.opacityMax = std::max(set.opacityMax, opacity);
         opaque += opacity >= 0.85 ? 1 : 0;
     }
+    if (!estimate.scatter.empty() && !logoPixels.empty()) {
+        std::vector<double> gains;
+        for (size_t p : logoPixels)
+            gains.push_back(estimate.scatter[p] / std::max(0.05, 1.0 - opacityAt(estimate, p)));
+        std::nth_element(gains.begin(), gains.begin() + static_cast<ptrdiff_t>(gains.size() / 2), gains.end());
+        set.correctionScatter = gains[gains.size() / 2];
+    }
     if (set.logoPixels > 0) {
         set.opacityMean = opacityTotal / set.logoPixels;
         set.opaqueShare = static_cast<double>(opaque) / set.logoPixels;

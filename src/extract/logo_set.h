@@ -57,6 +57,10 @@ struct LogoSet {
     double opacityMax = 0;
     double opacityMean = 0;
     double opaqueShare = 0;      // share of the logo pixels of opacity 0.85 or more
+    // How far, in levels, the correction's result is expected to scatter: the
+    // median over the logo pixels of the fit's scatter times 1 / (1 - opacity),
+    // the gain the correction gives noise and codec damage. -1 when unknown.
+    double correctionScatter = -1;
 };
 
 struct SetSettings {

@@ -1,7 +1,8 @@
 // A first choice of the filter's settings for an extracted set, by rules:
-// a mostly translucent logo whose correction restores the picture keeps it
-// (high strength, little blur); an opaque one, or one with many pixels the
-// fit could not explain, is rebuilt (low strength).
+// a translucent logo whose correction restores the picture with little noise
+// keeps it (high strength, no blur); a noisy (compressed) source, an opaque
+// logo or one with many pixels the fit could not explain is mostly rebuilt
+// (low strength).
 #pragma once
 
 #include <cstdint>

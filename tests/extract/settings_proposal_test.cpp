@@ -7,8 +7,9 @@
 namespace vanisk::extract {
 namespace {
 
-LogoSet setWith(double meanOpacity, double opaqueShare, int unexplained) {
+LogoSet setWith(double meanOpacity, double opaqueShare, int unexplained, double scatter = 1.0) {
     LogoSet set;
+    set.correctionScatter = scatter;
     set.logoPixels = 1000;
     set.maskedPixels = 1200;
     set.unexplainedPixels = unexplained;
@@ -23,15 +24,19 @@ TEST(SettingsProposal, TranslucentLogoKeepsTheCorrectedPictureUnblurred) {
     EXPECT_EQ(settings.bb, 0);
 }
 
-TEST(SettingsProposal, StrengthFallsWithDensityOpacityAndUnexplainedPixels) {
-    const int translucent = proposeSettings(setWith(0.4, 0.0, 0), 0, 0).alpha;
-    const int dense = proposeSettings(setWith(0.8, 0.0, 0), 0, 0).alpha;
+TEST(SettingsProposal, StrengthFallsWithNoiseOpacityAndUnexplainedPixels) {
+    const int clean = proposeSettings(setWith(0.4, 0.0, 0), 0, 0).alpha;
+    const int compressed = proposeSettings(setWith(0.4, 0.0, 0, 3.0), 0, 0).alpha;
+    const int unknown = proposeSettings(setWith(0.4, 0.0, 0, -1), 0, 0).alpha;
+    const int partlyOpaque = proposeSettings(setWith(0.6, 0.05, 0), 0, 0).alpha;
     const int opaque = proposeSettings(setWith(0.95, 0.9, 0), 0, 0).alpha;
     const int unexplained = proposeSettings(setWith(0.4, 0.0, 400), 0, 0).alpha;
-    EXPECT_GT(translucent, dense);
-    EXPECT_GT(dense, opaque);
-    EXPECT_GT(translucent, unexplained);
-    EXPECT_LE(opaque, 60);
+    EXPECT_GT(clean, unknown);
+    EXPECT_GT(unknown, compressed);
+    EXPECT_GT(clean, partlyOpaque);
+    EXPECT_GT(partlyOpaque, opaque);
+    EXPECT_GT(clean, unexplained);
+    EXPECT_EQ(opaque, 0);
     EXPECT_GT(proposeSettings(setWith(0.95, 0.9, 0), 0, 0).bb, 0);
 }
 
