@@ -220,6 +220,57 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     EXPECT_NE(lines["run"].find(video + " OUTPUT.mp4"), std::string::npos) << lines["run"];
 }
 
+struct RemovalCase {
+    LogoKind kind;
+    bool throughX264;
+};
+
+void PrintTo(const RemovalCase& removal, std::ostream* out) {
+    *out << logoKindName(removal.kind) << (removal.throughX264 ? " through x264" : "");
+}
+
+class ExtractedSetRemoval : public ExtractCommand, public testing::WithParamInterface<RemovalCase> {};
+
+// The logo area after `vanisk run` with the extracted set and its proposed
+// settings, against a perfect capture of the same logo with the same settings.
+TEST_P(ExtractedSetRemoval, ComesWithinOneDecibelOfAPerfectCapture) {
+    if (GetParam().throughX264 && !x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
+    ClipSpec clip;
+    clip.seed = 43;
+    LogoPlacement placement;
+    placement.logo = makeLogo(GetParam().kind);
+    placement.x = 530;
+    placement.y = 290;
+    clip.logos.push_back(placement);
+    std::string raw = writeRaw(clip, "clip.raw");
+    if (GetParam().throughX264) {
+        const std::string decoded = path("decoded.raw");
+        ASSERT_TRUE(roundTripThroughX264(clip, decoded));
+        raw = decoded;
+    }
+    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto lines = fields(result.out);
+    const std::string perfect = writePerfectSet(clip.logos.front(), path("perfect"));
+    const double extracted = psnrAfterRun(clip, raw, lines["logo"], lines["settings"], path("extracted.raw"));
+    const double ideal = psnrAfterRun(clip, raw, perfect, lines["settings"], path("ideal.raw"));
+    std::printf("    %s: logo area PSNR with the extracted set %.2f dB, with a perfect set %.2f dB (%s)\n",
+                logoKindName(GetParam().kind), extracted, ideal, lines["settings"].c_str());
+    EXPECT_GE(extracted, ideal - 1.0);
+}
+
+std::string removalName(const testing::TestParamInfo<RemovalCase>& removal) {
+    return std::string(logoKindName(removal.param.kind)) + (removal.param.throughX264 ? "_x264" : "_raw");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogoKinds, ExtractedSetRemoval,
+    testing::Values(RemovalCase{LogoKind::TranslucentWhiteText, false}, RemovalCase{LogoKind::TranslucentWhiteText, true},
+                    RemovalCase{LogoKind::OpaqueEmblem, true}, RemovalCase{LogoKind::BoxUnderText, true},
+                    RemovalCase{LogoKind::PureRed, false}, RemovalCase{LogoKind::PureRed, true},
+                    RemovalCase{LogoKind::FadingText, true}),
+    removalName);
+
 struct CommandFailure {
     const char* name;
     // {CLIP} stands for a raw clip with the logo, {SHORT} for a short one,
