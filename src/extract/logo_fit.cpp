@@ -184,6 +184,7 @@ void fitLines(const LogoFit& fit, LogoEstimate& estimate) {
     for (size_t f = 0; f < frames; ++f)
         if (frameError[f] <= std::max(2.5 * typicalError, typicalError + 4.0)) kept.push_back(f);
     estimate.framesUsed = static_cast<int>(kept.size());
+    estimate.framesFlat = static_cast<int>(frames);
 
     estimate.slope.assign(pixels * 3, 1.0f);
     estimate.offset.assign(pixels * 3, 0.0f);
@@ -249,8 +250,13 @@ void fitLines(const LogoFit& fit, LogoEstimate& estimate) {
 
     // Values that follow no line: far rougher than the area's usual, or many
     // frames off the line. Codec damage along a logo's edges reaches about
-    // ten levels; a part that changes its look goes much further.
-    const double usualRoughness = median(roughness);
+    // ten levels; a part that changes its look goes much further. The usual
+    // is that of the area's smoother pixels, which a logo that changes over
+    // most of the area would otherwise set itself.
+    std::vector<double> sorted = roughness;
+    const size_t smooth = sorted.size() / 5;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(smooth), sorted.end());
+    const double usualRoughness = sorted.empty() ? 0.0 : sorted[smooth];
     for (size_t p = 0; p < pixels; ++p) {
         for (int ch = 0; ch < 3; ++ch) {
             const double r = roughness[p * 3 + ch];
@@ -509,6 +515,28 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
         estimate.notes.push_back(std::string("the picture behind the logo hardly changes (it varies by ") + spread +
                                  " levels): no opacity estimated, the set only rebuilds the logo's area (strength 0)");
         return estimate;
+    }
+
+    // The flat-ring frames are a choice of frames: a logo whose other look
+    // crosses the ring never shows in them. All frames that show the logo
+    // spread alike only if it is the same in all of them.
+    if (estimate.method == FitMethod::Line && fit.spreadFrames >= fit.settings.minimumSpreadFrames) {
+        LogoEstimate spread;
+        fitSpreads(fit, spread);
+        size_t logo = 0, differ = 0;
+        for (size_t p = 0; p < estimate.unexplained.size(); ++p) {
+            const double line = 1.0 - estimate.slope[p * 3];
+            const double all = 1.0 - spread.slope[p * 3];
+            if (std::max(line, all) < 0.1) continue;
+            ++logo;
+            differ += std::fabs(line - all) > 0.25 ? 1 : 0;
+        }
+        if (differ >= 20 && differ * 10 > logo * 3) {
+            estimate.failure = FitFailure::LogoChanges;
+            estimate.reason = "the logo changes over the clip (animated?): " + std::to_string(differ) + " of its " +
+                              std::to_string(logo) + " pixels look otherwise in frames around a busy picture";
+            return estimate;
+        }
     }
 
     // A logo that is animated in place leaves many of its pixels off any line.

@@ -57,6 +57,7 @@ struct LogoEstimate {
     int framesSeen = 0;
     int framesShowing = 0;            // frames whose score says the logo is there
     int framesUsed = 0;               // frames the estimate rests on
+    int framesFlat = 0;               // frames with a flat ring kept for the line fit (used or dropped)
     int64_t firstShowing = -1;        // frame numbers, -1 when none
     int64_t lastShowing = -1;
     int64_t windowStart = 0;          // a frame window for the filter: 0 and 0 = the whole clip

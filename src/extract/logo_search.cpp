@@ -282,7 +282,9 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
     const std::vector<Candidate> candidates = findCandidates(search, edges);
     if (candidates.empty()) {
         const int still = groupsWithStillPattern(search, area, nullptr, nullptr);
-        if (still >= 2 && still * 10 >= groups)
+        // Content holds still now and then (a slow pan along an edge); a
+        // logo that keeps moving shows as such in most groups.
+        if (still >= 2 && still * 2 >= groups)
             return refuse(search, SearchFailure::LogoChanges,
                           "the logo changes over the clip (animated or moving): a still pattern showed in " +
                               std::to_string(still) + " of " + std::to_string(groups) +

@@ -51,12 +51,12 @@ std::vector<RefusalCase> refusalCases() {
         cases.push_back({"moving_logo", clip, ExtractionFailure::LogoChanges, "changes over the clip"});
     }
     {
-        // Two designs take turns at one place.
+        // Two designs take turns at one place, every ten frames.
         ClipSpec clip;
         clip.seed = 23;
-        for (int64_t from = 0; from < 240; from += 60) {
-            clip.logos.push_back(placed(LogoKind::TranslucentWhiteText, 540, 24, from, from + 30));
-            clip.logos.push_back(placed(LogoKind::PureRed, 550, 20, from + 30, from + 60));
+        for (int64_t from = 0; from < 240; from += 20) {
+            clip.logos.push_back(placed(LogoKind::TranslucentWhiteText, 540, 24, from, from + 10));
+            clip.logos.push_back(placed(LogoKind::PureRed, 550, 20, from + 10, from + 20));
         }
         cases.push_back({"animated_logo", clip, ExtractionFailure::LogoChanges, "changes over the clip"});
     }
