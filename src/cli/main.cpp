@@ -8,7 +8,7 @@
 #include "app/cli_error.h"
 #include "app/commands.h"
 #include "system/host_environment.h"
-#include "plugin/plugin_host.h"
+#include "plugin/linked_core.h"
 #include "settings/settings.h"
 
 namespace vanisk::cli {
@@ -37,11 +37,15 @@ void printUsage() {
         "                                           find the static logo (in N sampled frames, default\n"
         "                                           500) and write its bitmap set STEM_x_X_y_Y_0/1/2.bmp,\n"
         "                                           STEM-logo.png and the settings to use; PATTERN names\n"
-        "                                           numbered 24-bit BMPs such as 'frames/shot*.bmp'\n"
+        "                                           numbered 24-bit BMPs or PNGs such as 'frames/shot*.bmp'\n"
         "  vanisk preview [settings] INPUT --frame N [--fast] OUT.png\n"
         "                                           frame N, original (logo rectangle outlined) beside\n"
         "                                           processed; --fast seeks instead of filtering the\n"
         "                                           frames before N\n"
+        "  vanisk tune [settings] --logo SET [--raw WxH] [--tune-seconds N] [--frames N] [--seed N] INPUT\n"
+        "                                           propose settings for the set on this clip, measured\n"
+        "                                           by pasting its logo beside itself (default: 20 s,\n"
+        "                                           64 frames in runs of 8)\n"
         "  vanisk demo [settings] [OUTDIR]          the built-in sample: a test clip with a logo burnt\n"
         "                                           in, removed, and measured (default OUTDIR vanisk-demo)\n"
         "  --plugin PATH (vanisk.exe)               load this Vanisk05.vdf instead of the one beside it\n"
@@ -55,6 +59,7 @@ void printUsage() {
         "  vanisk demo\n"
         "  vanisk extract news.mp4 logos/\n"
         "  vanisk preview --logo logos/news_x_620_y_30_0.bmp in.mp4 --frame 500 check.png\n"
+        "  vanisk tune --logo logos/news_x_620_y_30_0.bmp in.mp4\n"
         "  vanisk run --logo logos/news_x_620_y_30_0.bmp --alpha 180 in.mp4 out.mp4\n"
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
@@ -77,6 +82,7 @@ constexpr NamedCommand kCommands[] = {
     {"info", runInfoCommand},
     {"run", runRunCommand},
     {"extract", runExtractCommand},
+    {"tune", runTuneCommand},
 #ifndef _WIN32
     {"preview", runPreviewCommand},
     {"demo", runDemoCommand},
@@ -120,9 +126,7 @@ int dispatch(std::vector<std::string> words) {
     }
     if (commandFunction == nullptr) throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
     ArgumentList arguments(std::vector<std::string>(words.begin() + 1, words.end()));
-    PluginLibrary library{linkedPluginEntryPoints(), nullptr};
-    if (!pluginPath.empty()) library = loadPluginLibrary(pluginPath);
-    PluginModule plugin(library.entryPoints, library.instanceHandle);
+    PluginModule plugin = pluginPath.empty() ? PluginModule(linkedPluginEntryPoints()) : PluginModule(pluginPath);
     return commandFunction(plugin, arguments);
 }
 

@@ -7,12 +7,11 @@
 #include <iterator>
 #include <memory>
 
-#include "bitmaps/bitmap_set.h"
-#include "bitmaps/name_position.h"
 #include "app/cli_error.h"
 #include "settings/config_line.h"
 #include "filter/filter_instance.h"
 #include "filter/settings_table.h"
+#include "plugin/linked_core.h"
 
 namespace vanisk::cli {
 
@@ -35,18 +34,14 @@ void storeInLine(ConfigArguments& arguments, const SettingRow& row, uint32_t val
 // The modes and name position the dialog would derive after a file choice,
 // from the host's own load of the set.
 void deriveFromBitmapName(ConfigArguments& arguments) {
-    auto scratch = std::make_unique<FilterInstance>();
-    std::snprintf(scratch->bitmapPath, sizeof scratch->bitmapPath, "%s", arguments.path.c_str());
-    probeBitmapSet(*scratch);
-    for (const SettingRow& row : {settingRow(&FilterInstance::correctionMode), settingRow(&FilterInstance::interpMaskKind)}) {
-        storeInLine(arguments, row, settingBits(*scratch, row));
+    const BitmapSetFacts facts = readBitmapSetFacts(arguments.path);
+    storeInLine(arguments, settingRow(&FilterInstance::correctionMode), static_cast<uint32_t>(facts.correctionMode));
+    storeInLine(arguments, settingRow(&FilterInstance::interpMaskKind), static_cast<uint32_t>(facts.interpMaskKind));
+    if (facts.nameX) {
+        storeInLine(arguments, settingRow(&FilterInstance::logoX), static_cast<uint32_t>(*facts.nameX < 0 ? 0 : *facts.nameX));
     }
-    int32_t position = 0;
-    if (readNamePosition(scratch->bitmapPath, "_x_", position)) {
-        storeInLine(arguments, settingRow(&FilterInstance::logoX), static_cast<uint32_t>(position < 0 ? 0 : position));
-    }
-    if (readNamePosition(scratch->bitmapPath, "_y_", position)) {
-        storeInLine(arguments, settingRow(&FilterInstance::logoY), static_cast<uint32_t>(position < 0 ? 0 : position));
+    if (facts.nameY) {
+        storeInLine(arguments, settingRow(&FilterInstance::logoY), static_cast<uint32_t>(*facts.nameY < 0 ? 0 : *facts.nameY));
     }
 }
 
@@ -127,7 +122,6 @@ void applySettings(HostInstance& instance, const SettingsOptions& options) {
     if (std::string error = parseConfigLine(instance.configLine(), arguments); !error.empty()) {
         throw CliError("the plug-in wrote a Config line the host cannot read: " + error);
     }
-    FilterInstance& record = *static_cast<FilterInstance*>(instance.record());
     bool lineChanged = false;
     for (const auto& [name, value] : options.settings) {
         const SettingRow& option = *findSettingOption(name);
@@ -141,7 +135,7 @@ void applySettings(HostInstance& instance, const SettingsOptions& options) {
             static_cast<uint32_t>(parseIntegerOption(name, value, option.minimum, option.maximum));
         if (option.line.argument == kNotInLine) {
             // As the dialog writes it: the line has no place for it.
-            setSettingBits(record, option, number);
+            writeUnscriptedSetting(instance, option, number);
         } else {
             storeInLine(arguments, option, number);
             lineChanged = true;
