@@ -144,7 +144,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     const std::vector<std::pair<std::string, std::string>> settings = settingsOf(result.settings);
     std::string configLine;
     try {
-        HostInstance instance(plugin.definition());
+        HostInstance instance(plugin);
         SettingsOptions line;
         line.settings.emplace_back("--logo", written.logoPath);
         line.settings.insert(line.settings.end(), settings.begin(), settings.end());
