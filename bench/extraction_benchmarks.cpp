@@ -1,6 +1,5 @@
 // vanisk-bench cases for the extraction: both passes and the fit over 300
-// sampled 1080p frames, and the first pass alone. To build them into
-// vanisk-bench, add this file to its sources and link vanisk_extract_clips.
+// sampled 1080p frames, and the first pass alone.
 #include <benchmark/benchmark.h>
 
 #include "extract/extraction.h"
