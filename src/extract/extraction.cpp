@@ -76,6 +76,12 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
             return failed(ExtractionFailure::BadRectangle, reason);
         box = *options.rectangle;
     } else {
+        // Below this the half-resolution grid has no bands to search.
+        constexpr int kSmallestFrame = 16;
+        if (frameWidth < kSmallestFrame || frameHeight < kSmallestFrame)
+            return failed(ExtractionFailure::NoStaticLogo, "frames of " + std::to_string(frameWidth) + "x" +
+                                                               std::to_string(frameHeight) +
+                                                               " are too small to search for a logo");
         LogoSearch search = beginLogoSearch(frameWidth, frameHeight, options.search);
         if (!readFrames([&](const FrameView& frame) { addSearchFrame(search, frame); }))
             return failed(ExtractionFailure::TooFewFrames, "the frames could not be read");
@@ -90,6 +96,11 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
     // A rectangle the user drew already holds its margin.
     if (options.rectangle) fitSettings.margin = 0;
     LogoFit fit = beginLogoFit(frameWidth, frameHeight, box, edges, fitSettings, picture);
+    // The picture behind the logo is judged from the pixels around it.
+    constexpr size_t kFewestRingPixels = 12;
+    if (fit.ring.columns.size() < kFewestRingPixels)
+        return failed(options.rectangle ? ExtractionFailure::BadRectangle : ExtractionFailure::NoStaticLogo,
+                      "the rectangle leaves no picture around it to compare the logo with");
     int secondPass = 0;
     if (!readFrames([&](const FrameView& frame) {
             ++secondPass;

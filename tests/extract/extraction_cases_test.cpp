@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "extract/support/clip_frames.h"
 #include "logo_measures.h"
@@ -162,6 +164,27 @@ TEST(ExtractionCases, WithoutFlatSurroundingsTheSpreadOfTheValuesGivesTheOpacity
     EXPECT_TRUE(measures.rectangleHoldsLogo);
     EXPECT_LE(measures.meanOpacityError, 0.05);
     EXPECT_GE(measures.visibleMasked, 0.99);
+}
+
+TEST(ExtractionCases, GivenRectangleThatFillsTheFrameIsRefused) {
+    ClipSpec clip;
+    clip.frames = 40;
+    ExtractionOptions options;
+    options.rectangle = PixelRect{0, 0, 640, 360};
+    const ExtractionResult result = extract(clip, options);
+    EXPECT_EQ(result.failure, ExtractionFailure::BadRectangle);
+    EXPECT_EQ(result.reason, "the rectangle leaves no picture around it to compare the logo with");
+}
+
+TEST(ExtractionCases, FramesTooSmallToSearchAreRefused) {
+    const std::vector<uint8_t> frame(12 * 10 * 4, 128);
+    const FramePass pass = [&](const std::function<void(const FrameView&)>& take) {
+        for (int i = 0; i < 40; ++i) take(FrameView{frame.data(), 12, 10, 48, i, 0, 0});
+        return true;
+    };
+    const ExtractionResult result = extractLogo(12, 10, pass);
+    EXPECT_EQ(result.failure, ExtractionFailure::NoStaticLogo);
+    EXPECT_EQ(result.reason, "frames of 12x10 are too small to search for a logo");
 }
 
 TEST(ExtractionCases, GivenRectangleOutsideTheFrameIsRefused) {
