@@ -45,13 +45,14 @@ grep -q '^  vanisk tune' <<< "$help" && has_tune=1
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 
 # Four scenes of 63 + 62 + 63 + 62 frames (10 s at 25 fps), chosen per kind
-# from this pool so every logo sees other pictures. The camera moves in every
-# scene, as on air: only the logo stays in place for the whole clip.
+# from this pool so every logo sees other pictures. The camera pans in every
+# scene (a zoom alone would keep its centre still): only the logo stays in
+# place for the whole clip.
 scene_pool=(
   "testsrc2=s=960x540:r=25,crop=${width}:${height}:'160+150*cos(t*0.9)':'90+80*sin(t*1.1)'"
-  "mandelbrot=s=${width}x${height}:r=25:maxiter=256"
+  "mandelbrot=s=960x540:r=25:maxiter=256,crop=${width}:${height}:'160+140*sin(t*0.8)':'90+80*cos(t*1.2)'"
   "smptehdbars=s=960x540:r=25,crop=${width}:${height}:'160+150*sin(t*1.3)':'90+80*cos(t)'"
-  "life=s=160x90:r=5:mold=10:ratio=0.5:seed=7:life_color=#ffcc44:death_color=#602020:mold_color=#203060,fps=25,scale=${width}:${height}:flags=neighbor"
+  "life=s=240x135:r=5:mold=10:ratio=0.5:seed=7:life_color=#ffcc44:death_color=#602020:mold_color=#203060,fps=25,scale=960:540:flags=neighbor,crop=${width}:${height}:'160+150*sin(t*1.1)':'90+80*sin(t*0.7)'"
   "cellauto=s=160x90:rule=30:r=25:seed=5,scale=${width}:${height}:flags=bicubic,gblur=sigma=1"
   # gradients picks random colours and points unless all are given
   "gradients=s=960x540:r=25:speed=0.03:n=4:c0=0x7a8c1e:c1=0x2d5fa8:c2=0xe0a060:c3=0x6a2c70:x0=100:y0=80:x1=860:y1=460,crop=${width}:${height}:'150+140*sin(t*0.7)':'80+70*sin(t*0.9)'"
