@@ -16,7 +16,8 @@
 #include "demo/demo_pictures.h"
 #include "system/interrupt.h"
 #include "images/png_writer.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
+#include "video/frame_encoder.h"
 #include "video/video_render.h"
 
 namespace vanisk::cli {

@@ -8,7 +8,7 @@
 #include "system/interrupt.h"
 #include "plugin/preview_rectangle.h"
 #include "images/png_writer.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
 #include "video/video_render.h"
 
 namespace vanisk::cli {

@@ -9,7 +9,9 @@
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
 #include "video/rectangle_frames.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
+#include "video/frame_encoder.h"
+#include "video/stream_copy.h"
 #include "video/video_probe.h"
 
 namespace vanisk::cli {
