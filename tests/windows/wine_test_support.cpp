@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tables/startup_tables.h"
-#include "support/bmp_encoder.h"
+#include "bitmaps/bmp_writer.h"
 
 namespace vanisk::wine_test {
 
@@ -141,7 +141,7 @@ bool ownsNoBlock(FilterInstance& instance) {
 
 void writeBmp(const std::string& path, int width, int height, uint32_t fill,
               const std::vector<std::pair<int, uint32_t>>& pixels) {
-    const std::vector<uint8_t> bytes = test::encodeBmp(width, height, [&](int column, int row) {
+    const std::vector<uint8_t> bytes = vanisk::encodeBmp(width, height, [&](int column, int row) {
         uint32_t pixel = fill;
         for (const auto& [at, colour] : pixels) {
             if (at == row * width + column) pixel = colour;

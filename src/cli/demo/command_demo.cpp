@@ -12,6 +12,7 @@
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
 #include "app/commands.h"
+#include "bitmaps/bmp_writer.h"
 #include "demo/demo_logo.h"
 #include "demo/demo_pictures.h"
 #include "system/interrupt.h"
@@ -158,9 +159,9 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
 
     // 2. The bitmap set, as a user captures it: over black, over white, mask.
     const std::vector<uint32_t> black = logoOverBlack(logo);
-    writeWhole(logoBase + "0.bmp", bmpFileBytes(logo.width, logo.height, black));
-    writeWhole(logoBase + "1.bmp", bmpFileBytes(logo.width, logo.height, logoOverWhite(logo)));
-    writeWhole(logoBase + "2.bmp", bmpFileBytes(logo.width, logo.height, maskPicture(logo)));
+    writeWhole(logoBase + "0.bmp", encodeBmpTopDown(logo.width, logo.height, black));
+    writeWhole(logoBase + "1.bmp", encodeBmpTopDown(logo.width, logo.height, logoOverWhite(logo)));
+    writeWhole(logoBase + "2.bmp", encodeBmpTopDown(logo.width, logo.height, maskPicture(logo)));
 
     // 3. The removal, exactly as `vanisk run` does it; lossless, so the
     // figures measure the filter and not the codec.
