@@ -12,7 +12,7 @@
 #include "video/rectangle_frames.h"
 #include "settings/settings.h"
 #include "support/video_fixtures.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
 #include "video/video_render.h"
 
 namespace vanisk::test {
