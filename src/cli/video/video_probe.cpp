@@ -1,5 +1,6 @@
 #include "video/video_probe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -120,9 +121,14 @@ VideoFacts parseProbeOutput(const std::string& text) {
 
     VideoFacts facts;
     const Section* video = nullptr;
+    // A transport stream lists each stream twice, under its program and at
+    // the top level; both say the same, so the first listing counts.
+    std::vector<int> seen;
     for (const Section& stream : streams) {
         const std::string type = field(stream, "codec_type");
         const int index = std::atoi(field(stream, "index").c_str());
+        if (std::find(seen.begin(), seen.end(), index) != seen.end()) continue;
+        seen.push_back(index);
         if (type == "video" && video == nullptr && field(stream, "DISPOSITION:attached_pic") != "1") {
             video = &stream;
             facts.videoStream = index;
