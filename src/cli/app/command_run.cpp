@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "app/cli_error.h"
@@ -7,6 +9,14 @@
 namespace vanisk::cli {
 
 namespace {
+
+// The options of the video path, which parses them itself.
+bool isVideoOption(const std::string& option, bool withValue) {
+    static const char* const kWithValue[] = {"--codec", "--crf", "--preset", "--pix-fmt", "--audio"};
+    static const char* const kFlags[] = {"--quiet", "--ignore-damage"};
+    if (withValue) return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
+    return std::find(std::begin(kFlags), std::end(kFlags), option) != std::end(kFlags);
+}
 
 // Takes the options every run shares; what is left over goes to the video
 // path, which has options of its own.
@@ -30,15 +40,16 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
                 static_cast<uint32_t>(parseIntegerOption(option, arguments.takeValue(option), 0, UINT32_MAX));
         } else if (option == "--") {
             while (!arguments.done()) positional.push_back(arguments.take());
-        } else if (option == "--quiet") {
-            // The one video option without a value: the next word is a file.
+        } else if (option == "-y" || option == "-n") {
+            options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
+        } else if (isVideoOption(option, false)) {
             leftOver.push_back(option);
-        } else if (option.size() > 1 && option[0] == '-') {
-            leftOver.push_back(option);
+        } else if (isVideoOption(option, true)) {
             // A video option's value travels with it.
-            if (!arguments.done() && (arguments.peek().empty() || arguments.peek()[0] != '-')) {
-                leftOver.push_back(arguments.take());
-            }
+            leftOver.push_back(option);
+            leftOver.push_back(arguments.takeValue(option));
+        } else if (option.size() > 1 && option[0] == '-') {
+            throw CliError("run: unknown option " + option, kUsageStatus);
         } else {
             positional.push_back(option);
         }

@@ -41,7 +41,7 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     std::unique_ptr<AtomicOutput> outputFile;
     std::FILE* output = stdout;
     if (!toStdout) {
-        outputFile = std::make_unique<AtomicOutput>(options.output);
+        outputFile = std::make_unique<AtomicOutput>(options.output, options.existing);
         output = outputFile->stream();
     }
 

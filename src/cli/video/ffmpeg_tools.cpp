@@ -1,6 +1,8 @@
 #include "video/ffmpeg_tools.h"
 
+#include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "app/cli_error.h"
 #include "video/video_probe.h"
@@ -19,22 +21,27 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 constexpr CodecFacts kCodecs[] = {
-    {"libx264", "yuv420p", "yuv444p", true, false},
-    {"libx264rgb", "bgr0", "bgr0", true, false},
-    {"libx265", "yuv420p", "yuv444p", true, false},
-    {"libvpx", "yuv420p", "yuv420p", true, true},
-    {"libvpx-vp9", "yuv420p", "yuv444p", true, true},
-    {"libaom-av1", "yuv420p", "yuv444p", true, false},
-    {"libsvtav1", "yuv420p", "yuv420p", true, false},
-    {"ffv1", "bgr0", "bgr0", false, false},
-    {"utvideo", "gbrp", "gbrp", false, false},
-    {"huffyuv", "bgra", "bgra", false, false},
-    {"ffvhuff", "bgra", "bgra", false, false},
-    {"rawvideo", "bgra", "bgra", false, false},
-    {"png", "rgb24", "rgb24", false, false},
-    {"mpeg4", "yuv420p", "yuv420p", false, false},
-    {"prores_ks", "yuv422p10le", "yuv444p10le", false, false},
+    {"libx264", "yuv420p", "yuv444p", true, false, true},
+    {"libx264rgb", "bgr0", "bgr0", true, false, false},
+    {"libx265", "yuv420p", "yuv444p", true, false, true},
+    {"libvpx", "yuv420p", "yuv420p", true, true, false},
+    {"libvpx-vp9", "yuv420p", "yuv444p", true, true, true},
+    {"libaom-av1", "yuv420p", "yuv444p", true, false, true},
+    {"libsvtav1", "yuv420p", "yuv420p", true, false, false},
+    {"ffv1", "bgr0", "bgr0", false, false, false},
+    {"utvideo", "gbrp", "gbrp", false, false, false},
+    {"huffyuv", "bgra", "bgra", false, false, false},
+    {"ffvhuff", "bgra", "bgra", false, false, false},
+    {"rawvideo", "bgra", "bgra", false, false, false},
+    {"png", "rgb24", "rgb24", false, false, false},
+    {"mpeg4", "yuv420p", "yuv420p", false, false, false},
+    {"prores_ks", "yuv422p10le", "yuv444p10le", false, false, false},
 };
+
+// The source formats a codec that keeps them writes unchanged.
+constexpr const char* kKeptSourceFormats[] = {"yuv420p",     "yuv422p",     "yuv444p",  "yuv420p10le",
+                                              "yuv422p10le", "yuv444p10le", "yuvj420p", "yuvj422p",
+                                              "yuvj444p"};
 
 }  // namespace
 
@@ -68,6 +75,22 @@ std::string formatSeconds(double seconds) {
     return text;
 }
 
+std::string muxerForName(const std::string& path) {
+    static const std::pair<const char*, const char*> kMuxers[] = {
+        {".mp4", "mp4"}, {".mkv", "matroska"}, {".mov", "mov"}, {".webm", "webm"}, {".ts", "mpegts"},
+        {".avi", "avi"}, {".nut", "nut"},      {".flv", "flv"}, {".mpg", "mpeg"},
+    };
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot);
+    for (char& letter : extension) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    for (const auto& [name, muxer] : kMuxers) {
+        if (extension == name) return muxer;
+    }
+    return "";
+}
+
 const CodecFacts* findCodec(const std::string& name) {
     for (const CodecFacts& codec : kCodecs) {
         if (name == codec.name) return &codec;
@@ -75,11 +98,22 @@ const CodecFacts* findCodec(const std::string& name) {
     return nullptr;
 }
 
-std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int32_t height) {
+std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int32_t height,
+                              const std::string& sourceFormat) {
     if (!options.pixelFormat.empty()) return options.pixelFormat;
     const CodecFacts* codec = findCodec(options.codec);
     if (codec == nullptr) return "";
     const bool odd = width % 2 != 0 || height % 2 != 0;
+    if (codec->keepsSourceFormat) {
+        for (const char* kept : kKeptSourceFormats) {
+            // A subsampled format needs even sides.
+            const std::string format = kept;
+            const bool fits = !odd || format.find("444") != std::string::npos;
+            // Only the x264 and x265 wrappers take ffmpeg's full-range "yuvj" names.
+            const bool named = format.rfind("yuvj", 0) != 0 || options.codec == "libx264" || options.codec == "libx265";
+            if (sourceFormat == format && fits && named) return format;
+        }
+    }
     return odd ? codec->oddPixelFormat : codec->pixelFormat;
 }
 

@@ -30,6 +30,11 @@ std::string ffmpegReason(const ChildProcess& process, const std::string& path, c
 // Seconds as ffmpeg reads them, to the microsecond.
 std::string formatSeconds(double seconds);
 
+// ffmpeg's container for an output of this name, for the containers whose
+// muxer needs nothing but its name (no mode chosen by the extension); ""
+// for any other, whose file must carry the extension itself.
+std::string muxerForName(const std::string& path);
+
 struct EncoderOptions {
     std::string codec = "libx264";
     std::optional<int> crf;      // none: the codec's default of ours (18 where it applies)
@@ -43,14 +48,18 @@ struct CodecFacts {
     const char* oddPixelFormat;  // when a side is odd and the format subsamples
     bool takesCrf;
     bool crfNeedsZeroBitrate;
+    bool keepsSourceFormat;      // writes the planar YUV formats of 8 and 10 bits as they come
 };
 
 // What we know of the codec, or null for one we do not know.
 const CodecFacts* findCodec(const std::string& name);
 
-// The pixel format the encoder writes for frames of this size: the one
-// asked for, or the codec's own choice ("" when we know none).
-std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int32_t height);
+// The pixel format the encoder writes for frames of this size from a source
+// of `sourceFormat`: the one asked for; the source's own where the codec
+// takes it (a 10-bit or 4:4:4 clip stays so); or the codec's usual choice
+// ("" when we know none).
+std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int32_t height,
+                              const std::string& sourceFormat);
 
 // Checks the encoder options against what we know of the codec: throws
 // CliError for a quality factor given to a codec that takes none.

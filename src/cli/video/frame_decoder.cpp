@@ -50,16 +50,18 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
         addOutput(stream, "bgra", "pipe:1");
         return command;
     }
-    // The crop is converted alone; at even offsets of a yuv420p frame its
-    // BGRA is byte for byte that of the same pixels in the whole frame's.
+    // The crop is converted alone, with the matrix and range the clip is
+    // tagged with; the whole frame stays in the source's format (the scaler
+    // before it passes frames of that size and format through untouched).
     // Without the format before the split, the graph may convert the whole
     // frame to BGRA for the crop's sake and hand the encoder it back.
     const CropRectangle& crop = *options.crop;
     command.emplace_back("-filter_complex");
-    command.push_back("[" + stream + "]" + filters + ",format=yuv420p,split=2[full][rect];[rect]crop=" + std::to_string(crop.width) +
-                      ":" + std::to_string(crop.height) + ":" + std::to_string(crop.x) + ":" +
-                      std::to_string(crop.y) + ":exact=1,format=bgra[crop]");
-    addOutput("[full]", "yuv420p", "pipe:1");
+    command.push_back("[" + stream + "]" + filters + ",format=" + options.yuv.pixelFormat +
+                      ",split=2[full][rect];[rect]crop=" + std::to_string(crop.width) + ":" +
+                      std::to_string(crop.height) + ":" + std::to_string(crop.x) + ":" + std::to_string(crop.y) +
+                      ":exact=1,format=bgra[crop]");
+    addOutput("[full]", options.yuv.pixelFormat.c_str(), "pipe:1");
     addOutput("[crop]", "bgra", "pipe:3");
     return command;
 }
@@ -69,7 +71,7 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
 FrameDecoder::FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                            const DecodeOptions& options)
     : input_(input),
-      frameBytes_(options.crop ? yuv420FrameBytes(facts.width, facts.height)
+      frameBytes_(options.crop ? yuvFrameBytes(options.yuv, facts.width, facts.height)
                                : static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height) * 4),
       cropBytes_(options.crop ? static_cast<std::size_t>(options.crop->width) *
                                     static_cast<std::size_t>(options.crop->height) * 4
@@ -127,6 +129,11 @@ void FrameDecoder::finish() {
     }
     throwIfInterrupted();
     if (!succeeded) throw CliError(input_ + ": ffmpeg could not decode it: " + ffmpegReason(process_, input_, input_));
+}
+
+std::string FrameDecoder::errorLine() const {
+    const std::string line = process_.lastErrorLine();
+    return line.empty() ? "" : ffmpegReason(process_, input_, input_);
 }
 
 }  // namespace vanisk::cli

@@ -1,6 +1,6 @@
 // The ffmpeg process in front of the filter: it turns any video file into
-// top-down BGRA frames on a pipe, or into whole yuv420p frames plus the
-// logo's crop in BGRA on a second pipe. POSIX only.
+// top-down BGRA frames on a pipe, or into whole frames in the source's own
+// planar YUV plus the logo's crop in BGRA on a second pipe. POSIX only.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,10 @@ namespace vanisk::cli {
 struct DecodeOptions {
     int64_t firstFrame = 0;  // > 0: seek there first (the fast preview)
     int64_t maxFrames = 0;   // 0: all
-    // Set: the decoder hands over each frame twice, whole in yuv420p and
-    // this crop of it in BGRA (the source must be yuv420p of even size).
+    // Set: the decoder hands over each frame twice, whole in `yuv` (the
+    // source's own format) and this crop of it in BGRA.
     std::optional<CropRectangle> crop;
+    YuvFormat yuv;
 };
 
 class FrameDecoder {
@@ -30,7 +31,7 @@ public:
                  const DecodeOptions& options = {});
     ~FrameDecoder();
     // Reads the next frame (width x height BGRA pixels, top row first; with
-    // a crop, a yuv420p frame of yuv420FrameBytes); false at the end. Throws
+    // a crop, a YUV frame of yuvFrameBytes); false at the end. Throws
     // CliError when reading fails or an interrupt arrived.
     bool next(void* frame);
     // With a crop: the BGRA crop of the next frame, read on a thread of its
@@ -39,6 +40,9 @@ public:
     bool nextCrop(uint32_t* crop);
     // Waits for ffmpeg; throws CliError with its reason when it failed.
     void finish();
+    // After the end: the last error ffmpeg reported while decoding (a
+    // damaged file), "" when it reported none.
+    std::string errorLine() const;
 
 private:
     std::string input_;

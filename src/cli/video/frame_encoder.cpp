@@ -6,7 +6,6 @@
 
 #include "app/cli_error.h"
 #include "system/interrupt.h"
-#include "video/rectangle_frames.h"
 
 namespace vanisk::cli {
 
@@ -31,14 +30,103 @@ std::string yuvConversionOptions(const EncodeTarget& target) {
     return "";
 }
 
+bool interlaced(const EncodeTarget& target) {
+    return target.fieldOrder == "tt" || target.fieldOrder == "bb" || target.fieldOrder == "tb" ||
+           target.fieldOrder == "bt";
+}
+
+// Encoders that code the two fields of a frame apart when asked to.
+bool codesFields(const std::string& codec) {
+    return codec == "libx264" || codec == "mpeg2video" || codec == "mpeg4";
+}
+
+void add(std::vector<std::string>& command, std::initializer_list<const char*> words) {
+    for (const char* word : words) command.emplace_back(word);
+}
+
+void addStreams(std::vector<std::string>& command, const EncodeTarget& target) {
+    if (target.streamSource.empty()) return;
+    for (const CarriedStream& stream : target.streams) {
+        command.emplace_back("-map");
+        command.push_back("1:" + std::to_string(stream.index));
+    }
+    add(command, {"-map_metadata", "1", "-map_chapters", "1"});
+    for (std::size_t at = 0; at < target.streams.size(); ++at) {
+        command.push_back("-c:" + std::to_string(at + 1));
+        command.push_back(target.streams[at].codec);
+    }
+}
+
+void addQuality(std::vector<std::string>& command, const EncoderOptions& options) {
+    const CodecFacts* codec = findCodec(options.codec);
+    if ((codec == nullptr || codec->takesCrf) && (codec != nullptr || options.crf)) {
+        command.emplace_back("-crf");
+        command.push_back(std::to_string(options.crf.value_or(18)));
+        if (codec != nullptr && codec->crfNeedsZeroBitrate) add(command, {"-b:v", "0"});
+    }
+    if (!options.preset.empty()) {
+        command.emplace_back("-preset");
+        command.push_back(options.preset);
+    }
+}
+
+// The pixel format, the conversion into it, the colour tags and the fields.
+void addPicture(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
+    const std::string pixelFormat =
+        chosenPixelFormat(options, target.width, target.height, target.sourcePixelFormat);
+    std::string filters;
+    if (!target.yuvInput && !pixelFormat.empty()) {
+        // The conversion from the filter's BGRA in a scaler of its own, on
+        // several threads: the one ffmpeg would insert runs on one, and at
+        // 1080p that alone holds the encoder back. The result is the same.
+        filters = "scale=threads=0" + yuvConversionOptions(target) + ",format=" + pixelFormat;
+    }
+    if (interlaced(target)) {
+        // Raw frames carry no field order: it is set again on the frames.
+        const bool topFirst = target.fieldOrder == "tt" || target.fieldOrder == "tb";
+        filters += std::string(filters.empty() ? "" : ",") + (topFirst ? "setfield=tff" : "setfield=bff");
+    }
+    if (!filters.empty()) {
+        command.emplace_back("-vf");
+        command.push_back(filters);
+    }
+    if (!pixelFormat.empty()) {
+        command.emplace_back("-pix_fmt");
+        command.push_back(pixelFormat);
+    }
+    // Players read the frames with the colours they were written with: the
+    // source's frames keep its tags; converted ones carry the matrix and
+    // range they were converted with, which are the source's where it named
+    // them. The primaries and the transfer are the picture's, either way.
+    const bool yuvOutput = pixelFormat.rfind("yuv", 0) == 0 || (pixelFormat.empty() && target.yuvInput);
+    if (yuvOutput) {
+        const bool matrixKept = target.yuvInput || !yuvConversionOptions(target).empty();
+        const std::pair<const char*, const std::string*> tags[] = {
+            {"-colorspace", matrixKept ? &target.colourMatrix : nullptr},
+            {"-color_range", matrixKept ? &target.colourRange : nullptr},
+            {"-color_primaries", &target.colourPrimaries},
+            {"-color_trc", &target.colourTransfer}};
+        for (const auto& [option, value] : tags) {
+            if (value == nullptr || !tagged(*value)) continue;
+            command.emplace_back(option);
+            command.push_back(*value);
+        }
+    }
+    if (interlaced(target)) {
+        if (codesFields(options.codec)) add(command, {"-flags", "+ildct+ilme"});
+        command.emplace_back("-field_order");
+        command.push_back(target.fieldOrder);
+    }
+}
+
 std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
                                         const EncodeTarget& target) {
     std::vector<std::string> command = ffmpegCommand(tools);
     // The temporary output exists already: it is ours.
     command.emplace_back("-y");
-    for (const char* word : {"-f", "rawvideo", "-pix_fmt", target.yuv420Input ? "yuv420p" : "bgra", "-s"}) {
-        command.emplace_back(word);
-    }
+    add(command, {"-f", "rawvideo", "-pix_fmt"});
+    command.push_back(target.yuvInput ? target.yuvInput->pixelFormat : "bgra");
+    command.emplace_back("-s");
     command.push_back(std::to_string(target.width) + "x" + std::to_string(target.height));
     command.emplace_back("-framerate");
     command.push_back(target.frameRate.text());
@@ -46,77 +134,39 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         command.emplace_back("-itsoffset");
         command.push_back(formatSeconds(target.videoDelay));
     }
-    for (const char* word : {"-i", "pipe:0"}) command.emplace_back(word);
-    const bool withSource = !target.streamSource.empty();
-    if (withSource) {
+    add(command, {"-i", "pipe:0"});
+    if (!target.streamSource.empty()) {
         command.emplace_back("-i");
         command.push_back(ffmpegPath(target.streamSource));
     }
-    for (const char* word : {"-map", "0:v:0"}) command.emplace_back(word);
-    if (withSource) {
-        for (int stream : target.copiedStreams) {
-            command.emplace_back("-map");
-            command.push_back("1:" + std::to_string(stream));
-        }
-        for (const char* word : {"-map_metadata", "1", "-map_chapters", "1", "-c:a", "copy", "-c:s", "copy"}) {
-            command.emplace_back(word);
-        }
-    }
+    add(command, {"-map", "0:v:0"});
+    addStreams(command, target);
     command.emplace_back("-c:v");
     command.push_back(options.codec);
-    const CodecFacts* codec = findCodec(options.codec);
-    if (codec == nullptr || codec->takesCrf) {
-        if (codec != nullptr || options.crf) {
-            command.emplace_back("-crf");
-            command.push_back(std::to_string(options.crf.value_or(18)));
-            if (codec != nullptr && codec->crfNeedsZeroBitrate) {
-                for (const char* word : {"-b:v", "0"}) command.emplace_back(word);
-            }
-        }
-    }
-    if (!options.preset.empty()) {
-        command.emplace_back("-preset");
-        command.push_back(options.preset);
-    }
-    const std::string pixelFormat = chosenPixelFormat(options, target.width, target.height);
-    if (target.yuv420Input && pixelFormat == "yuv420p") {
-        // The frames are in the output's format already: nothing to convert.
-        command.emplace_back("-pix_fmt");
-        command.push_back(pixelFormat);
-    } else if (!pixelFormat.empty()) {
-        // The conversion from the filter's BGRA in a scaler of its own, on
-        // several threads: the one ffmpeg would insert runs on one, and at
-        // 1080p that alone holds the encoder back. The result is the same.
-        command.emplace_back("-vf");
-        command.push_back("scale=threads=0" + yuvConversionOptions(target) + ",format=" + pixelFormat);
-        command.emplace_back("-pix_fmt");
-        command.push_back(pixelFormat);
-        // Players read the frames with the matrix they were written with.
-        if (!yuvConversionOptions(target).empty()) {
-            command.emplace_back("-colorspace");
-            command.push_back(target.colourMatrix);
-            if (target.colourRange == "tv" || target.colourRange == "pc") {
-                command.emplace_back("-color_range");
-                command.push_back(target.colourRange);
-            }
-        }
-    }
+    addQuality(command, options);
+    addPicture(command, options, target);
     if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
         command.emplace_back("-aspect");
         command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) + ":" +
                           std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
     }
-    for (const char* word : {"-fps_mode", "passthrough"}) command.emplace_back(word);
+    add(command, {"-fps_mode", "passthrough"});
+    if (!target.muxer.empty()) {
+        command.emplace_back("-f");
+        command.push_back(target.muxer);
+    }
     command.push_back(ffmpegPath(target.path));
     return command;
 }
 
 }  // namespace
 
+bool tagged(const std::string& value) { return !value.empty() && value != "unknown"; }
+
 FrameEncoder::FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target)
     : target_(target),
-      frameBytes_(target.yuv420Input
-                      ? yuv420FrameBytes(target.width, target.height)
+      frameBytes_(target.yuvInput
+                      ? yuvFrameBytes(*target.yuvInput, target.width, target.height)
                       : static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4),
       process_(encoderCommand(tools, options, target), ChildInput::Pipe, ChildOutput::Null) {}
 

@@ -3,7 +3,11 @@
 // subtitle, and the files a subtitle source needs. POSIX only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,32 @@ inline std::vector<std::string> listStreams(const std::string& path) {
         streams.push_back(line.substr(second + 1) + " " + line.substr(first + 1, second - first - 1));
     }
     return streams;
+}
+
+// Whether any process has all these texts in its command line.
+inline bool processMentions(const std::vector<std::string>& texts) {
+    for (const std::string& entry : folderEntries("/proc")) {
+        if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file("/proc/" + entry + "/cmdline", std::ios::binary);
+        const std::string commandLine((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        bool all = !commandLine.empty();
+        for (const std::string& text : texts) all = all && commandLine.find(text) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+inline bool processMentions(const std::string& text) { return processMentions(std::vector<std::string>{text}); }
+
+// Waits (up to five seconds) until an encoder is taking frames of a run on
+// `input`: the ffmpeg that reads the frames from its pipe and the other
+// streams from the input. False when none started.
+inline bool waitForEncoder(const std::string& input) {
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (processMentions({"pipe:0", "file:" + input})) return true;
+    }
+    return false;
 }
 
 }  // namespace vanisk::test
