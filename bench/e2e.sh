@@ -39,7 +39,7 @@ delogo_run() {
     "${encode[@]}" "$work/delogo.mp4"
 }
 vanisk_run() {
-  "$vanisk" run --quiet --logo "$work/logo0.bmp" --x 1500 --y 50 --alpha 200 \
+  "$vanisk" run --quiet -y --logo "$work/logo0.bmp" --x 1500 --y 50 --alpha 200 \
     --codec libx264 --preset medium --crf 18 "$work/clip.mp4" "$work/vanisk.mp4"
 }
 

@@ -135,8 +135,30 @@ bool evenCropAround(const LogoRectangle& logo, int32_t frameWidth, int32_t frame
     return true;
 }
 
+void cropBands(const CropRectangle& crop, const YuvFormat& format, int32_t frameWidth, int32_t frameHeight,
+               PlaneBand bands[3]) {
+    const std::size_t sampleBytes = format.bits > 8 ? 2 : 1;
+    const std::size_t lumaRow = static_cast<std::size_t>(frameWidth) * sampleBytes;
+    const std::size_t chromaRow = lumaRow >> format.chromaShiftX;
+    const std::size_t lumaPlane = lumaRow * static_cast<std::size_t>(frameHeight);
+    const std::size_t chromaPlane = chromaRow * (static_cast<std::size_t>(frameHeight) >> format.chromaShiftY);
+    const std::size_t chromaTop = static_cast<std::size_t>(crop.y) >> format.chromaShiftY;
+    const std::size_t chromaRows = static_cast<std::size_t>(crop.height) >> format.chromaShiftY;
+    bands[0] = {static_cast<std::size_t>(crop.y) * lumaRow, static_cast<std::size_t>(crop.height) * lumaRow};
+    bands[1] = {lumaPlane + chromaTop * chromaRow, chromaRows * chromaRow};
+    bands[2] = {lumaPlane + chromaPlane + chromaTop * chromaRow, chromaRows * chromaRow};
+}
+
 void pasteBgraIntoYuv(const uint32_t* bgra, const CropRectangle& crop, const YuvFormat& format, uint8_t* frame,
                       int32_t frameWidth, int32_t frameHeight) {
+    PlaneBand bands[3];
+    cropBands(crop, format, frameWidth, frameHeight, bands);
+    uint8_t* const starts[3] = {frame + bands[0].offset, frame + bands[1].offset, frame + bands[2].offset};
+    pasteBgraIntoBands(bgra, crop, format, starts, frameWidth);
+}
+
+void pasteBgraIntoBands(const uint32_t* bgra, const CropRectangle& crop, const YuvFormat& format, uint8_t* const bands[3],
+                        int32_t frameWidth) {
     const int bits = format.bits;
     const int32_t maximum = (1 << bits) - 1;
     const double depth = std::ldexp(1.0, bits - 8);
@@ -149,27 +171,24 @@ void pasteBgraIntoYuv(const uint32_t* bgra, const CropRectangle& crop, const Yuv
     const IntegerRow blueRow = integerRow(format.blueDifference, chromaScale, chromaZero, sumShift, maximum);
     const IntegerRow redRow = integerRow(format.redDifference, chromaScale, chromaZero, sumShift, maximum);
 
-    const std::size_t sampleBytes = bits > 8 ? 2 : 1;
+    // Sample indices within each band: rows of the frame's width, from the crop's first row.
     const std::size_t lumaWidth = static_cast<std::size_t>(frameWidth);
     const std::size_t chromaWidth = lumaWidth >> format.chromaShiftX;
-    const std::size_t chromaHeight = static_cast<std::size_t>(frameHeight) >> format.chromaShiftY;
-    uint8_t* lumaPlane = frame;
-    uint8_t* bluePlane = lumaPlane + lumaWidth * static_cast<std::size_t>(frameHeight) * sampleBytes;
-    uint8_t* redPlane = bluePlane + chromaWidth * chromaHeight * sampleBytes;
     const std::size_t cropWidth = static_cast<std::size_t>(crop.width);
 
-    for (int32_t row = 0; row < crop.height; ++row) {
+    for (int32_t row = 0; row < crop.height && bands[0] != nullptr; ++row) {
         const uint32_t* pixels = bgra + static_cast<std::size_t>(row) * cropWidth;
-        const std::size_t lineStart = static_cast<std::size_t>(crop.y + row) * lumaWidth + static_cast<std::size_t>(crop.x);
+        const std::size_t lineStart = static_cast<std::size_t>(row) * lumaWidth + static_cast<std::size_t>(crop.x);
         for (std::size_t column = 0; column < cropWidth; ++column) {
             const uint32_t pixel = pixels[column];
-            putSample(lumaPlane, lineStart + column, bits, luma.apply(red(pixel), green(pixel), blue(pixel)));
+            putSample(bands[0], lineStart + column, bits, luma.apply(red(pixel), green(pixel), blue(pixel)));
         }
     }
     const int32_t blockWidth = 1 << format.chromaShiftX;
     const int32_t blockHeight = 1 << format.chromaShiftY;
-    for (int32_t row = 0; row < crop.height; row += blockHeight) {
-        const std::size_t chromaRow = static_cast<std::size_t>((crop.y + row) >> format.chromaShiftY);
+    const bool chroma = bands[1] != nullptr || bands[2] != nullptr;
+    for (int32_t row = 0; row < crop.height && chroma; row += blockHeight) {
+        const std::size_t chromaRow = static_cast<std::size_t>(row >> format.chromaShiftY);
         for (int32_t column = 0; column < crop.width; column += blockWidth) {
             int32_t r = 0, g = 0, b = 0;
             for (int32_t down = 0; down < blockHeight; ++down) {
@@ -183,8 +202,8 @@ void pasteBgraIntoYuv(const uint32_t* bgra, const CropRectangle& crop, const Yuv
             }
             const std::size_t at =
                 chromaRow * chromaWidth + static_cast<std::size_t>((crop.x + column) >> format.chromaShiftX);
-            putSample(bluePlane, at, bits, blueRow.apply(r, g, b));
-            putSample(redPlane, at, bits, redRow.apply(r, g, b));
+            if (bands[1] != nullptr) putSample(bands[1], at, bits, blueRow.apply(r, g, b));
+            if (bands[2] != nullptr) putSample(bands[2], at, bits, redRow.apply(r, g, b));
         }
     }
 }

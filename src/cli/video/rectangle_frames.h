@@ -64,4 +64,20 @@ bool evenCropAround(const LogoRectangle& logo, int32_t frameWidth, int32_t frame
 void pasteBgraIntoYuv(const uint32_t* bgra, const CropRectangle& crop, const YuvFormat& format, uint8_t* frame,
                       int32_t frameWidth, int32_t frameHeight);
 
+// Where the crop's rows lie in a frame of this format: for each plane (Y,
+// U, V) the byte offset of the crop's first row and the bytes of its rows,
+// whole rows of the frame's width. Everything outside these bands passes
+// the paste untouched.
+struct PlaneBand {
+    std::size_t offset = 0;
+    std::size_t bytes = 0;
+};
+void cropBands(const CropRectangle& crop, const YuvFormat& format, int32_t frameWidth, int32_t frameHeight,
+               PlaneBand bands[3]);
+
+// The same paste into the three bands alone (as cropBands lays them out);
+// a null band is left out, so the planes may be pasted one at a time.
+void pasteBgraIntoBands(const uint32_t* bgra, const CropRectangle& crop, const YuvFormat& format, uint8_t* const bands[3],
+                        int32_t frameWidth);
+
 }  // namespace vanisk::cli
