@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -84,6 +85,20 @@ inline void makeTransportStream(const std::string& folder, const std::string& pa
                "lavfi", "-i", "sine=frequency=660", "-i", "file:" + subtitles, "-t", seconds, "-map", "0", "-map", "1",
                "-map", "2", "-map", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "dvbsub",
                "-frames:v", std::to_string(frames), "file:" + path});
+}
+
+// A recording cut off at 60 % of its bytes, as a full disk or a broken
+// download leaves it: 96 frames of 64x48 H.264, the count (MP4, index at the
+// front) or the duration (Matroska) still in the header.
+inline void makeTruncatedClip(const TempFolder& folder, const std::string& path) {
+    const bool mp4 = path.size() > 4 && path.compare(path.size() - 4, 4, ".mp4") == 0;
+    const std::string whole = folder.file(mp4 ? "whole.mp4" : "whole.mkv");
+    std::vector<std::string> codec{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    if (mp4) codec.insert(codec.end(), {"-movflags", "+faststart"});
+    makeClip(whole, 96, "64x48", false, codec);
+    const std::string bytes = readFile(whole);
+    writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * 6 / 10)));
+    std::remove(whole.c_str());
 }
 
 // The streams of a file, each once, in file order: "video h264", "audio mp2", ...
