@@ -190,6 +190,12 @@ void FrameEncoder::finish() {
     const bool succeeded = process_.wait();
     throwIfInterrupted();
     if (!succeeded) fail();
+    // ffmpeg ends with status 0 when the last writes fail (a full disk, the
+    // file size limit): only its words tell.
+    const std::string said = process_.lastErrorLine();
+    for (const char* writeError : {"Error writing trailer", "Error closing file", "Error muxing"}) {
+        if (said.rfind(writeError, 0) == 0) fail();
+    }
 }
 
 }  // namespace vanisk::cli
