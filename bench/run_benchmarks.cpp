@@ -10,7 +10,7 @@
 #include "allocation_counter.h"
 #include "settings/config_line.h"
 #include "logo_fixture.h"
-#include "plugin/plugin_host.h"
+#include "plugin/linked_core.h"
 
 namespace vanisk::bench {
 
@@ -42,7 +42,7 @@ void runCallback(benchmark::State& state, int variants) {
     test::TempFolder folder;
     const std::string logo = writeEllipseLogoSet(folder, 300, 100);
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance instance(plugin.definition());
+    cli::HostInstance instance(plugin);
     instance.applyConfig(benchmarkSettings(logo, 1500, 50));
     if (instance.start(kFrameWidth, kFrameHeight) != 0) {
         state.SkipWithError("the start failed");
@@ -72,7 +72,7 @@ void startCallback(benchmark::State& state, int logoWidth, int logoHeight) {
     test::TempFolder folder;
     const std::string logo = writeEllipseLogoSet(folder, logoWidth, logoHeight);
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance instance(plugin.definition());
+    cli::HostInstance instance(plugin);
     instance.applyConfig(benchmarkSettings(logo, 100, 50));
     for (auto _ : state) {
         if (instance.start(kFrameWidth, kFrameHeight) != 0) {

@@ -111,7 +111,7 @@ void addNoiseToPixel(Pixel32& pixel, int32_t level, uint32_t& generator, const N
 
 void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destination, const LogoRectangle& source,
                      double blendFactor) {
-    const bool corrected = instance.correctionMode != 0;
+    const bool corrected = instance.correctionMode != kCorrectionNone;
     const bool partial = blendFactor > 0.0 && blendFactor < 1.0;
     // Exactly 1 shows the corrected colours; the source at weight 1 would
     // only repeat the copy, which no stage has changed in that case.
@@ -121,13 +121,13 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
     // compiler must otherwise assume may change the instance's and the
     // rectangle's fields, and would read them again for every pixel.
     const int32_t* const keepMask = instance.keepMask;
-    const ChannelTriple* const correctedColours = instance.correctedColours;
+    const RgbColour* const correctedColours = instance.correctedColours;
     const int32_t width = destination.width;
     for (int32_t m = 0; m < destination.height; ++m) {
         Pixel32* const row = rectanglePixel(destination, m, 0);
         const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
         const int32_t* const keepRow = keepMask + tableIndex(destination, m, 0);
-        const ChannelTriple* const correctedRow = correctedColours + tableIndex(destination, m, 0);
+        const RgbColour* const correctedRow = correctedColours + tableIndex(destination, m, 0);
         for (int32_t j = 0; j < width; ++j) {
             if (keepRow[j] != 0) continue;
             if (corrected) {

@@ -83,10 +83,10 @@ protected:
         correctColours(*s.instance, s.rectangle());
     }
 
-    ChannelTriple corrected(int m, int j) const { return s.instance->correctedColours[m * 4 + j]; }
+    RgbColour corrected(int m, int j) const { return s.instance->correctedColours[m * 4 + j]; }
 };
 
-void expectTriple(const ChannelTriple& actual, int32_t red, int32_t green, int32_t blue) {
+void expectTriple(const RgbColour& actual, int32_t red, int32_t green, int32_t blue) {
     EXPECT_EQ(actual.red, red);
     EXPECT_EQ(actual.green, green);
     EXPECT_EQ(actual.blue, blue);
@@ -169,8 +169,8 @@ TEST(RatioCorrectionEquivalence, SweepMatchesOneChannelAtATimeOnRandomInput) {
         instance->whiteBitmap.pixels = white.data();
         // Owned by the instance, which releases it; the bitmaps' pixels are not.
         instance->correctedColours =
-            static_cast<ChannelTriple*>(std::calloc(static_cast<std::size_t>(width) * height, sizeof(ChannelTriple)));
-        const ChannelTriple* corrected = instance->correctedColours;
+            static_cast<RgbColour*>(std::calloc(static_cast<std::size_t>(width) * height, sizeof(RgbColour)));
+        const RgbColour* corrected = instance->correctedColours;
         for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
             correctColours(*instance, logoRectangleIn(*instance, frame.record), kernel);
             for (int m = 0; m < height; ++m) {
@@ -181,12 +181,12 @@ TEST(RatioCorrectionEquivalence, SweepMatchesOneChannelAtATimeOnRandomInput) {
                     const int fr = static_cast<int>(f >> 16 & 0xff), fg = static_cast<int>(f >> 8 & 0xff),
                               fb = static_cast<int>(f & 0xff);
                     const bool key = b[2] == blackKey.red || b[1] == blackKey.green || b[0] == blackKey.blue;
-                    const ChannelTriple expected =
-                        key ? ChannelTriple{fr, fg, fb}
-                            : ChannelTriple{correctChannelByRatio(fr, b[2], w[2], blackKey.red, whiteKey.red),
+                    const RgbColour expected =
+                        key ? RgbColour{fr, fg, fb}
+                            : RgbColour{correctChannelByRatio(fr, b[2], w[2], blackKey.red, whiteKey.red),
                                             correctChannelByRatio(fg, b[1], w[1], blackKey.green, whiteKey.green),
                                             correctChannelByRatio(fb, b[0], w[0], blackKey.blue, whiteKey.blue)};
-                    const ChannelTriple& got = corrected[static_cast<std::size_t>(m * width + j)];
+                    const RgbColour& got = corrected[static_cast<std::size_t>(m * width + j)];
                     ASSERT_TRUE(got.red == expected.red && got.green == expected.green && got.blue == expected.blue)
                         << "trial " << trial << " at " << m << "," << j;
                 }

@@ -36,7 +36,7 @@ TEST_P(FinalBlend, MixesMaskedPixelsWithTheReference) {
     s.useMask({"...", ".#.", "..."});
     s.startOrFail();
     s.instance->correctionMode = c.correctionMode;
-    s.instance->correctedColours[4] = ChannelTriple{201, 10, 0};
+    s.instance->correctedColours[4] = RgbColour{201, 10, 0};
     for (uint32_t& pixel : s.source.topDown) pixel = kTop | rgb(201, 10, 0);
     for (uint32_t& pixel : s.destination.topDown) pixel = kTop | rgb(100, 20, 255);
     const LogoRectangle destination = s.rectangle();

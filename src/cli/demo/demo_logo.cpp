@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "filter/alpha_proposal.h"
+#include "filter/module_defaults.h"
+
 namespace vanisk::cli {
 
 namespace {
@@ -118,8 +121,9 @@ std::vector<uint32_t> maskPicture(const DemoLogo& logo) {
 }
 
 int32_t proposedAlpha(int32_t maxBlackDeviation) {
-    // The dialog's proposal with DEFAULT_ALPHA_T 80 and DEFAULT_ALPHA_M 150.
-    return std::clamp(80 + 255 - maxBlackDeviation, 150, 255);
+    // The sample is the same on every machine: the built-in defaults, not a
+    // defaults file's.
+    return alphaForDeviation(maxBlackDeviation, kBuiltInDefaults.alphaTolerance, kBuiltInDefaults.alphaMinimum);
 }
 
 int32_t maxChannel(const std::vector<uint32_t>& picture) {

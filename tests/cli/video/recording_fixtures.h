@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <string>
 #include <vector>
@@ -128,8 +126,14 @@ inline std::vector<std::string> listStreams(const std::string& path) {
 inline bool processMentions(const std::vector<std::string>& texts) {
     for (const std::string& entry : folderEntries("/proc")) {
         if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file("/proc/" + entry + "/cmdline", std::ios::binary);
-        const std::string commandLine((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A process may end between the listing and the read, which then
+        // fails with ESRCH: stdio reports that, where a stream buffer throws.
+        std::FILE* file = std::fopen(("/proc/" + entry + "/cmdline").c_str(), "rb");
+        if (file == nullptr) continue;
+        std::string commandLine;
+        char chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) commandLine.append(chunk, got);
+        std::fclose(file);
         bool all = !commandLine.empty();
         for (const std::string& text : texts) all = all && commandLine.find(text) != std::string::npos;
         if (all) return true;

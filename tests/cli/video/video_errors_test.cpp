@@ -1,5 +1,6 @@
 // A failed video run says why in one line, exits non-zero, leaves no
 // partial or temporary file and keeps an existing output as it was.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <chrono>
