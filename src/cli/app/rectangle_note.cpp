@@ -20,6 +20,8 @@ void printRectangleNote(PluginModule& plugin, const SettingsOptions& settings, i
         return;
     }
     if (fitted.x == asGiven.x && fitted.y == asGiven.y) return;
+    // Larger than the frame: the start fails and says so; there is no move.
+    if (fitted.x < 0 || fitted.y < 0) return;
     std::fprintf(stderr, "vanisk: note: the logo rectangle reaches past the frame; the filter moves it to x %d, y %d\n",
                  fitted.x, fitted.y);
 }
