@@ -169,13 +169,13 @@ AtomicOutput::~AtomicOutput() {
 }
 
 void AtomicOutput::commit() {
+    // What we wrote ourselves goes to the disk first; a file another
+    // process (ffmpeg) wrote and closed is taken as it is.
     if (stream_ != nullptr) {
         const bool failed = !flushToDisk(stream_);
         const int error = errno;
         closeStream();
         if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(error));
-    } else if (anchor_ >= 0 && fsync(anchor_) != 0) {
-        throw CliError(outputPath_ + ": writing failed: " + std::strerror(errno));
     }
     if (anchor_ >= 0) {
         // A new output gets its name in one step; an existing one (with -y)

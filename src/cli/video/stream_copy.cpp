@@ -53,6 +53,28 @@ bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::v
     return taken;
 }
 
+// Streams the containers are known to take as they are: for these the check
+// with ffmpeg (a process start, a tenth of a second before the encoder can
+// start) is left out. Anything else is tried.
+bool knownToFit(const std::string& muxer, const StreamFacts& stream) {
+    static const char* const kMatroska[] = {"aac",  "mp3",    "mp2",    "ac3",       "eac3",      "dts",
+                                            "opus", "vorbis", "flac",   "pcm_s16le", "pcm_s24le", "alac",
+                                            "subrip", "ass",  "ssa",    "hdmv_pgs_subtitle", "dvd_subtitle",
+                                            "dvb_subtitle", "webvtt", "ttf", "otf"};
+    static const char* const kMp4[] = {"aac", "mp3", "ac3", "eac3", "alac", "mov_text"};
+    static const char* const kTransport[] = {"aac", "mp2", "mp3", "ac3", "eac3", "dvb_subtitle", "dvb_teletext"};
+    auto holds = [&](const auto& codecs) {
+        for (const char* codec : codecs) {
+            if (stream.codec == codec) return true;
+        }
+        return false;
+    };
+    if (muxer == "matroska") return holds(kMatroska);
+    if (muxer == "mp4" || muxer == "mov") return holds(kMp4);
+    if (muxer == "mpegts") return holds(kTransport);
+    return false;
+}
+
 bool isTextSubtitle(const std::string& codec) {
     for (const char* text : {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"}) {
         if (codec == text) return true;
@@ -87,6 +109,11 @@ std::vector<CarriedStream> carriedStreams(const FfmpegTools& tools, const std::s
         sources.push_back(&stream);
     }
     if (wanted.empty()) return wanted;
+    bool allKnown = true;
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        allKnown = allKnown && wanted[at].codec == "copy" && knownToFit(muxerForName(output), *sources[at]);
+    }
+    if (allKnown) return wanted;
     const std::string extension = extensionOf(output);
     std::string reason;
     if (muxerTakes(tools, input, wanted, extension, &reason)) return wanted;
