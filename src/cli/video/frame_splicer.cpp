@@ -13,7 +13,7 @@ namespace vanisk::cli {
 
 namespace {
 
-// One frame's passage, step by step.
+// The two pipes a frame passes between, with each way of failing said once.
 class Passage {
 public:
     Passage(FrameDecoder& decoder, FrameEncoder& encoder, const std::string& input)
