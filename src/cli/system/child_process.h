@@ -61,10 +61,4 @@ long readFully(int descriptor, void* buffer, std::size_t size);
 // EINTR after an interrupt).
 bool writeFully(int descriptor, const void* buffer, std::size_t size);
 
-// Moves `size` bytes from one pipe to another unless the source ends first;
-// on Linux the kernel hands the pages over (splice) without copying them
-// through this process. Returns the count moved, or -1 with errno set
-// (EPIPE when the reader of `to` left, EINTR after an interrupt).
-long forwardFully(int from, int to, std::size_t size);
-
 }  // namespace vanisk::cli

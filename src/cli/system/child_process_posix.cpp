@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -280,31 +279,6 @@ bool writeFully(int descriptor, const void* buffer, std::size_t size) {
         done += static_cast<std::size_t>(put);
     }
     return true;
-}
-
-long forwardFully(int from, int to, std::size_t size) {
-    std::size_t done = 0;
-#ifdef __linux__
-    while (done < size) {
-        const ssize_t moved = splice(from, nullptr, to, nullptr, size - done, SPLICE_F_MOVE);
-        if (moved == 0) break;
-        if (moved < 0) {
-            if (errno == EINTR && !interruptRequested()) continue;
-            return -1;
-        }
-        done += static_cast<std::size_t>(moved);
-    }
-#else
-    char buffer[65536];
-    while (done < size) {
-        const long got = readFully(from, buffer, std::min(sizeof buffer, size - done));
-        if (got < 0) return -1;
-        if (got == 0) break;
-        if (!writeFully(to, buffer, static_cast<std::size_t>(got))) return -1;
-        done += static_cast<std::size_t>(got);
-    }
-#endif
-    return static_cast<long>(done);
 }
 
 }  // namespace vanisk::cli

@@ -61,11 +61,8 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
                       ",split=2[full][rect];[rect]crop=" + std::to_string(crop.width) + ":" +
                       std::to_string(crop.height) + ":" + std::to_string(crop.x) + ":" + std::to_string(crop.y) +
                       ":exact=1,format=bgra[crop]");
-    // The crop first: ffmpeg writes its outputs in this order, so each crop
-    // is on its way before the frame it belongs to, which the reader of
-    // pipe:1 may take only after the crop (see FrameDecoder::frameDescriptor).
-    addOutput("[crop]", "bgra", "pipe:3");
     addOutput("[full]", options.yuv.pixelFormat.c_str(), "pipe:1");
+    addOutput("[crop]", "bgra", "pipe:3");
     return command;
 }
 

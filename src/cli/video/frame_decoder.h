@@ -38,10 +38,6 @@ public:
     // own so that it may be taken on another thread than next(). False when
     // the crops ended.
     bool nextCrop(uint32_t* crop);
-    // With a crop: the pipe of the whole frames, for a reader that passes
-    // them on itself (see spliceFrames). Each frame's crop is written before
-    // the frame, so it may wait for the crop while holding the frame back.
-    int frameDescriptor() const { return process_.outputDescriptor(); }
     // Waits for ffmpeg; throws CliError with its reason when it failed.
     void finish();
     // After the end: the last error ffmpeg reported while decoding (a

@@ -50,12 +50,9 @@ public:
     void write(const uint32_t* frame);
     // Ends the input and waits for ffmpeg; throws CliError when it failed.
     void finish();
-    // The pipe the frames go into, for a writer that passes them on itself.
-    int frameDescriptor() const { return process_.inputDescriptor(); }
-    // After ffmpeg stopped taking frames: throws CliError with its reason.
-    [[noreturn]] void fail();
 
 private:
+    [[noreturn]] void fail();
     EncodeTarget target_;
     std::size_t frameBytes_;
     ChildProcess process_;

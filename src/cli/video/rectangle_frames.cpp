@@ -176,7 +176,7 @@ void pasteBgraIntoBands(const uint32_t* bgra, const CropRectangle& crop, const Y
     const std::size_t chromaWidth = lumaWidth >> format.chromaShiftX;
     const std::size_t cropWidth = static_cast<std::size_t>(crop.width);
 
-    for (int32_t row = 0; row < crop.height && bands[0] != nullptr; ++row) {
+    for (int32_t row = 0; row < crop.height; ++row) {
         const uint32_t* pixels = bgra + static_cast<std::size_t>(row) * cropWidth;
         const std::size_t lineStart = static_cast<std::size_t>(row) * lumaWidth + static_cast<std::size_t>(crop.x);
         for (std::size_t column = 0; column < cropWidth; ++column) {
@@ -186,8 +186,7 @@ void pasteBgraIntoBands(const uint32_t* bgra, const CropRectangle& crop, const Y
     }
     const int32_t blockWidth = 1 << format.chromaShiftX;
     const int32_t blockHeight = 1 << format.chromaShiftY;
-    const bool chroma = bands[1] != nullptr || bands[2] != nullptr;
-    for (int32_t row = 0; row < crop.height && chroma; row += blockHeight) {
+    for (int32_t row = 0; row < crop.height; row += blockHeight) {
         const std::size_t chromaRow = static_cast<std::size_t>(row >> format.chromaShiftY);
         for (int32_t column = 0; column < crop.width; column += blockWidth) {
             int32_t r = 0, g = 0, b = 0;
@@ -202,8 +201,8 @@ void pasteBgraIntoBands(const uint32_t* bgra, const CropRectangle& crop, const Y
             }
             const std::size_t at =
                 chromaRow * chromaWidth + static_cast<std::size_t>((crop.x + column) >> format.chromaShiftX);
-            if (bands[1] != nullptr) putSample(bands[1], at, bits, blueRow.apply(r, g, b));
-            if (bands[2] != nullptr) putSample(bands[2], at, bits, redRow.apply(r, g, b));
+            putSample(bands[1], at, bits, blueRow.apply(r, g, b));
+            putSample(bands[2], at, bits, redRow.apply(r, g, b));
         }
     }
 }

@@ -75,8 +75,7 @@ struct PlaneBand {
 void cropBands(const CropRectangle& crop, const YuvFormat& format, int32_t frameWidth, int32_t frameHeight,
                PlaneBand bands[3]);
 
-// The same paste into the three bands alone (as cropBands lays them out);
-// a null band is left out, so the planes may be pasted one at a time.
+// The same paste into the three bands alone (as cropBands lays them out).
 void pasteBgraIntoBands(const uint32_t* bgra, const CropRectangle& crop, const YuvFormat& format, uint8_t* const bands[3],
                         int32_t frameWidth);
 

@@ -13,7 +13,6 @@
 #include "system/file_system.h"
 #include "system/interrupt.h"
 #include "video/frame_relay.h"
-#include "video/frame_splicer.h"
 #include "video/progress_line.h"
 #include "video/rectangle_frames.h"
 
@@ -154,13 +153,24 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
             const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
             frames = static_cast<int64_t>(relayFrames(pixels, stages));
         } else {
-            // The whole YUV frames pass straight from the decoder to the
-            // encoder; only the crop's rows come through here, with the
-            // filtered crop pasted into them.
-            SplicedFrames spliced{job.input, plan->crop, plan->yuv, facts.width, facts.height};
-            frames = static_cast<int64_t>(spliceFrames(
-                decoder, encoderReady(), spliced,
-                [&](const uint32_t* crop, uint32_t* filtered) { filter.process(crop, filtered); }, progressShown));
+            // The relay carries the whole YUV frames; the crops come on their
+            // own, and the filtered crop is pasted into the frame it came with.
+            const std::size_t cropPixels =
+                static_cast<std::size_t>(plan->crop.width) * static_cast<std::size_t>(plan->crop.height);
+            std::vector<uint32_t> crop(cropPixels);
+            std::vector<uint32_t> filtered(cropPixels);
+            InPlaceStages stages;
+            stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
+            stages.process = [&](uint32_t* frame) {
+                if (!decoder.nextCrop(crop.data())) throw CliError(job.input + ": the decoder stopped inside a frame");
+                filter.process(crop.data(), filtered.data());
+                pasteBgraIntoYuv(filtered.data(), plan->crop, plan->yuv, reinterpret_cast<uint8_t*>(frame),
+                                 facts.width, facts.height);
+            };
+            stages.write = [&](const uint32_t* frame) { encoderReady().write(frame); };
+            stages.progress = progressShown;
+            const std::size_t words = (yuvFrameBytes(plan->yuv, facts.width, facts.height) + 3) / 4;
+            frames = static_cast<int64_t>(relayFramesInPlace(words, stages));
         }
         if (frames == 0) {
             throw CliError(job.input + ": ffmpeg decoded no frame from it" +

@@ -154,4 +154,40 @@ inline bool waitForEncoder(const std::string& input) {
     return false;
 }
 
+// Starts a program from PATH; its stderr goes to `errPath`.
+inline pid_t startProgram(const std::vector<std::string>& all, const std::string& errPath) {
+    std::vector<char*> argv;
+    for (const std::string& argument : all) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int started = posix_spawnp(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? child : -1;
+}
+
+// Starts vanisk with these arguments, under `wrapper` when one is given.
+inline pid_t startVanisk(const std::vector<std::string>& arguments, const std::string& errPath,
+                  const std::vector<std::string>& wrapper = {}) {
+    std::vector<std::string> all = wrapper;
+    all.push_back(vaniskExecutable());
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return startProgram(all, errPath);
+}
+
+// Waits up to `seconds` for the process; kills it when it is still running
+// then. Returns its wait status, or -1 when it had to be killed.
+inline int waitWithin(pid_t child, int seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 40; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
 }  // namespace vanisk::test

@@ -107,29 +107,6 @@ TEST(VideoOutput, ALinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(folderEntries(folder.file("store")), (std::vector<std::string>{"out.bgra", "out.mp4", "out.png"}));
 }
 
-// Starts a program from PATH; its stderr goes to `errPath`.
-pid_t startProgram(const std::vector<std::string>& all, const std::string& errPath) {
-    std::vector<char*> argv;
-    for (const std::string& argument : all) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    const int started = posix_spawnp(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return started == 0 ? child : -1;
-}
-
-// Starts vanisk with these arguments, under `wrapper` when one is given.
-pid_t startVanisk(const std::vector<std::string>& arguments, const std::string& errPath,
-                  const std::vector<std::string>& wrapper = {}) {
-    std::vector<std::string> all = wrapper;
-    all.push_back(vaniskExecutable());
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return startProgram(all, errPath);
-}
-
 // Waits until no process works on `input` any more (the ffmpeg children of a
 // killed run end when their pipes do).
 void waitForChildren(const std::string& input) {

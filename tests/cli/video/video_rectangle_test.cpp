@@ -11,6 +11,7 @@
 #include "plugin/linked_core.h"
 #include "video/rectangle_frames.h"
 #include "settings/settings.h"
+#include "cli/video/recording_fixtures.h"
 #include "support/video_fixtures.h"
 #include "video/frame_decoder.h"
 #include "video/video_render.h"
@@ -356,6 +357,34 @@ TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglePasted) 
         }
     }
     EXPECT_EQ(differing, 0u) << "first at frame " << first / yuvBytes << " byte " << first % yuvBytes;
+}
+
+// Frames larger than a pipe holds, and a crop larger than ffmpeg's write
+// buffer, under a watchdog: the decoder writes its two outputs in no fixed
+// order, so each is read on its own; a run that waited on one while ffmpeg
+// blocked on the other would never end.
+TEST(RectangleOnlyRun, LargeFramesAndALargeCropFlowThrough) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    Picture black(160, 96, 0);
+    Picture mask(160, 96, 0);
+    for (int row = 8; row < 88; ++row) {
+        for (int column = 8; column < 152; ++column) {
+            black.at(row, column) = 0x505050;
+            mask.at(row, column) = 0xffffff;
+        }
+    }
+    writeBmp(folder.file("big0.bmp"), black);
+    writeBmp(folder.file("big2.bmp"), mask);
+    makeClip(folder.file("in.mp4"), 12, "1280x720", false, {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const pid_t child = startVanisk({"run", "--quiet", "--logo", folder.file("big0.bmp"), "--x", "1000", "--y", "40",
+                                     "--preset", "ultrafast", folder.file("in.mp4"), folder.file("out.mp4")},
+                                    folder.file("err.txt"));
+    ASSERT_GT(child, 0);
+    const int status = waitWithin(child, 60);
+    ASSERT_NE(status, -1) << "the run did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(folder.file("err.txt"));
+    EXPECT_EQ(countFrames(folder.file("out.mp4")), 12);
 }
 
 }  // namespace
