@@ -124,11 +124,20 @@ AtomicOutput::AtomicOutput(const std::string& outputPath, ExistingOutput existin
 void AtomicOutput::openUnnamed(const std::string& folder) {
     // Left open across exec (no O_CLOEXEC): ffmpeg writes the file through
     // its own copy of this descriptor.
-    const int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR, 0666);
+    int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR, 0666);
     if (descriptor < 0) {
         // No O_TMPFILE here (an old kernel, a file system without it): the
         // hidden file says why it cannot be made, if it cannot.
         return;
+    }
+    // A child's descriptors 0 to 3 are its pipes: ours must lie above them
+    // to reach it unchanged (a host started with a standard stream closed
+    // gets low numbers).
+    if (descriptor <= 3) {
+        const int moved = fcntl(descriptor, F_DUPFD, 4);
+        close(descriptor);
+        if (moved < 0) return;
+        descriptor = moved;
     }
     const int copy = dup(descriptor);
     stream_ = copy < 0 ? nullptr : fdopen(copy, "wb");
