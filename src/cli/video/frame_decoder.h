@@ -19,6 +19,7 @@ namespace vanisk::cli {
 struct DecodeOptions {
     int64_t firstFrame = 0;  // > 0: seek there first (the fast preview)
     int64_t maxFrames = 0;   // 0: all
+    int64_t sampleEvery = 0; // > 1: only frames 0, N, 2N, ... are handed over (not with a crop)
     // Set: the decoder hands over each frame twice, whole in `yuv` (the
     // source's own format) and this crop of it in BGRA.
     std::optional<CropRectangle> crop;
