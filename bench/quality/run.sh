@@ -393,6 +393,6 @@ elapsed=$(( $(date +%s) - started ))
     printf '%s' "$goals"
   fi
   echo "$body"
-} > "$results.tmp"
+} | sed "s|$work/||g" > "$results.tmp"  # paths relative to the scratch folder
 mv "$results.tmp" "$results"
 echo "run.sh: wrote $results in ${elapsed} s; close-ups in $work/*/close-up.png" >&2
