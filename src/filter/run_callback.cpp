@@ -8,10 +8,12 @@
 #include "stages/colour_correction.h"
 #include "stages/debug_trace.h"
 #include "stages/fill_reuse.h"
-#include "stages/final_stages.h"
+#include "stages/final_blend.h"
 #include "stages/frame_window.h"
 #include "stages/interpolation_passes.h"
 #include "stages/logo_rectangle.h"
+#include "stages/noise.h"
+#include "stages/rectangle_blur.h"
 #include "stages/scene_change.h"
 
 namespace vanisk {

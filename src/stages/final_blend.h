@@ -1,0 +1,16 @@
+// The blend of the fill with the frame's own (or corrected) colours, the
+// first of the last stages of every processed frame.
+#pragma once
+
+#include "filter/filter_instance.h"
+#include "stages/logo_rectangle.h"
+
+namespace vanisk {
+
+// Mixes every masked pixel with its reference colour, weighted by
+// blendFactor: the corrected colour when a correction mode is active, the
+// source frame otherwise. Keep pixels are never touched.
+void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destination, const LogoRectangle& source,
+                     double blendFactor);
+
+}  // namespace vanisk

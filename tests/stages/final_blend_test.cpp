@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "stages/final_blend.h"
+#include "support/processing_scenario.h"
+#include "support/test_support.h"
+
+namespace vanisk::test {
+namespace {
+
+constexpr uint32_t kTop = 0xAB000000u;
+
+struct BlendCase {
+    const char* name;
+    int32_t correctionMode;
+    double blendFactor;
+    uint32_t expected;  // the masked centre afterwards
+};
+
+class FinalBlend : public ::testing::TestWithParam<BlendCase> {};
+
+// A 3 x 3 rectangle with its centre masked: current colour (100, 20, 255),
+// source and corrected colour both (201, 10, 0).
+TEST_P(FinalBlend, MixesMaskedPixelsWithTheReference) {
+    const BlendCase& c = GetParam();
+    Scenario s(3, 3);
+    s.useMask({"...", ".#.", "..."});
+    s.startOrFail();
+    s.instance->correctionMode = c.correctionMode;
+    s.instance->correctedColours[4] = ChannelTriple{201, 10, 0};
+    for (uint32_t& pixel : s.source.topDown) pixel = kTop | rgb(201, 10, 0);
+    for (uint32_t& pixel : s.destination.topDown) pixel = kTop | rgb(100, 20, 255);
+    const LogoRectangle destination = s.rectangle();
+    const LogoRectangle source = logoRectangleIn(*s.instance, s.source.record);
+    applyFinalBlend(*s.instance, destination, source, c.blendFactor);
+    EXPECT_EQ(s.out(1, 1), c.expected);
+    for (int m = 0; m < 3; ++m) {
+        for (int j = 0; j < 3; ++j) {
+            if (m == 1 && j == 1) continue;
+            EXPECT_EQ(s.out(m, j), kTop | rgb(100, 20, 255)) << "keep pixel blended";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinalBlend,
+    ::testing::Values(
+        // trunc(201 * 0.5 + 0.5 * 100) = 150; green 15; blue 127.5 -> 127
+        BlendCase{"SourceHalf", 0, 0.5, rgb(150, 15, 127)}, BlendCase{"SourceZero", 0, 0.0, kTop | rgb(100, 20, 255)},
+        BlendCase{"SourceOne", 0, 1.0, kTop | rgb(100, 20, 255)},
+        BlendCase{"SourceAboveOne", 0, 1.5, kTop | rgb(100, 20, 255)},
+        BlendCase{"TableHalf", 1, 0.5, rgb(150, 15, 127)}, BlendCase{"TableOne", 1, 1.0, rgb(201, 10, 0)},
+        BlendCase{"TableZero", 1, 0.0, kTop | rgb(100, 20, 255)}, BlendCase{"RatioOne", 2, 1.0, rgb(201, 10, 0)},
+        BlendCase{"RatioAboveOne", 2, 1.5, kTop | rgb(100, 20, 255)},
+        BlendCase{"RatioNegative", 2, -0.5, kTop | rgb(100, 20, 255)}),
+    [](const ::testing::TestParamInfo<BlendCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The whole frame path for each correction mode and strength: a 3 x 3 logo
+// whose centre shows grey 150, 100 over black and 200 over white, in grey 60
+// surroundings that the passes fill in.
+struct StrengthCase {
+    const char* name;
+    int correctionMode;
+    int32_t alpha;
+    uint32_t expected;
+};
+
+class StrengthAndCorrection : public ::testing::TestWithParam<StrengthCase> {};
+
+TEST_P(StrengthAndCorrection, GivesTheCentre) {
+    const StrengthCase& c = GetParam();
+    Scenario s(5, 5);
+    Picture black(3, 3, 0);
+    black.at(1, 1) = grey(100);
+    Picture white(3, 3, 0xffffff);
+    white.at(1, 1) = grey(200);
+    const Picture mask = maskPicture({"...", ".#.", "..."});
+    if (c.correctionMode == 0) s.writeSet({{'2', mask}}, '2');
+    if (c.correctionMode == 1) s.writeSet({{'0', black}, {'2', mask}}, '0');
+    if (c.correctionMode == 2) s.writeSet({{'0', black}, {'1', white}, {'2', mask}}, '0');
+    s.instance->logoX = 1;
+    s.instance->logoY = 1;
+    s.instance->alpha = c.alpha;
+    s.instance->whiteLevel = 230;
+    s.instance->t1 = 10;
+    s.startOrFail();
+    ASSERT_EQ(s.instance->correctionMode, c.correctionMode);
+    for (uint32_t& pixel : s.source.topDown) pixel = grey(60);
+    s.in(1, 1) = grey(150);
+    s.run(0);
+    EXPECT_EQ(s.out(1, 1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrengthAndCorrection,
+                         ::testing::Values(
+                             // alpha 0: the fill alone
+                             StrengthCase{"NoCorrectionAlpha0", 0, 0, grey(60)},
+                             StrengthCase{"TableAlpha0", 1, 0, grey(60)}, StrengthCase{"RatioAlpha0", 2, 0, grey(60)},
+                             // alpha 128: trunc(reference * 128/255 + (1 - 128/255) * 60)
+                             StrengthCase{"NoCorrectionAlpha128", 0, 128, grey(105)},  // reference: the source 150
+                             StrengthCase{"TableAlpha128", 1, 128, grey(74)},          // reference: table entry 88
+                             StrengthCase{"RatioAlpha128", 2, 128, grey(94)},          // reference: ratio 128
+                             // alpha 255: the source as copied, or the corrected colour
+                             StrengthCase{"NoCorrectionAlpha255", 0, 255, grey(150)},
+                             StrengthCase{"TableAlpha255", 1, 255, grey(88)},
+                             StrengthCase{"RatioAlpha255", 2, 255, grey(128)}),
+                         [](const ::testing::TestParamInfo<StrengthCase>& caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
+
+}  // namespace
+}  // namespace vanisk::test
