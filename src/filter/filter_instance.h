@@ -114,6 +114,10 @@ struct FilterInstance {
     int32_t feather;
     int32_t maxBlackDeviation;
     int32_t noiseLevel;
+    // The destination buffer of the previous frame, only compared with the
+    // next one (never read through): a buffer that comes back is likely
+    // still in the cache, which decides how the frame is copied.
+    uintptr_t lastDestination;
 };
 
 // The record's value of a side setting.
