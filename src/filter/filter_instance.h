@@ -53,6 +53,16 @@ struct ChannelTriple {
     int32_t blue;
 };
 
+// A masked pixel's place in the correction tables: its column, and for each
+// channel the offset of the 256-entry table that maps the frame value to the
+// corrected one.
+struct CorrectionEntry {
+    int32_t column;
+    uint32_t red;
+    uint32_t green;
+    uint32_t blue;
+};
+
 // 16.16 fixed-point channels of the budgeted blur's work buffers.
 struct FixedTriple {
     uint32_t red;
@@ -118,6 +128,15 @@ struct FilterInstance {
     // next one (never read through): a buffer that comes back is likely
     // still in the cache, which decides how the frame is copied.
     uintptr_t lastDestination;
+    // The correction of the masked pixels, the only ones the blend reads, as
+    // tables built at start: 256 entries per distinct (channel, black value,
+    // white value) among them, the identity first; the masked pixels in row
+    // order, correctionRowStarts[m] .. correctionRowStarts[m + 1] for row m.
+    // Without them (a set with too many distinct pairs) every frame computes
+    // the correction of the whole rectangle.
+    uint8_t* correctionTables;
+    CorrectionEntry* correctionEntries;
+    int32_t* correctionRowStarts;
 };
 
 // The record's value of a side setting.

@@ -143,6 +143,7 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
     drawFeatherRings(instance);
 
     if (instance.correctionMode == 1) buildCorrectionTable(instance);
+    buildMaskedPixelCorrection(instance);
     return 0;
 }
 

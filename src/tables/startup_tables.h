@@ -31,6 +31,9 @@ void visitStartupTables(FilterInstance& instance, Visit visit) {
     visit(instance.featherMap);
     visit(instance.stageScratch);
     visit(instance.edgePixels);
+    visit(instance.correctionTables);
+    visit(instance.correctionEntries);
+    visit(instance.correctionRowStarts);
 }
 
 // Releases every per-pixel table and empties its reference.
