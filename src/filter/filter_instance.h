@@ -19,6 +19,7 @@ using Pixel32 = uint32_t;
 
 constexpr int kBitmapPathSize = 1024;  // bitmapPath holds up to 1023 characters
 constexpr int kCorrectionLutSize = 256 * 256;
+constexpr int kBlendTableSize = 256 * 256;
 
 struct RgbColour {
     int32_t red;
@@ -137,6 +138,12 @@ struct FilterInstance {
     uint8_t* correctionTables;
     CorrectionEntry* correctionEntries;
     int32_t* correctionRowStarts;
+    // The final blend's mix of every (reference, current) channel pair at
+    // blendTableFactor, reference * 256 + current; built by the first frame
+    // that blends at a factor, again only when the factor changes (fades).
+    // A factor of 0 blends nothing, so 0 means not built.
+    uint8_t* blendTable;
+    double blendTableFactor;
 };
 
 // The record's value of a side setting.

@@ -29,7 +29,7 @@ bool readyForFrames(const FilterInstance& instance) {
     const bool tables = instance.keepMask != nullptr && instance.passState != nullptr &&
                         instance.previousFill != nullptr && instance.featherMap != nullptr &&
                         instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.stageScratch != nullptr &&
-                        instance.edgePixels != nullptr &&
+                        instance.edgePixels != nullptr && instance.blendTable != nullptr &&
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;

@@ -7,7 +7,8 @@ namespace vanisk {
 namespace {
 
 // The weighted mix, evaluated as it always has been: the reference times f
-// plus (1 - f) times the current value, truncated.
+// plus (1 - f) times the current value, truncated. For channel values of
+// 0 .. 255 and f strictly between 0 and 1 it stays in 0 .. 255.
 int32_t mixChannel(int32_t reference, int32_t current, double f) {
     const double referencePart = reference * f;
     const double currentPart = (1.0 - f) * current;
@@ -19,19 +20,70 @@ Pixel32 mixPixel(const Channels& reference, const Channels& current, double f) {
                         mixChannel(reference.blue, current.blue, f));
 }
 
+// What the blend does at a factor: nothing (0 or less, or 1 and more without
+// correction, where the source would only repeat the copy), the corrected
+// colours as they are (exactly 1 with correction), or the mix.
+enum class BlendKind { None, Whole, Partial };
+
+BlendKind blendKindOf(const FilterInstance& instance, double blendFactor) {
+    if (blendFactor > 0.0 && blendFactor < 1.0) return BlendKind::Partial;
+    if (instance.correctionMode != 0 && blendFactor == 1.0) return BlendKind::Whole;
+    return BlendKind::None;
+}
+
+void buildBlendTable(FilterInstance& instance, double blendFactor) {
+    uint8_t* const table = instance.blendTable;
+    for (int32_t reference = 0; reference < 256; ++reference) {
+        for (int32_t current = 0; current < 256; ++current) {
+            table[reference * 256 + current] = static_cast<uint8_t>(mixChannel(reference, current, blendFactor));
+        }
+    }
+    instance.blendTableFactor = blendFactor;
+}
+
+inline Pixel32 mixByTable(const uint8_t* table, const Channels& reference, Pixel32 current) {
+    const Channels c = splitPixel(current);
+    return composePixel(table[reference.red << 8 | c.red], table[reference.green << 8 | c.green],
+                        table[reference.blue << 8 | c.blue]);
+}
+
 }  // namespace
 
-void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destination, const LogoRectangle& source,
+void applyFinalBlend(FilterInstance& instance, const LogoRectangle& destination, const LogoRectangle& source,
                      double blendFactor) {
-    const bool corrected = instance.correctionMode != 0;
-    const bool partial = blendFactor > 0.0 && blendFactor < 1.0;
-    // Exactly 1 shows the corrected colours; the source at weight 1 would
-    // only repeat the copy, which no stage has changed in that case.
-    const bool whole = corrected && blendFactor == 1.0;
-    if (!partial && !whole) return;
+    const BlendKind kind = blendKindOf(instance, blendFactor);
+    if (kind == BlendKind::None) return;
+    if (kind == BlendKind::Partial && instance.blendTableFactor != blendFactor) buildBlendTable(instance, blendFactor);
     // Row pointers and locals: the pixel stores are 32-bit integers, which the
     // compiler must otherwise assume may change the instance's and the
     // rectangle's fields, and would read them again for every pixel.
+    const bool corrected = instance.correctionMode != 0;
+    const int32_t* const keepMask = instance.keepMask;
+    const ChannelTriple* const correctedColours = instance.correctedColours;
+    const uint8_t* const table = instance.blendTable;
+    const int32_t width = destination.width;
+    for (int32_t m = 0; m < destination.height; ++m) {
+        Pixel32* const row = rectanglePixel(destination, m, 0);
+        const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
+        const int32_t* const keepRow = keepMask + tableIndex(destination, m, 0);
+        const ChannelTriple* const correctedRow = correctedColours + tableIndex(destination, m, 0);
+        for (int32_t j = 0; j < width; ++j) {
+            if (keepRow[j] != 0) continue;
+            if (corrected) {
+                const Channels reference{correctedRow[j].red, correctedRow[j].green, correctedRow[j].blue};
+                row[j] = kind == BlendKind::Whole ? composePixel(reference) : mixByTable(table, reference, row[j]);
+            } else {
+                row[j] = mixByTable(table, splitPixel(sourceRow[j]), row[j]);
+            }
+        }
+    }
+}
+
+void applyFinalBlendComputed(const FilterInstance& instance, const LogoRectangle& destination,
+                             const LogoRectangle& source, double blendFactor) {
+    const BlendKind kind = blendKindOf(instance, blendFactor);
+    if (kind == BlendKind::None) return;
+    const bool corrected = instance.correctionMode != 0;
     const int32_t* const keepMask = instance.keepMask;
     const ChannelTriple* const correctedColours = instance.correctedColours;
     const int32_t width = destination.width;
@@ -44,7 +96,8 @@ void applyFinalBlend(const FilterInstance& instance, const LogoRectangle& destin
             if (keepRow[j] != 0) continue;
             if (corrected) {
                 const Channels reference{correctedRow[j].red, correctedRow[j].green, correctedRow[j].blue};
-                row[j] = whole ? composePixel(reference) : mixPixel(reference, splitPixel(row[j]), blendFactor);
+                row[j] = kind == BlendKind::Whole ? composePixel(reference)
+                                                  : mixPixel(reference, splitPixel(row[j]), blendFactor);
             } else {
                 row[j] = mixPixel(splitPixel(sourceRow[j]), splitPixel(row[j]), blendFactor);
             }

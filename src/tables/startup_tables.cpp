@@ -118,13 +118,15 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
                            allocateTable(instance.colEdgeMap, count) && allocateTable(instance.rowEdgeMap, count) &&
                            allocateTable(instance.neighbourSpans, count) &&
                            allocateTable(instance.stageScratch, count) &&
-                           allocateTable(instance.edgePixels, count);
+                           allocateTable(instance.edgePixels, count) &&
+                           allocateTable(instance.blendTable, kBlendTableSize);
     if (!allocated) {
         if (report != nullptr) report->failure = StartFailure::OutOfMemory;
         return 1;
     }
 
     instance.interiorEdgeCount = 0;
+    instance.blendTableFactor = 0.0;
     buildKeepMask(instance);
     if (instance.interpMaskKind == 1 || instance.interpMaskKind == 2) {
         if (buildNeighbourSpans(instance, instance.keepMask, instance.neighbourSpans, activation, report) != 0) {

@@ -34,6 +34,7 @@ void visitStartupTables(FilterInstance& instance, Visit visit) {
     visit(instance.correctionTables);
     visit(instance.correctionEntries);
     visit(instance.correctionRowStarts);
+    visit(instance.blendTable);
 }
 
 // Releases every per-pixel table and empties its reference.

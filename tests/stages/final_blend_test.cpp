@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "stages/final_blend.h"
 #include "support/processing_scenario.h"
@@ -109,6 +111,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrengthAndCorrection,
                          [](const ::testing::TestParamInfo<StrengthCase>& caseInfo) {
                              return std::string(caseInfo.param.name);
                          });
+
+// The blend by table against each mix computed, on random frames, masks and
+// corrected colours, with the factor changing from frame to frame as fades
+// make it (and back to a factor the table held before): the same bytes.
+TEST(FinalBlendEquivalence, TableMatchesTheComputedMixOnRandomInput) {
+    std::mt19937 random(1618u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    Scenario s(24, 9);
+    s.useMask({"........................", ".####..######....###....", "..##########.###.###.#..",
+               "..##################....", ".......######.....####..", "........................"});
+    s.startOrFail();
+    const LogoRectangle destination = s.rectangle();
+    const LogoRectangle source = logoRectangleIn(*s.instance, s.source.record);
+    const std::size_t count = static_cast<std::size_t>(s.instance->maskWidth) * s.instance->maskHeight;
+    const double factors[] = {200 / 255.0, 0.0, 200 / 255.0, 1 / 255.0, 254 / 255.0, 1.0, 0.5, 200 / 255.0};
+    for (int trial = 0; trial < 400; ++trial) {
+        const double factor = factors[static_cast<std::size_t>(trial) % 8];
+        s.instance->correctionMode = draw(0, 2);
+        for (std::size_t k = 0; k < count; ++k) {
+            s.instance->correctedColours[k] = ChannelTriple{draw(0, 255), draw(0, 255), draw(0, 255)};
+        }
+        for (uint32_t& pixel : s.source.topDown) pixel = static_cast<uint32_t>(random());
+        for (uint32_t& pixel : s.destination.topDown) pixel = static_cast<uint32_t>(random());
+        const std::vector<uint32_t> before = s.destination.topDown;
+        applyFinalBlendComputed(*s.instance, destination, source, factor);
+        const std::vector<uint32_t> expected = s.destination.topDown;
+        s.destination.topDown = before;
+        applyFinalBlend(*s.instance, destination, source, factor);
+        ASSERT_EQ(s.destination.topDown, expected) << "trial " << trial << " factor " << factor;
+    }
+}
 
 }  // namespace
 }  // namespace vanisk::test
