@@ -144,6 +144,9 @@ struct FilterInstance {
     // A factor of 0 blends nothing, so 0 means not built.
     uint8_t* blendTable;
     double blendTableFactor;
+    // The runs of masked pixels, row by row (see tables/masked_runs.h).
+    int32_t* maskedRuns;
+    int32_t* maskedRunRowStarts;
 };
 
 // The record's value of a side setting.

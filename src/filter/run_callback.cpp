@@ -30,6 +30,7 @@ bool readyForFrames(const FilterInstance& instance) {
                         instance.previousFill != nullptr && instance.featherMap != nullptr &&
                         instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.stageScratch != nullptr &&
                         instance.edgePixels != nullptr && instance.blendTable != nullptr &&
+                        instance.maskedRuns != nullptr && instance.maskedRunRowStarts != nullptr &&
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;

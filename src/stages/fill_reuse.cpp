@@ -4,6 +4,7 @@
 
 #include "stages/budgeted_blur.h"
 #include "stages/interpolation_passes.h"
+#include "tables/masked_runs.h"
 
 namespace vanisk {
 
@@ -19,15 +20,15 @@ void storeFill(FilterInstance& instance, const LogoRectangle& frame) {
 }
 
 void reuseFill(const FilterInstance& instance, const LogoRectangle& frame) {
-    const int32_t* const keepMask = instance.keepMask;
     const Pixel32* const previousFill = instance.previousFill;
-    const int32_t width = frame.width;
     for (int32_t m = 0; m < frame.height; ++m) {
         Pixel32* const row = rectanglePixel(frame, m, 0);
-        const int32_t* const keepRow = keepMask + tableIndex(frame, m, 0);
         const Pixel32* const fillRow = previousFill + tableIndex(frame, m, 0);
-        for (int32_t j = 0; j < width; ++j) {
-            if (keepRow[j] == 0) row[j] = fillRow[j];
+        const RowRuns runs = maskedRunsOfRow(instance, m);
+        for (int32_t r = 0; r < runs.count; ++r) {
+            const int32_t first = runs.first[2 * r];
+            const auto length = static_cast<std::size_t>(runs.first[2 * r + 1] - first);
+            std::memcpy(row + first, fillRow + first, length * sizeof(Pixel32));
         }
     }
 }

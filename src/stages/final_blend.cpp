@@ -1,6 +1,7 @@
 #include "stages/final_blend.h"
 
 #include "stages/pixel_channels.h"
+#include "tables/masked_runs.h"
 
 namespace vanisk {
 
@@ -58,22 +59,27 @@ void applyFinalBlend(FilterInstance& instance, const LogoRectangle& destination,
     // compiler must otherwise assume may change the instance's and the
     // rectangle's fields, and would read them again for every pixel.
     const bool corrected = instance.correctionMode != 0;
-    const int32_t* const keepMask = instance.keepMask;
     const ChannelTriple* const correctedColours = instance.correctedColours;
     const uint8_t* const table = instance.blendTable;
-    const int32_t width = destination.width;
     for (int32_t m = 0; m < destination.height; ++m) {
         Pixel32* const row = rectanglePixel(destination, m, 0);
         const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
-        const int32_t* const keepRow = keepMask + tableIndex(destination, m, 0);
         const ChannelTriple* const correctedRow = correctedColours + tableIndex(destination, m, 0);
-        for (int32_t j = 0; j < width; ++j) {
-            if (keepRow[j] != 0) continue;
-            if (corrected) {
-                const Channels reference{correctedRow[j].red, correctedRow[j].green, correctedRow[j].blue};
-                row[j] = kind == BlendKind::Whole ? composePixel(reference) : mixByTable(table, reference, row[j]);
+        const RowRuns runs = maskedRunsOfRow(instance, m);
+        for (int32_t r = 0; r < runs.count; ++r) {
+            const int32_t first = runs.first[2 * r];
+            const int32_t end = runs.first[2 * r + 1];
+            if (!corrected) {
+                for (int32_t j = first; j < end; ++j) row[j] = mixByTable(table, splitPixel(sourceRow[j]), row[j]);
+            } else if (kind == BlendKind::Whole) {
+                for (int32_t j = first; j < end; ++j) {
+                    row[j] = composePixel(correctedRow[j].red, correctedRow[j].green, correctedRow[j].blue);
+                }
             } else {
-                row[j] = mixByTable(table, splitPixel(sourceRow[j]), row[j]);
+                for (int32_t j = first; j < end; ++j) {
+                    const Channels reference{correctedRow[j].red, correctedRow[j].green, correctedRow[j].blue};
+                    row[j] = mixByTable(table, reference, row[j]);
+                }
             }
         }
     }

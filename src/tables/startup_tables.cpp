@@ -5,6 +5,7 @@
 
 #include "tables/neighbour_spans.h"
 #include "tables/correction_table.h"
+#include "tables/masked_runs.h"
 
 namespace vanisk {
 
@@ -136,6 +137,11 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
     } else if (instance.interpMaskKind == 3) {
         for (std::size_t k = 0; k < count; ++k) instance.keepMask[k] = 1;
         instance.edgeCount = static_cast<int32_t>(count);
+    }
+
+    if (!buildMaskedRuns(instance)) {
+        if (report != nullptr) report->failure = StartFailure::OutOfMemory;
+        return 1;
     }
 
     for (std::size_t k = 0; k < count; ++k) {

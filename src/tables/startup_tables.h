@@ -35,6 +35,8 @@ void visitStartupTables(FilterInstance& instance, Visit visit) {
     visit(instance.correctionEntries);
     visit(instance.correctionRowStarts);
     visit(instance.blendTable);
+    visit(instance.maskedRuns);
+    visit(instance.maskedRunRowStarts);
 }
 
 // Releases every per-pixel table and empties its reference.
