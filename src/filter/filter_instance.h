@@ -147,6 +147,19 @@ struct FilterInstance {
     // The runs of masked pixels, row by row (see tables/masked_runs.h).
     int32_t* maskedRuns;
     int32_t* maskedRunRowStarts;
+    // Budget maps as the blur walks them (see stages/budgeted_blur.h), each
+    // blurRunTableSize ints: split during a frame from the pass state, and
+    // split at start for the maps that stay the same from frame to frame,
+    // the fill's on frames that reuse it and the feather map; those two are
+    // split again only when the settings they were split for change.
+    int32_t* frameBlurRuns;
+    int32_t* reuseBlurRuns;
+    int32_t* featherBlurRuns;
+    int32_t reuseRunsSplit;  // 0: reuseBlurRuns not split yet
+    int32_t reuseRunsB2;
+    int32_t reuseRunsB3;
+    int32_t featherRunsSplit;  // 0: featherBlurRuns not split yet
+    int32_t featherRunsIterations;
 };
 
 // The record's value of a side setting.

@@ -31,6 +31,8 @@ bool readyForFrames(const FilterInstance& instance) {
                         instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.stageScratch != nullptr &&
                         instance.edgePixels != nullptr && instance.blendTable != nullptr &&
                         instance.maskedRuns != nullptr && instance.maskedRunRowStarts != nullptr &&
+                        instance.frameBlurRuns != nullptr && instance.reuseBlurRuns != nullptr &&
+                        instance.featherBlurRuns != nullptr &&
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;
@@ -44,6 +46,8 @@ bool interpolates(const FilterInstance& instance) {
     return instance.interpMaskKind == 1 || instance.interpMaskKind == 2;
 }
 
+// The passes leave their states behind, and the fill blur turns them into
+// budgets; every other frame finds the keep mask there, as the trace shows it.
 void resetPassState(FilterInstance& instance) {
     const std::size_t count =
         static_cast<std::size_t>(instance.maskWidth) * static_cast<std::size_t>(instance.maskHeight);
@@ -77,7 +81,6 @@ void processFrame(const FilterActivation& activation) {
 
     correctColours(instance, destination);
     const double blendFactor = blendFactorFor(instance, frameNumber);
-    resetPassState(instance);
     const bool interpolating = blendFactor < 1.0 && interpolates(instance);
 
     SceneMeasurement measurement;
@@ -102,12 +105,19 @@ void processFrame(const FilterActivation& activation) {
     }
 
     if (blendFactor < 1.0) {
-        if (!measurement.sceneChanged) reuseFill(instance, destination);
-        mapBlurBudgets(instance);
         const int32_t iterations = fillBlurIterations(instance);
-        if (iterations != 0) {
-            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.passState,
-                         iterations);
+        if (measurement.sceneChanged) {
+            mapBlurBudgets(instance);
+            if (iterations != 0) {
+                budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.frameBlurRuns,
+                             instance.passState, iterations);
+            }
+            resetPassState(instance);
+        } else {
+            reuseFill(instance, destination);
+            // The budgets of the keep mask, split at start.
+            const int32_t* runs = reuseFillBlurRuns(instance);
+            if (iterations != 0) blurByRuns(destination, instance.blurWorkA, instance.blurWorkB, runs);
         }
     }
     closeDebugTrace(trace);

@@ -4,11 +4,20 @@
 
 namespace vanisk {
 
-void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& destination) {
+const int32_t* featherBlurRunsFor(FilterInstance& instance) {
     const int32_t iterations = blurIterationsOf(instance.bb);
-    if (iterations == 0) return;
-    budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.featherMap,
-                 iterations);
+    if (instance.featherRunsSplit == 0 || instance.featherRunsIterations != iterations) {
+        splitBlurBudgets(instance.featherMap, instance.maskWidth, instance.maskHeight, iterations,
+                         instance.featherBlurRuns);
+        instance.featherRunsSplit = 1;
+        instance.featherRunsIterations = iterations;
+    }
+    return instance.featherBlurRuns;
+}
+
+void applyRectangleBlur(FilterInstance& instance, const LogoRectangle& destination) {
+    if (blurIterationsOf(instance.bb) == 0) return;
+    blurByRuns(destination, instance.blurWorkA, instance.blurWorkB, featherBlurRunsFor(instance));
 }
 
 }  // namespace vanisk

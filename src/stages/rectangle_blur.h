@@ -9,6 +9,10 @@ namespace vanisk {
 // The budgeted blur over the rectangle with featherMap as budgets and bb
 // iterations; a bb of 0 or less (negative only from out-of-range settings)
 // means no blur.
-void applyRectangleBlur(const FilterInstance& instance, const LogoRectangle& destination);
+void applyRectangleBlur(FilterInstance& instance, const LogoRectangle& destination);
+
+// The feather map's blur runs for bb: split by the start, again only when bb
+// has changed since.
+const int32_t* featherBlurRunsFor(FilterInstance& instance);
 
 }  // namespace vanisk

@@ -6,6 +6,9 @@
 #include "tables/neighbour_spans.h"
 #include "tables/correction_table.h"
 #include "tables/masked_runs.h"
+#include "stages/budgeted_blur.h"
+#include "stages/fill_reuse.h"
+#include "stages/rectangle_blur.h"
 
 namespace vanisk {
 
@@ -112,6 +115,7 @@ void drawFeatherRings(FilterInstance& instance) {
 
 int buildStartupTables(FilterInstance& instance, const FilterActivation& activation, StartReport* report) {
     const std::size_t count = static_cast<std::size_t>(instance.maskWidth) * instance.maskHeight;
+    const std::size_t runTable = blurRunTableSize(instance.maskWidth, instance.maskHeight);
     const bool allocated = allocateTable(instance.blurWorkA, count) && allocateTable(instance.blurWorkB, count) &&
                            allocateTable(instance.correctedColours, count) &&
                            allocateTable(instance.previousFill, count) && allocateTable(instance.passState, count) &&
@@ -120,7 +124,10 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
                            allocateTable(instance.neighbourSpans, count) &&
                            allocateTable(instance.stageScratch, count) &&
                            allocateTable(instance.edgePixels, count) &&
-                           allocateTable(instance.blendTable, kBlendTableSize);
+                           allocateTable(instance.blendTable, kBlendTableSize) &&
+                           allocateTable(instance.frameBlurRuns, runTable) &&
+                           allocateTable(instance.reuseBlurRuns, runTable) &&
+                           allocateTable(instance.featherBlurRuns, runTable);
     if (!allocated) {
         if (report != nullptr) report->failure = StartFailure::OutOfMemory;
         return 1;
@@ -149,6 +156,13 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
         instance.previousFill[k] = 0;
     }
     drawFeatherRings(instance);
+    // The pass state holds the keep mask between frames; the frames that run
+    // the passes put it back.
+    for (std::size_t k = 0; k < count; ++k) instance.passState[k] = instance.keepMask[k];
+    instance.reuseRunsSplit = 0;
+    instance.featherRunsSplit = 0;
+    reuseFillBlurRuns(instance);
+    featherBlurRunsFor(instance);
 
     if (instance.correctionMode == 1) buildCorrectionTable(instance);
     buildMaskedPixelCorrection(instance);

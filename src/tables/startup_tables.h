@@ -37,6 +37,9 @@ void visitStartupTables(FilterInstance& instance, Visit visit) {
     visit(instance.blendTable);
     visit(instance.maskedRuns);
     visit(instance.maskedRunRowStarts);
+    visit(instance.frameBlurRuns);
+    visit(instance.reuseBlurRuns);
+    visit(instance.featherBlurRuns);
 }
 
 // Releases every per-pixel table and empties its reference.
