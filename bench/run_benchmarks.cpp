@@ -27,15 +27,7 @@ namespace vanisk::bench {
 
 namespace {
 
-constexpr int kFrameWidth = 1920;
-constexpr int kFrameHeight = 1080;
 constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHeight;
-
-// The built-in defaults (bb 10, b2 5, b3 20, noise 2), alpha below 255, and
-// the black and white bitmaps, so correction mode 2.
-cli::ConfigArguments benchmarkSettings(const std::string& logoPath, int x, int y) {
-    return cli::ConfigArguments{logoPath, {2, 1, x, y, 0, 0, 0, 0, 200, 661800, 332810, 230, 0, 10}};
-}
 
 // Frames of `pictures` alternating variants: variant k % pictures.
 std::vector<std::vector<uint32_t>> framesOf(int count, int pictures) {
