@@ -105,9 +105,10 @@ int32_t contrastDifference(int32_t below, int32_t above, int32_t left, int32_t r
 bool allAbove(const Channels& d, int64_t bound) { return d.red > bound && d.green > bound && d.blue > bound; }
 bool allBelow(const Channels& d, int64_t bound) { return d.red < bound && d.green < bound && d.blue < bound; }
 
+// The weights sum to the divisor, so the sum is at most 255 times it.
 int32_t fourWayChannel(int32_t below, int32_t dB, int32_t above, int32_t dA, int32_t right, int32_t dR, int32_t left,
                        int32_t dL) {
-    return (below * dA + above * dB + right * dL + left * dR) / (dB + dA + dR + dL);
+    return divideWeightedSum(below * dA + above * dB + right * dL + left * dR, dB + dA + dR + dL);
 }
 
 }  // namespace
