@@ -20,6 +20,9 @@
 
 #include "allocation_counter.h"
 #include "logo_fixture.h"
+#include "filter/run_callback.h"
+#include "plugin/editor_frames.h"
+#include "plugin/linked_core.h"
 #include "plugin/plugin_host.h"
 #include "settings/config_line.h"
 
@@ -82,6 +85,31 @@ void copyRing(benchmark::State& state) {
     state.counters["pairs"] = pairs;
 }
 
+// The run callback as an editor calls it, on frames the benchmark owns (the
+// test host copies every frame in and out of buffers of its own, which would
+// add two copies to every call): a started instance, and editor frame
+// records pointed at `sources` and `destinations` in turn.
+struct DirectRun {
+    FilterActivation activation{};
+    FrameRecord source = cli::editorFrameRecord(kFrameWidth, kFrameHeight);
+    FrameRecord destination = cli::editorFrameRecord(kFrameWidth, kFrameHeight);
+    FrameStateInfo frameState{};
+
+    explicit DirectRun(cli::HostInstance& instance) {
+        activation.filterData = instance.record();
+        activation.source = &source;
+        activation.destination = &destination;
+        activation.frameState = &frameState;
+    }
+
+    void operator()(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, uint32_t frameNumber) {
+        source.rows = const_cast<uint32_t*>(from.data());
+        destination.rows = to.data();
+        frameState.currentFrame = static_cast<int32_t>(frameNumber);
+        runCallback(&activation, nullptr);
+    }
+};
+
 // Runs the callback from `sources` in turn into `destinations` in turn: one
 // picture means the fill is reused, two alternating ones mean every frame is
 // a scene change.
@@ -90,19 +118,19 @@ void runCallback(benchmark::State& state, const std::vector<std::vector<uint32_t
     test::TempFolder folder;
     const std::string logo = writeEllipseLogoSet(folder, 300, 100);
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance instance(plugin.definition());
+    cli::HostInstance instance(plugin);
     instance.applyConfig(benchmarkSettings(logo, 1500, 50));
     if (instance.start(kFrameWidth, kFrameHeight) != 0) {
         state.SkipWithError("the start failed");
         return;
     }
+    DirectRun run(instance);
     uint32_t frameNumber = 0;
-    instance.run(sources[0].data(), destinations[0].data(), frameNumber++);  // the first scene change
+    run(sources[0], destinations[0], frameNumber++);  // the first scene change
 
     const uint64_t allocationsBefore = allocationCount();
     for (auto _ : state) {
-        instance.run(sources[frameNumber % sources.size()].data(), destinations[frameNumber % destinations.size()].data(),
-                     frameNumber);
+        run(sources[frameNumber % sources.size()], destinations[frameNumber % destinations.size()], frameNumber);
         ++frameNumber;
         benchmark::ClobberMemory();
     }
@@ -133,7 +161,7 @@ void startCallback(benchmark::State& state, int logoWidth, int logoHeight) {
     test::TempFolder folder;
     const std::string logo = writeEllipseLogoSet(folder, logoWidth, logoHeight);
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance instance(plugin.definition());
+    cli::HostInstance instance(plugin);
     instance.applyConfig(benchmarkSettings(logo, 100, 50));
     for (auto _ : state) {
         if (instance.start(kFrameWidth, kFrameHeight) != 0) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "logo_fixture.h"
 #include "filter/filter_instance.h"
+#include "logo_fixture.h"
+#include "plugin/editor_frames.h"
+#include "plugin/linked_core.h"
 #include "stages/budgeted_blur.h"
 #include "stages/colour_correction.h"
 #include "stages/fill_reuse.h"
@@ -28,7 +30,7 @@ namespace {
 struct StartedStage {
     test::TempFolder folder;
     cli::PluginModule plugin{cli::linkedPluginEntryPoints()};
-    cli::HostInstance host{plugin.definition()};
+    cli::HostInstance host{plugin};
     std::vector<uint32_t> source = detailedFrame(kFrameWidth, kFrameHeight, 1);
     std::vector<uint32_t> destination = std::vector<uint32_t>(source.size());
     FrameRecord frame{};
@@ -40,11 +42,10 @@ struct StartedStage {
         const std::vector<uint32_t> first = detailedFrame(kFrameWidth, kFrameHeight, 0);
         host.run(first.data(), destination.data(), 0);
         host.run(source.data(), destination.data(), 1);
-        instance = static_cast<FilterInstance*>(host.activation().filterData);
-        frame.width = kFrameWidth;
-        frame.height = kFrameHeight;
-        frame.pitch = -std::ptrdiff_t{kFrameWidth} * 4;
-        frame.rows = destination.data() + std::ptrdiff_t{kFrameHeight - 1} * kFrameWidth;
+        instance = static_cast<FilterInstance*>(host.record());
+        // The editor's layout, as the start measured its offsets for.
+        frame = cli::editorFrameRecord(kFrameWidth, kFrameHeight);
+        frame.rows = destination.data();
         return true;
     }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bitmaps/bitmap_set.h"
-#include "app/explain.h"
+#include "plugin/linked_core.h"
 #include "fuzz_support.h"
 #include "filter/filter_instance.h"
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
 
-    vanisk::cli::HostInstance instance(vanisk::fuzz::pluginModule().definition());
+    vanisk::cli::HostInstance instance(vanisk::fuzz::pluginModule());
     auto& record = *static_cast<vanisk::FilterInstance*>(instance.record());
     std::snprintf(record.bitmapPath, sizeof record.bitmapPath, "%s", setFile(named).c_str());
     record.logoX = logoX;
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     record.feather = feather;
     record.bb = bb;
 
-    vanisk::BitmapLoadReport report{};
-    if (vanisk::probeBitmapSet(record, &report) != 0) checkOneLine(vanisk::cli::explainBitmapFailure(report));
+    const vanisk::cli::BitmapSetFacts facts = vanisk::cli::readBitmapSetFacts(instance);
+    if (!facts.loaded) checkOneLine(facts.failure);
     checkOneLine(vanisk::cli::explainStartFailure(instance, frameWidth, frameHeight));
     if (instance.start(frameWidth, frameHeight) == 0) {
         const std::size_t pixels = static_cast<std::size_t>(frameWidth) * frameHeight;

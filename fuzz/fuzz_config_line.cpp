@@ -25,9 +25,7 @@ void checkOneLine(const std::string& message) {
 // The callback with a host buffer of `length` bytes: a cut line, always terminated.
 void checkCutLine(HostInstance& instance, const std::string& fullLine, int length) {
     std::string buffer(static_cast<std::size_t>(length) + 16, '\x7f');
-    vanisk::FilterActivation& activation = const_cast<vanisk::FilterActivation&>(instance.activation());
-    vanisk::FilterFunctions functions{};
-    if (!instance.definition().scriptString(&activation, &functions, buffer.data(), length)) {
+    if (!instance.writeScriptString(buffer.data(), length)) {
         fail("the script-string callback returned false");
     }
     const std::size_t written = std::strlen(buffer.c_str());
@@ -49,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     checkOneLine(error);
     if (!error.empty()) return 0;
 
-    HostInstance instance(vanisk::fuzz::pluginModule().definition());
+    HostInstance instance(vanisk::fuzz::pluginModule());
     instance.applyConfig(arguments);
     const std::string written = instance.configLine();
 
@@ -63,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (back.integers[i] != expected) fail("argument " + std::to_string(i + 2) + " did not survive: " + written);
     }
 
-    HostInstance second(vanisk::fuzz::pluginModule().definition());
+    HostInstance second(vanisk::fuzz::pluginModule());
     second.applyConfig(back);
     if (second.configLine() != written) fail("a second round wrote another line: " + written);
 

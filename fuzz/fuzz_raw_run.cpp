@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> frameBytes = input.rest();
     if (frameBytes.empty()) frameBytes.push_back(0);
 
-    vanisk::cli::HostInstance instance(vanisk::fuzz::pluginModule().definition());
+    vanisk::cli::HostInstance instance(vanisk::fuzz::pluginModule());
     instance.applyConfig(arguments);
     auto& record = *static_cast<vanisk::FilterInstance*>(instance.record());
     record.feather = feather;

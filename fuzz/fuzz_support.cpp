@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "plugin/linked_core.h"
 #include "support/test_support.h"
 
 namespace vanisk::fuzz {

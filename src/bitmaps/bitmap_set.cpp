@@ -72,7 +72,7 @@ int loadBlackSequence(FilterInstance& instance, char* siblingPath, char* selecto
 
     *selector = '1';
     if (bitmapFileExists(siblingPath)) {
-        instance.correctionMode = 2;
+        instance.correctionMode = kCorrectionBlackAndWhite;
         releaseWhiteBitmap(instance);
         BitmapGeometry whiteGeometry{};
         if (readBitmapFile(siblingPath, instance.whiteBitmap, &geometry, whiteGeometry, report) != 0) return 1;
@@ -81,11 +81,11 @@ int loadBlackSequence(FilterInstance& instance, char* siblingPath, char* selecto
     for (const char maskSelector : {'2', '3'}) {
         *selector = maskSelector;
         if (bitmapFileExists(siblingPath)) {
-            instance.interpMaskKind = maskSelector == '2' ? 1 : 3;
+            instance.interpMaskKind = maskSelector == '2' ? kMaskBitmap : kMaskExperimental;
             return readInterpBitmap(instance, siblingPath, &geometry, report);
         }
     }
-    instance.interpMaskKind = 2;
+    instance.interpMaskKind = kMaskBlackBitmap;
     releaseInterpBitmap(instance);
     instance.interpBitmap = instance.blackBitmap;
     instance.interpKey = instance.blackKey;
@@ -96,8 +96,8 @@ int loadBlackSequence(FilterInstance& instance, char* siblingPath, char* selecto
 
 int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
     if (report != nullptr) *report = BitmapLoadReport{};
-    instance.correctionMode = 0;
-    instance.interpMaskKind = 0;
+    instance.correctionMode = kCorrectionNone;
+    instance.interpMaskKind = kMaskNone;
 
     const char* path = instance.bitmapPath;
     const std::size_t length = strnlen(path, sizeof instance.bitmapPath);
@@ -126,10 +126,10 @@ int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
         return reportBitmapFailure(report, BitmapFailure::NoFullStop, path, "has no full stop before an extension");
     }
     if (*selector == '0') {
-        instance.correctionMode = 1;
+        instance.correctionMode = kCorrectionBlackAndWhiteLevel;
         return loadBlackSequence(instance, siblingPath, selector, report);
     }
-    instance.interpMaskKind = *selector == '2' ? 1 : 3;
+    instance.interpMaskKind = *selector == '2' ? kMaskBitmap : kMaskExperimental;
     return readInterpBitmap(instance, path, nullptr, report);
 }
 

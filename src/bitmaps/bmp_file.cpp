@@ -106,8 +106,6 @@ BitmapFailure checkHeaders(const uint8_t* block, uint32_t blockSize, bool sizeFr
 
 }  // namespace
 
-int32_t strideForWidth(int32_t width) { return (width * 3 + 3) / 4 * 4; }
-
 bool bitmapFileExists(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;

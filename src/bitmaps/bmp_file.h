@@ -16,8 +16,6 @@ struct BitmapGeometry {
     int32_t stride;  // width * 3 raised to a multiple of 4
 };
 
-int32_t strideForWidth(int32_t width);
-
 // True when the file exists and can be opened for reading.
 bool bitmapFileExists(const char* path);
 

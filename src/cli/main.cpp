@@ -8,7 +8,7 @@
 #include "app/cli_error.h"
 #include "app/commands.h"
 #include "system/host_environment.h"
-#include "plugin/plugin_host.h"
+#include "plugin/linked_core.h"
 #include "settings/settings.h"
 
 namespace vanisk::cli {
@@ -51,7 +51,7 @@ void printUsage() {
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
         "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4\n",
-        kSettingsHelp);
+        settingsHelp().c_str());
 }
 
 namespace {
@@ -111,9 +111,7 @@ int dispatch(std::vector<std::string> words) {
     }
     if (commandFunction == nullptr) throw CliError("unknown command " + command + " (try vanisk --help)", kUsageStatus);
     ArgumentList arguments(std::vector<std::string>(words.begin() + 1, words.end()));
-    PluginLibrary library{linkedPluginEntryPoints(), nullptr};
-    if (!pluginPath.empty()) library = loadPluginLibrary(pluginPath);
-    PluginModule plugin(library.entryPoints, library.instanceHandle);
+    PluginModule plugin = pluginPath.empty() ? PluginModule(linkedPluginEntryPoints()) : PluginModule(pluginPath);
     return commandFunction(plugin, arguments);
 }
 

@@ -9,6 +9,7 @@
 #include "abi/host_records.h"
 #include "filter/host_paths.h"
 #include "filter/module_defaults.h"
+#include "filter/settings_table.h"
 
 namespace vanisk {
 
@@ -30,50 +31,33 @@ void previewRestart(FilterInstance& instance) {
     instance.previewInterface->previewRestart();
 }
 
-enum class BoxPreview { Refresh, Restart };
-
-struct NumberBox {
-    int id;
-    BoxPreview preview;
-};
-
-constexpr NumberBox kNumberBoxes[] = {
-    {ids::kStartFrame, BoxPreview::Refresh}, {ids::kEndFrame, BoxPreview::Refresh},
-    {ids::kFadeIn, BoxPreview::Refresh},     {ids::kFadeOut, BoxPreview::Refresh},
-    {ids::kThreshold1, BoxPreview::Refresh}, {ids::kThreshold2, BoxPreview::Refresh},
-    {ids::kThreshold3, BoxPreview::Refresh}, {ids::kBlur2, BoxPreview::Refresh},
-    {ids::kBlur3, BoxPreview::Refresh},      {ids::kBitmapBlur, BoxPreview::Restart},
-    {ids::kFeather, BoxPreview::Restart},    {ids::kWhiteLevel, BoxPreview::Restart},
-    {ids::kSceneChange, BoxPreview::Refresh}, {ids::kNoiseLevel, BoxPreview::Refresh},
-};
-
-const NumberBox* findNumberBox(int id) {
-    for (const NumberBox& box : kNumberBoxes) {
-        if (box.id == id) return &box;
+// The number box `id`'s row of the settings table, or null.
+const SettingRow* numberBoxRow(int id) {
+    for (const SettingRow& row : kSettingRows) {
+        if (row.dialog.kind == ControlKind::NumberBox && row.dialog.control == id) return &row;
     }
     return nullptr;
 }
 
-// The setting a number box edits. The signed settings are read and written
-// through their unsigned 32-bit view, as the boxes show them.
-uint32_t* numberBoxSetting(FilterInstance& instance, int id) {
-    auto view = [](int32_t& field) { return reinterpret_cast<uint32_t*>(&field); };
-    switch (id) {
-        case ids::kStartFrame: return &instance.startFrame;
-        case ids::kEndFrame: return &instance.endFrame;
-        case ids::kFadeIn: return &instance.fadeIn;
-        case ids::kFadeOut: return &instance.fadeOut;
-        case ids::kThreshold1: return view(instance.t1);
-        case ids::kThreshold2: return view(instance.t2);
-        case ids::kThreshold3: return view(instance.t3);
-        case ids::kBlur2: return view(instance.b2);
-        case ids::kBlur3: return view(instance.b3);
-        case ids::kBitmapBlur: return view(instance.bb);
-        case ids::kFeather: return view(instance.feather);
-        case ids::kWhiteLevel: return view(instance.whiteLevel);
-        case ids::kSceneChange: return view(instance.sceneChange);
-        case ids::kNoiseLevel: return view(instance.noiseLevel);
-        default: return nullptr;
+// Writes a box: the value shows as its unsigned 32-bit view. The write runs
+// the box's response, which stores the value again and asks the preview.
+void showNumberBox(DialogControls& controls, const FilterInstance& instance, const SettingRow& row) {
+    controls.setNumber(row.dialog.control, settingBits(instance, row));
+}
+
+void showNumberBoxes(DialogControls& controls, const FilterInstance& instance, ResetButton reset) {
+    for (const SettingRow& row : kSettingRows) {
+        if (row.dialog.kind == ControlKind::NumberBox && row.dialog.reset == reset) {
+            showNumberBox(controls, instance, row);
+        }
+    }
+}
+
+void askPreview(FilterInstance& instance, PreviewEffect effect) {
+    if (effect == PreviewEffect::Restart) {
+        previewRestart(instance);
+    } else if (effect == PreviewEffect::Refresh) {
+        previewRefresh(instance);
     }
 }
 
@@ -96,12 +80,12 @@ void showInterpolationBoxes(DialogControls& controls, bool enabled) {
 // The black and white key texts and the White Level box follow the correction mode.
 void showCorrectionKeys(DialogControls& controls, const FilterInstance& instance) {
     switch (instance.correctionMode) {
-        case 0:
+        case kCorrectionNone:
             controls.setText(ids::kBlackKeyText, "N/A");
             controls.setText(ids::kWhiteKeyText, "N/A");
             controls.showEnabled(ids::kWhiteLevel, false);
             break;
-        case 1:
+        case kCorrectionBlackAndWhiteLevel:
             showColour(controls, ids::kBlackKeyText, instance.blackKey);
             controls.setText(ids::kWhiteKeyText, "Enter \\/");
             controls.showEnabled(ids::kWhiteLevel, true);
@@ -116,9 +100,9 @@ void showCorrectionKeys(DialogControls& controls, const FilterInstance& instance
 
 void showInterpolationKey(DialogControls& controls, const FilterInstance& instance) {
     switch (instance.interpMaskKind) {
-        case 1: showColour(controls, ids::kInterpKeyText, instance.interpKey); break;
-        case 2: controls.setText(ids::kInterpKeyText, "<- Using Black"); break;
-        case 3: controls.setText(ids::kInterpKeyText, "Experimental"); break;
+        case kMaskBitmap: showColour(controls, ids::kInterpKeyText, instance.interpKey); break;
+        case kMaskBlackBitmap: controls.setText(ids::kInterpKeyText, "<- Using Black"); break;
+        case kMaskExperimental: controls.setText(ids::kInterpKeyText, "Experimental"); break;
         // 0, and any kind only a script line can produce: there is no mask to show.
         default: controls.setText(ids::kInterpKeyText, "N/A"); break;
     }
@@ -146,15 +130,6 @@ void showPosition(DialogControls& controls, int slider, int text, int32_t value)
 
 }  // namespace
 
-int32_t proposedAlpha(const FilterInstance& instance, int32_t tolerance, int32_t minimum) {
-    if (instance.correctionMode == 0 && (instance.interpMaskKind == 1 || instance.interpMaskKind == 3)) return 0;
-    // 64 bits: the defaults file may hold any 32-bit tolerance.
-    int64_t proposal = int64_t{tolerance} + 255 - instance.maxBlackDeviation;
-    if (proposal > 255) proposal = 255;
-    if (proposal < minimum) proposal = minimum;
-    return static_cast<int32_t>(proposal);
-}
-
 bool ConfigDialog::initDialog(DialogControls& controls) {
     controls.setChecked(ids::kDebugOutput, instance_.debugOutput != 0);
     controls.setText(ids::kBitmapPath, instance_.bitmapPath);
@@ -169,13 +144,14 @@ bool ConfigDialog::initDialog(DialogControls& controls) {
     controls.setSliderPosition(ids::kAlphaSlider, instance_.alpha);
     showSigned(controls, ids::kAlphaText, instance_.alpha);
 
-    // Each write notifies the dialog, whose response stores the value again
-    // and asks the preview for it.
-    constexpr int kBoxOrder[] = {ids::kFadeOut,    ids::kStartFrame, ids::kEndFrame,   ids::kFadeIn,
-                                 ids::kSceneChange, ids::kThreshold1, ids::kThreshold2, ids::kThreshold3,
-                                 ids::kBlur2,      ids::kBlur3,      ids::kBitmapBlur, ids::kWhiteLevel,
-                                 ids::kFeather,    ids::kNoiseLevel};
-    for (const int id : kBoxOrder) controls.setNumber(id, *numberBoxSetting(instance_, id));
+    for (int8_t order = 0;; ++order) {
+        const SettingRow* next = nullptr;
+        for (const SettingRow& row : kSettingRows) {
+            if (row.dialog.kind == ControlKind::NumberBox && row.dialog.startOrder == order) next = &row;
+        }
+        if (next == nullptr) break;
+        showNumberBox(controls, instance_, *next);
+    }
 
     if (const int button = sideButton(instance_.side); button != 0) controls.setChecked(button, true);
     showCorrectionKeys(controls, instance_);
@@ -188,7 +164,7 @@ bool ConfigDialog::initDialog(DialogControls& controls) {
 }
 
 bool ConfigDialog::command(DialogControls& controls, int controlId) {
-    if (findNumberBox(controlId) != nullptr) {
+    if (numberBoxRow(controlId) != nullptr) {
         numberBoxChanged(controls, controlId);
         return false;
     }
@@ -253,12 +229,9 @@ bool ConfigDialog::scroll(DialogControls& controls, int controlId) {
 }
 
 void ConfigDialog::numberBoxChanged(DialogControls& controls, int controlId) {
-    *numberBoxSetting(instance_, controlId) = controls.readNumber(controlId);
-    if (findNumberBox(controlId)->preview == BoxPreview::Restart) {
-        previewRestart(instance_);
-    } else {
-        previewRefresh(instance_);
-    }
+    const SettingRow& row = *numberBoxRow(controlId);
+    setSettingBits(instance_, row, controls.readNumber(controlId));
+    askPreview(instance_, row.dialog.preview);
 }
 
 void ConfigDialog::stepPosition(DialogControls& controls, int controlId) {
@@ -316,26 +289,24 @@ void ConfigDialog::chooseBitmap(DialogControls& controls) {
 }
 
 void ConfigDialog::zeroBlurs(DialogControls& controls) {
-    instance_.b2 = 0;
-    instance_.b3 = 0;
-    instance_.bb = 0;
-    controls.setNumber(ids::kBlur2, 0);
-    controls.setNumber(ids::kBlur3, 0);
-    controls.setNumber(ids::kBitmapBlur, 0);
+    for (const SettingRow& row : kSettingRows) {
+        if (row.dialog.reset == ResetButton::ZeroAndDefaults) setSettingBits(instance_, row, 0);
+    }
+    showNumberBoxes(controls, instance_, ResetButton::ZeroAndDefaults);
     previewRestart(instance_);
 }
 
 void ConfigDialog::restoreDefaults(DialogControls& controls) {
-    instance_.b2 = moduleDefaults.b2;
-    instance_.b3 = moduleDefaults.b3;
-    instance_.bb = moduleDefaults.bb;
-    instance_.t1 = moduleDefaults.t1;
-    instance_.t2 = moduleDefaults.t2;
-    instance_.t3 = moduleDefaults.t3;
-    instance_.feather = moduleDefaults.feather;
-    constexpr int kBoxes[] = {ids::kBlur2,      ids::kBlur3,      ids::kBitmapBlur, ids::kThreshold1,
-                              ids::kThreshold2, ids::kThreshold3, ids::kFeather};
-    for (const int id : kBoxes) controls.setNumber(id, *numberBoxSetting(instance_, id));
+    // Every value first: a box write may restart the preview, which must
+    // see all of them.
+    for (const SettingRow& row : kSettingRows) {
+        if (row.dialog.reset != ResetButton::None) {
+            setSettingBits(instance_, row, static_cast<uint32_t>(moduleDefaults.*row.defaultEntry));
+        }
+    }
+    // The boxes Zero writes come first, then the thresholds and feather.
+    showNumberBoxes(controls, instance_, ResetButton::ZeroAndDefaults);
+    showNumberBoxes(controls, instance_, ResetButton::Defaults);
     previewRestart(instance_);
 }
 

@@ -2,6 +2,7 @@
 // control writes its setting at once and asks the host's preview to show it.
 #pragma once
 
+#include "filter/alpha_proposal.h"  // proposedAlpha, with moduleDefaults' DEFAULT_ALPHA_T and _M
 #include "filter/filter_instance.h"
 #include "platform/dialog_controls.h"
 
@@ -26,9 +27,5 @@ private:
 
     FilterInstance& instance_;
 };
-
-// The alpha the dialog proposes after a file choice, from the loaded set and
-// the module's DEFAULT_ALPHA_T and DEFAULT_ALPHA_M.
-int32_t proposedAlpha(const FilterInstance& instance, int32_t tolerance, int32_t minimum);
 
 }  // namespace vanisk

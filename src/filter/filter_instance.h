@@ -21,6 +21,8 @@ constexpr int kBitmapPathSize = 1024;  // bitmapPath holds up to 1023 characters
 constexpr int kCorrectionLutSize = 256 * 256;
 constexpr int kBlendTableSize = 256 * 256;
 
+// Red, green and blue as signed ints: a key colour, a pixel split into its
+// channels, a colour-corrected pixel.
 struct RgbColour {
     int32_t red;
     int32_t green;
@@ -45,13 +47,6 @@ struct NeighbourSpan {
     int32_t upOffset;
     int32_t leftDistance;
     int32_t leftOffset;
-};
-
-// Three channels of a colour-corrected or blurred pixel.
-struct ChannelTriple {
-    int32_t red;
-    int32_t green;
-    int32_t blue;
 };
 
 // A masked pixel's place in the correction tables: its column, and for each
@@ -95,7 +90,7 @@ struct FilterInstance {
     int32_t* rowEdgeMap;
     FixedTriple* blurWorkA;
     FixedTriple* blurWorkB;
-    ChannelTriple* correctedColours;
+    RgbColour* correctedColours;
     Pixel32* previousFill;
     int32_t* passState;
     int32_t* featherMap;
@@ -118,8 +113,11 @@ struct FilterInstance {
     RgbColour blackKey;
     RgbColour whiteKey;
     RgbColour interpKey;
-    int32_t correctionMode;  // 0 none, 1 black bitmap and white level, 2 black and white bitmaps
-    int32_t interpMaskKind;  // 0 none, 1 mask bitmap, 2 black bitmap as mask, 3 experimental
+    // The record's values of these two are a CorrectionMode and an
+    // InterpMaskKind; a script line may carry any other value, so the fields
+    // are plain ints.
+    int32_t correctionMode;
+    int32_t interpMaskKind;
     int32_t whiteLevel;
     uint8_t correctionLut[kCorrectionLutSize];  // frame value * 256 + black-bitmap value
     int32_t feather;
@@ -164,5 +162,24 @@ struct FilterInstance {
 
 // The record's value of a side setting.
 enum Side : int32_t { kSideNone = 0, kSideNorth = 1, kSideEast = 2, kSideSouth = 3, kSideWest = 4 };
+
+// How the frame's colours under the logo are corrected, as a bitmap load
+// derives it from the set.
+enum CorrectionMode : int32_t {
+    kCorrectionNone = 0,
+    kCorrectionBlackAndWhiteLevel = 1,  // the black bitmap and whiteLevel
+    kCorrectionBlackAndWhite = 2,       // the black and the white bitmap
+};
+
+// Which bitmap marks the pixels to rebuild.
+enum InterpMaskKind : int32_t {
+    kMaskNone = 0,
+    kMaskBitmap = 1,        // a mask file ending in 2
+    kMaskBlackBitmap = 2,   // the black bitmap doubles as the mask
+    kMaskExperimental = 3,  // a mask file ending in 3: nothing is rebuilt
+};
+
+static_assert(sizeof(CorrectionMode) == sizeof(int32_t) && sizeof(InterpMaskKind) == sizeof(int32_t),
+              "the values stand in the record's 32-bit fields");
 
 }  // namespace vanisk

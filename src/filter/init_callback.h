@@ -10,7 +10,8 @@ namespace vanisk {
 constexpr const char* kDefaultsFileName = "plugins/vanisk/Vanisk.ini";
 constexpr const char* kDefaultBitmapName = "plugins/Logo.bmp";
 
-// Seeds the instance's settings from the table (step 5 of the init callback).
+// Seeds the instance's settings from the defaults table: each setting with a
+// key takes its entry, the others their fixed start value.
 void applyModuleDefaults(FilterInstance& instance, const ModuleDefaults& table);
 
 // Reads the defaults file over moduleDefaults, then seeds the instance.

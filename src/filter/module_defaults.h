@@ -1,4 +1,5 @@
-// The module-wide table of default settings, keyed by the defaults-file keys.
+// The module-wide table of default settings, keyed by the defaults-file keys
+// (the keys and built-in values stand in the settings table).
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,8 @@ struct ModuleDefaults {
     int32_t noiseLevel;
 };
 
-constexpr ModuleDefaults kBuiltInDefaults{0, 0, 0, 0, 0, 0, 0, 10, 25, 40, 5, 20, 10, 0, 10, 230, 8, 150, 80, 2};
+// The built-in values, before any defaults file.
+extern const ModuleDefaults kBuiltInDefaults;
 
 // Lives as long as the module; only the init callback writes it, and it is
 // never reset, so a key removed from the file keeps its last value.

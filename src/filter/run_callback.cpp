@@ -36,14 +36,15 @@ bool readyForFrames(const FilterInstance& instance) {
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;
-    if ((instance.correctionMode == 1 || instance.correctionMode == 2) && instance.blackBitmap.pixels == nullptr) {
+    if ((instance.correctionMode == kCorrectionBlackAndWhiteLevel || instance.correctionMode == kCorrectionBlackAndWhite) &&
+        instance.blackBitmap.pixels == nullptr) {
         return false;
     }
-    return instance.correctionMode != 2 || instance.whiteBitmap.pixels != nullptr;
+    return instance.correctionMode != kCorrectionBlackAndWhite || instance.whiteBitmap.pixels != nullptr;
 }
 
 bool interpolates(const FilterInstance& instance) {
-    return instance.interpMaskKind == 1 || instance.interpMaskKind == 2;
+    return instance.interpMaskKind == kMaskBitmap || instance.interpMaskKind == kMaskBlackBitmap;
 }
 
 // The passes leave their states behind, and the fill blur turns them into

@@ -4,74 +4,88 @@
 #include <cstring>
 
 #include "bitmaps/bitmap_set.h"
+#include "filter/settings_table.h"
 
 namespace vanisk {
 
 namespace {
 
+static_assert(configArgumentCount() == kConfigArgumentCount, "the table fills every argument of the line");
+
+// "0" (returns nothing), "s" (the path), then one "i" per integer argument.
+constexpr char kConfigSignature[] = "0siiiiiiiiiiiiii";
+static_assert(sizeof kConfigSignature == 2 + kConfigArgumentCount, "one letter per Config argument");
+
 const ScriptFunctionEntry kScriptFunctions[] = {
-    {configScriptFunction, "Config", "0siiiiiiiiiiiiii"},
+    {configScriptFunction, "Config", kConfigSignature},
     {nullptr, nullptr, nullptr},
 };
+
+// Longest line: the name, the path with every backslash doubled, and the
+// integers at up to eleven characters and two separators each.
+constexpr std::size_t kLongestLine = 16 + 2 * kBitmapPathSize + 13 * kConfigArgumentCount;
 
 }  // namespace
 
 const ScriptObject filterScriptObject = {nullptr, kScriptFunctions, nullptr};
 
+int32_t packConfigArgument(const FilterInstance& instance, int argument) {
+    int32_t packed = 0;
+    for (const SettingRow& row : kSettingRows) {
+        if (row.line.argument == argument && hasField(row)) {
+            packed = argumentWithValue(packed, row.line, settingBits(instance, row));
+        }
+    }
+    return packed;
+}
+
 int32_t packThresholds(const FilterInstance& instance) {
-    return (instance.t1 & 255) * 65536 + (instance.t2 & 255) * 256 + (instance.t3 & 255);
+    return packConfigArgument(instance, settingRow(&FilterInstance::t1).line.argument);
 }
 
 int32_t packBlurs(const FilterInstance& instance) {
-    return (instance.b2 & 255) * 65536 + (instance.b3 & 255) * 256 + (instance.bb & 255);
+    return packConfigArgument(instance, settingRow(&FilterInstance::b2).line.argument);
 }
 
 void formatConfigLine(const FilterInstance& instance, char* buffer, int bufferLength) {
     if (buffer == nullptr || bufferLength <= 0) return;
-    // Every backslash doubled: the escaped path is at most twice bitmapPath,
-    // which a host may hand over full and unterminated, plus a terminator.
-    char escapedPath[2 * kBitmapPathSize + 1];
+    char line[kLongestLine];
     std::size_t length = 0;
+    auto append = [&](const char* text) {
+        const std::size_t size = std::strlen(text);
+        std::memcpy(line + length, text, size);
+        length += size;
+    };
+    append("Config(\"");
+    // Every backslash doubled. A host may hand over bitmapPath full and
+    // unterminated, so the copy stops at its end.
     for (std::size_t i = 0; i < sizeof instance.bitmapPath && instance.bitmapPath[i] != '\0'; ++i) {
         const char c = instance.bitmapPath[i];
-        if (c == '\\') escapedPath[length++] = '\\';
-        escapedPath[length++] = c;
+        if (c == '\\') line[length++] = '\\';
+        line[length++] = c;
     }
-    escapedPath[length] = '\0';
-    std::snprintf(buffer, static_cast<std::size_t>(bufferLength),
-                  "Config(\"%s\",%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d)", escapedPath,
-                  instance.correctionMode, instance.interpMaskKind, instance.logoX, instance.logoY,
-                  static_cast<int32_t>(instance.startFrame), static_cast<int32_t>(instance.endFrame),
-                  static_cast<int32_t>(instance.fadeIn), static_cast<int32_t>(instance.fadeOut), instance.alpha,
-                  packThresholds(instance), packBlurs(instance), instance.whiteLevel, instance.side,
-                  instance.sceneChange);
+    append("\",");
+    for (int argument = 1; argument < kConfigArgumentCount; ++argument) {
+        char number[16];
+        std::snprintf(number, sizeof number, argument == 1 ? "%d" : ", %d", packConfigArgument(instance, argument));
+        append(number);
+    }
+    append(")");
+    line[length] = '\0';
+    // Cut to the host's buffer, terminator included.
+    std::snprintf(buffer, static_cast<std::size_t>(bufferLength), "%s", line);
 }
 
 void applyConfigArguments(FilterInstance& instance, const ScriptValue* arguments) {
     const char* path = *arguments[0].value.string;
     std::snprintf(instance.bitmapPath, sizeof instance.bitmapPath, "%s", path);
     // Only the derived fields are wanted here; the start loads the set again.
+    // The modes the load derives give way to those of the line below.
     probeBitmapSet(instance);
-    instance.correctionMode = arguments[1].value.integer;
-    instance.interpMaskKind = arguments[2].value.integer;
-    instance.logoX = arguments[3].value.integer;
-    instance.logoY = arguments[4].value.integer;
-    instance.startFrame = static_cast<uint32_t>(arguments[5].value.integer);
-    instance.endFrame = static_cast<uint32_t>(arguments[6].value.integer);
-    instance.fadeIn = static_cast<uint32_t>(arguments[7].value.integer);
-    instance.fadeOut = static_cast<uint32_t>(arguments[8].value.integer);
-    instance.alpha = arguments[9].value.integer;
-    const int32_t thresholds = arguments[10].value.integer;
-    const int32_t blurs = arguments[11].value.integer;
-    instance.whiteLevel = arguments[12].value.integer;
-    instance.side = arguments[13].value.integer;
-    instance.sceneChange = arguments[14].value.integer;
-    instance.t1 = (thresholds >> 16) & 255;
-    instance.t2 = (thresholds >> 8) & 255;
-    instance.t3 = thresholds & 255;
-    instance.b2 = (blurs >> 16) & 255;
-    instance.b3 = (blurs >> 8) & 255;
-    instance.bb = blurs & 255;
+    for (const SettingRow& row : kSettingRows) {
+        if (row.line.argument <= 0 || !hasField(row)) continue;
+        setSettingBits(instance, row, valueFromArgument(arguments[row.line.argument].value.integer, row.line));
+    }
 }
 
 bool VD_CDECL scriptStringCallback(FilterActivation* activation, const FilterFunctions*, char* buffer,

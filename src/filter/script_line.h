@@ -10,6 +10,8 @@ namespace vanisk {
 
 constexpr int kConfigArgumentCount = 15;  // the path and fourteen integers
 
+// Config argument `argument` (1 .. 14) as the instance's settings fill it.
+int32_t packConfigArgument(const FilterInstance& instance, int argument);
 int32_t packThresholds(const FilterInstance& instance);
 int32_t packBlurs(const FilterInstance& instance);
 

@@ -7,16 +7,10 @@
 
 namespace vanisk {
 
-namespace {
-
-// Lowers the position so the rectangle ends inside the frame; the settings
-// themselves change, so the dialog and the saved line show the result.
-void fitRectangle(FilterInstance& instance, const FrameRecord& frame) {
-    if (instance.logoX > frame.width - instance.maskWidth) instance.logoX = frame.width - instance.maskWidth;
-    if (instance.logoY > frame.height - instance.maskHeight) instance.logoY = frame.height - instance.maskHeight;
+void fitLogoRectangle(FilterInstance& instance, int32_t frameWidth, int32_t frameHeight) {
+    if (instance.logoX > frameWidth - instance.maskWidth) instance.logoX = frameWidth - instance.maskWidth;
+    if (instance.logoY > frameHeight - instance.maskHeight) instance.logoY = frameHeight - instance.maskHeight;
 }
-
-}  // namespace
 
 int startInstance(FilterInstance& instance, const FilterActivation& activation, StartReport* report) {
     if (report != nullptr) *report = StartReport{};
@@ -25,7 +19,7 @@ int startInstance(FilterInstance& instance, const FilterActivation& activation, 
 
     int result = loadBitmapSet(instance, report != nullptr ? &report->bitmaps : nullptr);
     if (result != 0 && report != nullptr) report->failure = StartFailure::BitmapSet;
-    fitRectangle(instance, *activation.source);
+    fitLogoRectangle(instance, activation.source->width, activation.source->height);
     // A rectangle still reaching outside the frame (a negative position, or a
     // bitmap larger than the frame) would make every stage touch pixels that
     // are not there.

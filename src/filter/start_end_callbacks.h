@@ -7,6 +7,12 @@
 
 namespace vanisk {
 
+// Lowers the position so the rectangle of the loaded set ends inside a frame
+// of this size. The settings themselves change, so the dialog and the saved
+// line show the result; a host that wants to know where the start will put
+// the logo fits a copy the same way.
+void fitLogoRectangle(FilterInstance& instance, int32_t frameWidth, int32_t frameHeight);
+
 // The start callback's work, with a report of why it failed when asked for.
 int startInstance(FilterInstance& instance, const FilterActivation& activation, StartReport* report);
 

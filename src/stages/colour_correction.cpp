@@ -106,11 +106,11 @@ int32_t correctedValue(const RatioBatch& batch, int at) {
 }
 
 // Corrects the gathered pixels and writes them to their places in `out`.
-void flushBatch(RatioBatch& batch, ChannelTriple* out, RatioExcess excess) {
+void flushBatch(RatioBatch& batch, RgbColour* out, RatioExcess excess) {
     excess(batch);
     for (int p = 0; p < batch.pixels; ++p) {
         out[batch.column[p]] =
-            ChannelTriple{correctedValue(batch, 3 * p), correctedValue(batch, 3 * p + 1), correctedValue(batch, 3 * p + 2)};
+            RgbColour{correctedValue(batch, 3 * p), correctedValue(batch, 3 * p + 1), correctedValue(batch, 3 * p + 2)};
     }
     batch.pixels = 0;
 }
@@ -125,15 +125,15 @@ void correctMaskedPixelsByTables(const FilterInstance& instance, const LogoRecta
     const uint8_t* const tables = instance.correctionTables;
     const CorrectionEntry* const entries = instance.correctionEntries;
     const int32_t* const rowStarts = instance.correctionRowStarts;
-    ChannelTriple* const corrected = instance.correctedColours;
+    RgbColour* const corrected = instance.correctedColours;
     for (int32_t m = 0; m < frame.height; ++m) {
         const Pixel32* const row = rectanglePixel(frame, m, 0);
-        ChannelTriple* const out = corrected + tableIndex(frame, m, 0);
+        RgbColour* const out = corrected + tableIndex(frame, m, 0);
         const int32_t end = rowStarts[m + 1];
         for (int32_t e = rowStarts[m]; e < end; ++e) {
             const CorrectionEntry entry = entries[e];
             const Channels f = splitPixel(row[entry.column]);
-            out[entry.column] = ChannelTriple{tables[entry.red + static_cast<uint32_t>(f.red)],
+            out[entry.column] = RgbColour{tables[entry.red + static_cast<uint32_t>(f.red)],
                                               tables[entry.green + static_cast<uint32_t>(f.green)],
                                               tables[entry.blue + static_cast<uint32_t>(f.blue)]};
         }
@@ -142,7 +142,7 @@ void correctMaskedPixelsByTables(const FilterInstance& instance, const LogoRecta
 
 void correctColours(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width) {
     const int32_t mode = instance.correctionMode;
-    if (mode != 1 && mode != 2) return;
+    if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return;
     if (instance.correctionTables != nullptr) {
         correctMaskedPixelsByTables(instance, frame);
         return;
@@ -152,7 +152,7 @@ void correctColours(FilterInstance& instance, const LogoRectangle& frame, Kernel
 
 void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width) {
     const int32_t mode = instance.correctionMode;
-    if (mode != 1 && mode != 2) return;
+    if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return;
     const RgbColour blackKey = instance.blackKey;
     const RgbColour whiteKey = instance.whiteKey;
     // Everything the sweep reads from the instance is taken into locals and
@@ -162,7 +162,7 @@ void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame,
     const uint8_t* const whitePixels = instance.whiteBitmap.pixels;
     const uint8_t* const lut = instance.correctionLut;
     const std::ptrdiff_t stride = instance.maskStride;
-    ChannelTriple* const corrected = instance.correctedColours;
+    RgbColour* const corrected = instance.correctedColours;
     const int32_t columns = frame.width;
     RatioExcess excess = ratioExcess;
 #if VANISK_WIDE_KERNELS
@@ -175,15 +175,15 @@ void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame,
     for (int32_t m = 0; m < frame.height; ++m) {
         const Pixel32* const row = rectanglePixel(frame, m, 0);
         const uint8_t* const blackRow = blackPixels + m * stride;
-        const uint8_t* const whiteRow = mode == 2 ? whitePixels + m * stride : nullptr;
-        ChannelTriple* const out = corrected + tableIndex(frame, m, 0);
+        const uint8_t* const whiteRow = mode == kCorrectionBlackAndWhite ? whitePixels + m * stride : nullptr;
+        RgbColour* const out = corrected + tableIndex(frame, m, 0);
         for (int32_t j = 0; j < columns; ++j) {
             const Channels f = splitPixel(row[j]);
             const Channels b = bitmapPixel(blackRow, j);
             if (touchesKey(b, blackKey)) {
-                out[j] = ChannelTriple{f.red, f.green, f.blue};
-            } else if (mode == 1) {
-                out[j] = ChannelTriple{lut[f.red * 256 + b.red], lut[f.green * 256 + b.green],
+                out[j] = RgbColour{f.red, f.green, f.blue};
+            } else if (mode == kCorrectionBlackAndWhiteLevel) {
+                out[j] = RgbColour{lut[f.red * 256 + b.red], lut[f.green * 256 + b.green],
                                        lut[f.blue * 256 + b.blue]};
             } else {
                 addPixelToBatch(batch, j, f, b, bitmapPixel(whiteRow, j), blackKey, whiteKey);

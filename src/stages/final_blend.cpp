@@ -28,7 +28,7 @@ enum class BlendKind { None, Whole, Partial };
 
 BlendKind blendKindOf(const FilterInstance& instance, double blendFactor) {
     if (blendFactor > 0.0 && blendFactor < 1.0) return BlendKind::Partial;
-    if (instance.correctionMode != 0 && blendFactor == 1.0) return BlendKind::Whole;
+    if (instance.correctionMode != kCorrectionNone && blendFactor == 1.0) return BlendKind::Whole;
     return BlendKind::None;
 }
 
@@ -58,13 +58,13 @@ void applyFinalBlend(FilterInstance& instance, const LogoRectangle& destination,
     // Row pointers and locals: the pixel stores are 32-bit integers, which the
     // compiler must otherwise assume may change the instance's and the
     // rectangle's fields, and would read them again for every pixel.
-    const bool corrected = instance.correctionMode != 0;
-    const ChannelTriple* const correctedColours = instance.correctedColours;
+    const bool corrected = instance.correctionMode != kCorrectionNone;
+    const RgbColour* const correctedColours = instance.correctedColours;
     const uint8_t* const table = instance.blendTable;
     for (int32_t m = 0; m < destination.height; ++m) {
         Pixel32* const row = rectanglePixel(destination, m, 0);
         const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
-        const ChannelTriple* const correctedRow = correctedColours + tableIndex(destination, m, 0);
+        const RgbColour* const correctedRow = correctedColours + tableIndex(destination, m, 0);
         const RowRuns runs = maskedRunsOfRow(instance, m);
         for (int32_t r = 0; r < runs.count; ++r) {
             const int32_t first = runs.first[2 * r];
@@ -89,15 +89,15 @@ void applyFinalBlendComputed(const FilterInstance& instance, const LogoRectangle
                              const LogoRectangle& source, double blendFactor) {
     const BlendKind kind = blendKindOf(instance, blendFactor);
     if (kind == BlendKind::None) return;
-    const bool corrected = instance.correctionMode != 0;
+    const bool corrected = instance.correctionMode != kCorrectionNone;
     const int32_t* const keepMask = instance.keepMask;
-    const ChannelTriple* const correctedColours = instance.correctedColours;
+    const RgbColour* const correctedColours = instance.correctedColours;
     const int32_t width = destination.width;
     for (int32_t m = 0; m < destination.height; ++m) {
         Pixel32* const row = rectanglePixel(destination, m, 0);
         const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
         const int32_t* const keepRow = keepMask + tableIndex(destination, m, 0);
-        const ChannelTriple* const correctedRow = correctedColours + tableIndex(destination, m, 0);
+        const RgbColour* const correctedRow = correctedColours + tableIndex(destination, m, 0);
         for (int32_t j = 0; j < width; ++j) {
             if (keepRow[j] != 0) continue;
             if (corrected) {

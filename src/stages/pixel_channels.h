@@ -8,12 +8,9 @@
 
 namespace vanisk {
 
-// R, G and B of a pixel, each 0 .. 255 when read from a frame.
-struct Channels {
-    int32_t red;
-    int32_t green;
-    int32_t blue;
-};
+// R, G and B of a pixel, each 0 .. 255 when read from a frame: the record's
+// colour triple under the name the stages compute with.
+using Channels = RgbColour;
 
 // The top byte of a frame pixel means nothing and is dropped.
 inline Channels splitPixel(Pixel32 pixel) {

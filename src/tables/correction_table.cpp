@@ -50,7 +50,7 @@ BitmapChannels bitmapChannelsAt(const FilterInstance& instance, int32_t m, int32
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(m) * instance.maskStride + std::ptrdiff_t{j} * 3;
     const uint8_t* black = instance.blackBitmap.pixels + at;
     BitmapChannels channels{{black[2], black[1], black[0]}, {0, 0, 0}};
-    if (instance.correctionMode == 2) {
+    if (instance.correctionMode == kCorrectionBlackAndWhite) {
         const uint8_t* white = instance.whiteBitmap.pixels + at;
         channels.white[0] = white[2];
         channels.white[1] = white[1];
@@ -75,7 +75,7 @@ struct TableKeys {
 };
 
 std::size_t keyOf(int32_t mode, int channel, int32_t black, int32_t white) {
-    if (mode == 1) return static_cast<std::size_t>(black) << 8;
+    if (mode == kCorrectionBlackAndWhiteLevel) return static_cast<std::size_t>(black) << 8;
     return static_cast<std::size_t>(channel) << 16 | static_cast<std::size_t>(black) << 8 | static_cast<std::size_t>(white);
 }
 
@@ -83,7 +83,7 @@ void fillTable(const FilterInstance& instance, uint8_t* table, int channel, int3
     const int32_t blackKey[3] = {instance.blackKey.red, instance.blackKey.green, instance.blackKey.blue};
     const int32_t whiteKey[3] = {instance.whiteKey.red, instance.whiteKey.green, instance.whiteKey.blue};
     for (int32_t c = 0; c < 256; ++c) {
-        const int32_t value = instance.correctionMode == 1
+        const int32_t value = instance.correctionMode == kCorrectionBlackAndWhiteLevel
                                   ? instance.correctionLut[c * 256 + black]
                                   : correctChannelByRatio(c, black, white, blackKey[channel], whiteKey[channel]);
         table[c] = static_cast<uint8_t>(value);
@@ -109,7 +109,7 @@ void releaseCorrection(FilterInstance& instance) {
 void buildMaskedPixelCorrection(FilterInstance& instance) {
     releaseCorrection(instance);
     const int32_t mode = instance.correctionMode;
-    if (mode != 1 && mode != 2) return;
+    if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return;
     const int32_t width = instance.maskWidth;
     const int32_t height = instance.maskHeight;
     const int32_t* keep = instance.keepMask;

@@ -136,12 +136,12 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
     instance.interiorEdgeCount = 0;
     instance.blendTableFactor = 0.0;
     buildKeepMask(instance);
-    if (instance.interpMaskKind == 1 || instance.interpMaskKind == 2) {
+    if (instance.interpMaskKind == kMaskBitmap || instance.interpMaskKind == kMaskBlackBitmap) {
         if (buildNeighbourSpans(instance, instance.keepMask, instance.neighbourSpans, activation, report) != 0) {
             return 1;
         }
         buildEdgeMaps(instance);
-    } else if (instance.interpMaskKind == 3) {
+    } else if (instance.interpMaskKind == kMaskExperimental) {
         for (std::size_t k = 0; k < count; ++k) instance.keepMask[k] = 1;
         instance.edgeCount = static_cast<int32_t>(count);
     }
@@ -164,7 +164,7 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
     reuseFillBlurRuns(instance);
     featherBlurRunsFor(instance);
 
-    if (instance.correctionMode == 1) buildCorrectionTable(instance);
+    if (instance.correctionMode == kCorrectionBlackAndWhiteLevel) buildCorrectionTable(instance);
     buildMaskedPixelCorrection(instance);
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "abi/module.h"
 #include "filter/script_line.h"
 #include "settings/config_line.h"
-#include "plugin/plugin_host.h"
+#include "plugin/linked_core.h"
 #include "support/bitmap_sets.h"
 #include "support/test_support.h"
 
@@ -226,15 +226,14 @@ TEST(InstanceRecord, ByteCopyOfAConfiguredInstanceLivesIndependently) {
     test::writeBmp(test::setFile(folder, '2'), mask);
 
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance original(plugin.definition());
+    cli::HostInstance original(plugin);
     cli::ConfigArguments arguments{test::setFile(folder, '0'), {1, 1, 2, 1, 0, 0, 0, 0, 0, 661800, 332810, 230, 0, 10}};
     original.applyConfig(arguments);
     const auto& record = *static_cast<const FilterInstance*>(original.record());
     ASSERT_EQ(record.interpMaskKind, 1);
     ASSERT_EQ(record.blackBitmap.fileBlock, nullptr);
 
-    cli::HostInstance copy(plugin.definition());
-    std::memcpy(copy.record(), original.record(), sizeof(FilterInstance));
+    cli::HostInstance copy(cli::HostInstance::ByteCopy{}, original);
     ASSERT_EQ(copy.start(16, 16), 0);
     ASSERT_EQ(original.start(16, 16), 0);
     EXPECT_NE(static_cast<FilterInstance*>(copy.record())->keepMask, record.keepMask);
@@ -259,7 +258,7 @@ TEST(ScriptLine, ConfigOnAStartedInstancePassesFramesUntilTheNextStart) {
     test::writeBmp(test::setFile(folder, '0'), test::logoPicture(4, 4, 0, 0));
     test::writeBmp(test::setFile(folder, '0', "big"), test::logoPicture(12, 12, 0, 0));
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance instance(plugin.definition());
+    cli::HostInstance instance(plugin);
     cli::ConfigArguments arguments{test::setFile(folder, '0'), {1, 2, 0, 0, 0, 0, 0, 0, 0, 661800, 332810, 230, 0, 10}};
     instance.applyConfig(arguments);
     ASSERT_EQ(instance.start(16, 16), 0);

@@ -83,10 +83,10 @@ protected:
         correctColours(*s.instance, s.rectangle());
     }
 
-    ChannelTriple corrected(int m, int j) const { return s.instance->correctedColours[m * 4 + j]; }
+    RgbColour corrected(int m, int j) const { return s.instance->correctedColours[m * 4 + j]; }
 };
 
-void expectTriple(const ChannelTriple& actual, int32_t red, int32_t green, int32_t blue) {
+void expectTriple(const RgbColour& actual, int32_t red, int32_t green, int32_t blue) {
     EXPECT_EQ(actual.red, red);
     EXPECT_EQ(actual.green, green);
     EXPECT_EQ(actual.blue, blue);
@@ -171,8 +171,8 @@ TEST(RatioCorrectionEquivalence, SweepMatchesOneChannelAtATimeOnRandomInput) {
         instance->whiteBitmap.pixels = white.data();
         // Owned by the instance, which releases it; the bitmaps' pixels are not.
         instance->correctedColours =
-            static_cast<ChannelTriple*>(std::calloc(static_cast<std::size_t>(width) * height, sizeof(ChannelTriple)));
-        const ChannelTriple* corrected = instance->correctedColours;
+            static_cast<RgbColour*>(std::calloc(static_cast<std::size_t>(width) * height, sizeof(RgbColour)));
+        const RgbColour* corrected = instance->correctedColours;
         for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
             correctColours(*instance, logoRectangleIn(*instance, frame.record), kernel);
             for (int m = 0; m < height; ++m) {
@@ -183,12 +183,12 @@ TEST(RatioCorrectionEquivalence, SweepMatchesOneChannelAtATimeOnRandomInput) {
                     const int fr = static_cast<int>(f >> 16 & 0xff), fg = static_cast<int>(f >> 8 & 0xff),
                               fb = static_cast<int>(f & 0xff);
                     const bool key = b[2] == blackKey.red || b[1] == blackKey.green || b[0] == blackKey.blue;
-                    const ChannelTriple expected =
-                        key ? ChannelTriple{fr, fg, fb}
-                            : ChannelTriple{correctChannelByRatio(fr, b[2], w[2], blackKey.red, whiteKey.red),
+                    const RgbColour expected =
+                        key ? RgbColour{fr, fg, fb}
+                            : RgbColour{correctChannelByRatio(fr, b[2], w[2], blackKey.red, whiteKey.red),
                                             correctChannelByRatio(fg, b[1], w[1], blackKey.green, whiteKey.green),
                                             correctChannelByRatio(fb, b[0], w[0], blackKey.blue, whiteKey.blue)};
-                    const ChannelTriple& got = corrected[static_cast<std::size_t>(m * width + j)];
+                    const RgbColour& got = corrected[static_cast<std::size_t>(m * width + j)];
                     ASSERT_TRUE(got.red == expected.red && got.green == expected.green && got.blue == expected.blue)
                         << "trial " << trial << " at " << m << "," << j;
                 }
@@ -237,20 +237,20 @@ TEST(MaskedPixelCorrection, TablesMatchTheComputedCorrectionOnRandomInput) {
         const std::size_t count = static_cast<std::size_t>(width) * height;
         instance->keepMask = static_cast<int32_t*>(std::calloc(count, sizeof(int32_t)));
         for (std::size_t k = 0; k < count; ++k) instance->keepMask[k] = draw(0, 2) == 0 ? 1 : 0;
-        instance->correctedColours = static_cast<ChannelTriple*>(std::calloc(count, sizeof(ChannelTriple)));
+        instance->correctedColours = static_cast<RgbColour*>(std::calloc(count, sizeof(RgbColour)));
         if (mode == 1) buildCorrectionTable(*instance);
         buildMaskedPixelCorrection(*instance);
         const LogoRectangle rectangle = logoRectangleIn(*instance, frame.record);
         (instance->correctionTables != nullptr ? withTables : withoutTables) += 1;
 
         correctColours(*instance, rectangle);
-        const std::vector<ChannelTriple> inUse(instance->correctedColours, instance->correctedColours + count);
+        const std::vector<RgbColour> inUse(instance->correctedColours, instance->correctedColours + count);
         for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
             correctWholeRectangle(*instance, rectangle, kernel);
             for (std::size_t k = 0; k < count; ++k) {
                 if (instance->keepMask[k] != 0) continue;
-                const ChannelTriple& got = inUse[k];
-                const ChannelTriple& expected = instance->correctedColours[k];
+                const RgbColour& got = inUse[k];
+                const RgbColour& expected = instance->correctedColours[k];
                 ASSERT_TRUE(got.red == expected.red && got.green == expected.green && got.blue == expected.blue)
                     << "trial " << trial << " mode " << mode << " pixel " << k
                     << (kernel == KernelWidth::Plain ? " plain" : " wide");

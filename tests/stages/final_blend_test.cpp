@@ -31,7 +31,7 @@ TEST_P(FinalBlend, MixesMaskedPixelsWithTheReference) {
     s.useMask({"...", ".#.", "..."});
     s.startOrFail();
     s.instance->correctionMode = c.correctionMode;
-    s.instance->correctedColours[4] = ChannelTriple{201, 10, 0};
+    s.instance->correctedColours[4] = RgbColour{201, 10, 0};
     for (uint32_t& pixel : s.source.topDown) pixel = kTop | rgb(201, 10, 0);
     for (uint32_t& pixel : s.destination.topDown) pixel = kTop | rgb(100, 20, 255);
     const LogoRectangle destination = s.rectangle();
@@ -130,7 +130,7 @@ TEST(FinalBlendEquivalence, TableMatchesTheComputedMixOnRandomInput) {
         const double factor = factors[static_cast<std::size_t>(trial) % 8];
         s.instance->correctionMode = draw(0, 2);
         for (std::size_t k = 0; k < count; ++k) {
-            s.instance->correctedColours[k] = ChannelTriple{draw(0, 255), draw(0, 255), draw(0, 255)};
+            s.instance->correctedColours[k] = RgbColour{draw(0, 255), draw(0, 255), draw(0, 255)};
         }
         for (uint32_t& pixel : s.source.topDown) pixel = static_cast<uint32_t>(random());
         for (uint32_t& pixel : s.destination.topDown) pixel = static_cast<uint32_t>(random());

@@ -13,14 +13,14 @@
 #include <stdexcept>
 
 #include "filter/start_end_callbacks.h"
-#include "support/bmp_encoder.h"
+#include "bitmaps/bmp_writer.h"
 
 extern char** environ;
 
 namespace vanisk::test {
 
 std::vector<uint8_t> bmpBytes(const Picture& picture) {
-    return encodeBmp(picture.width, picture.height, [&picture](int column, int row) {
+    return vanisk::encodeBmp(picture.width, picture.height, [&picture](int column, int row) {
         return picture.pixels[static_cast<std::size_t>(row) * picture.width + column];
     });
 }

@@ -1,12 +1,14 @@
-// Writes the inputs of the cross-build identity check into a folder: small
-// logo bitmap sets and raw BGRA frames, the same bytes on every run.
+// Writes the inputs of the cross-build identity check and of the stored
+// reference CRCs (tests/ref) into a folder: small logo bitmap sets and raw
+// BGRA frames, the same bytes on every run. New files are written after the
+// old ones, so the random sequence gives the old files their old bytes.
 //   vanisk_identity_inputs FOLDER
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "support/bmp_encoder.h"
+#include "bitmaps/bmp_writer.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // A 24-bit bottom-up BMP; `pixel(column, row)` gives 0xRRGGBB, row 0 the bottom.
 template <typename PixelOf>
 bool writeBmp(const std::string& path, int width, int height, PixelOf pixel) {
-    return writeFile(path, vanisk::test::encodeBmp(width, height, pixel));
+    return writeFile(path, vanisk::encodeBmp(width, height, pixel));
 }
 
 constexpr int kLogoWidth = 10;
@@ -36,13 +38,14 @@ constexpr int kLogoHeight = 7;
 
 bool inLogo(int column, int row) { return column >= 3 && column <= 6 && row >= 2 && row <= 4; }
 
-// Frames with a gradient, texture, and a scene change at frame 3.
-std::vector<uint8_t> rawFrames(int width, int height, int count) {
+// Frames with a gradient, texture, and a scene change at each frame of `cuts`.
+std::vector<uint8_t> rawFrames(int width, int height, int count, std::vector<int> cuts = {3}) {
     std::vector<uint8_t> bytes;
     for (int frame = 0; frame < count; ++frame) {
+        int scene = 0;
+        for (int cut : cuts) scene += frame >= cut ? 90 : 0;
         for (int row = 0; row < height; ++row) {
             for (int column = 0; column < width; ++column) {
-                const int scene = frame < 3 ? 0 : 90;
                 bytes.push_back(static_cast<uint8_t>((column * 5 + scene + nextRandom() % 9) & 255));
                 bytes.push_back(static_cast<uint8_t>((row * 7 + frame + nextRandom() % 5) & 255));
                 bytes.push_back(static_cast<uint8_t>((column * row + scene) & 255));
@@ -80,6 +83,27 @@ int main(int argc, char** argv) {
     written &= writeBmp(folder + "only_3.bmp", kLogoWidth, kLogoHeight, mask);
     written &= writeFile(folder + "frames-48x32.raw", rawFrames(48, 32, 6));
     written &= writeFile(folder + "frames-33x21.raw", rawFrames(33, 21, 4));
+    // A larger set, a round logo with a soft edge, for the blurs and the feather band.
+    auto roundLogo = [](int column, int row) {
+        const int dx = 2 * column - 15;
+        const int dy = 2 * row - 11;
+        return dx * dx + dy * dy;
+    };
+    auto largeBlack = [&](int column, int row) -> uint32_t {
+        const int distance = roundLogo(column, row);
+        return distance < 70 ? 0x503c28u + static_cast<uint32_t>((70 - distance) / 3 * 0x010101) : 0;
+    };
+    auto largeWhite = [&](int column, int row) -> uint32_t {
+        return roundLogo(column, row) < 70 ? 0xd8d0c8u - static_cast<uint32_t>(column * 0x020100) : 0xffffff;
+    };
+    auto largeMask = [&](int column, int row) -> uint32_t { return roundLogo(column, row) < 90 ? 0xffffff : 0; };
+    written &= writeBmp(folder + "large0.bmp", 16, 12, largeBlack);
+    written &= writeBmp(folder + "large1.bmp", 16, 12, largeWhite);
+    written &= writeBmp(folder + "large2.bmp", 16, 12, largeMask);
+    written &= writeBmp(folder + "open0.bmp", kLogoWidth, kLogoHeight, black);
+    written &= writeBmp(folder + "open1.bmp", kLogoWidth, kLogoHeight, white);
+    written &= writeFile(folder + "frames-48x32-cuts.raw", rawFrames(48, 32, 9, {3, 6}));
+    written &= writeFile(folder + "frames-64x48-cuts.raw", rawFrames(64, 48, 8, {2, 5}));
     if (!written) {
         std::fprintf(stderr, "vanisk_identity_inputs: cannot write into %s\n", argv[1]);
         return 1;

@@ -150,11 +150,12 @@ std::string classNameOf(const std::string& raw) {
 
 }  // namespace
 
-void checkDialogResource(LoadedPlugin& plugin) {
-    HRSRC found = FindResourceA(plugin.module, MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+void checkDialogResource(cli::PluginModule& plugin) {
+    const auto module = static_cast<HMODULE>(plugin.definition().module->instanceHandle);
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
     WCHECK(found != nullptr);
     if (found == nullptr) return;
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(plugin.module, found)));
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
     TemplateReader reader(bytes);
     const DWORD style = reader.dword();
     reader.dword();  // extended style

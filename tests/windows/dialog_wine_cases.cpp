@@ -30,14 +30,17 @@ void writeBlackBitmap(const std::string& path, int deviation) {
 
 }  // namespace
 
-void checkModuleRegistration(LoadedPlugin& plugin) {
-    WCHECK_EQ(plugin.version, 6);
-    WCHECK_EQ(plugin.compatibleVersion, 4);
-    WCHECK_TEXT(plugin.definition->name, "Vanisk (0.5)");
-    WCHECK(plugin.definition->module == &plugin.record);
+void checkModuleRegistration(cli::PluginModule& plugin) {
+    const FilterDefinition& definition = plugin.definition();
+    WCHECK_TEXT(definition.name, "Vanisk (0.5)");
+    // The module record leads to the module the host loaded, dialog resource and all.
+    WCHECK(definition.module != nullptr);
+    char file[MAX_PATH] = {};
+    WCHECK(definition.module != nullptr &&
+           GetModuleFileNameA(static_cast<HMODULE>(definition.module->instanceHandle), file, MAX_PATH) > 0);
 }
 
-void checkDialogStart(LoadedPlugin& plugin) {
+void checkDialogStart(cli::PluginModule& plugin) {
     HostedInstance instance(plugin);
     FilterInstance& fields = instance.fields();
     fields.startFrame = 0xFFFFFFFFu;  // -1 from a script line
@@ -84,7 +87,7 @@ void checkDialogStart(LoadedPlugin& plugin) {
     WCHECK_EQ(result, 0);
 }
 
-void checkControlsAndOk(LoadedPlugin& plugin) {
+void checkControlsAndOk(cli::PluginModule& plugin) {
     HostedInstance instance(plugin);
     FilterInstance& fields = instance.fields();
     const int result = runDialog(instance, [&](HWND dialog) {
@@ -127,7 +130,7 @@ void checkControlsAndOk(LoadedPlugin& plugin) {
     WCHECK_EQ(fields.side, 2);
 }
 
-void checkSlidersSteppersAndCancel(LoadedPlugin& plugin) {
+void checkSlidersSteppersAndCancel(cli::PluginModule& plugin) {
     HostedInstance instance(plugin);
     FilterInstance& fields = instance.fields();
     fields.logoX = 800;
@@ -164,7 +167,7 @@ void checkSlidersSteppersAndCancel(LoadedPlugin& plugin) {
     WCHECK(settingsBytes(fields) == before);
 }
 
-void checkFileChoice(LoadedPlugin& plugin) {
+void checkFileChoice(cli::PluginModule& plugin) {
     const std::string folder = temporaryFolder("vanisk-wine-choice");
     const std::string path = folder + "news_x_620_y_30_0.bmp";
     writeBlackBitmap(path, 120);
@@ -217,7 +220,7 @@ void checkFileChoice(LoadedPlugin& plugin) {
     WCHECK_EQ(fields.logoX, 620);  // the mask's name carries no position
 }
 
-void checkCancelledFileChooser(LoadedPlugin& plugin) {
+void checkCancelledFileChooser(cli::PluginModule& plugin) {
     HostedInstance instance(plugin);
     FilterInstance& fields = instance.fields();
     const int result = runDialog(instance, [&](HWND dialog) {
@@ -233,7 +236,7 @@ void checkCancelledFileChooser(LoadedPlugin& plugin) {
     WCHECK_EQ(result, 0);
 }
 
-void checkCancelAfterRestarts(LoadedPlugin& plugin) {
+void checkCancelAfterRestarts(cli::PluginModule& plugin) {
     const std::string folder = temporaryFolder("vanisk-wine-restart");
     writeBlackBitmap(folder + "first0.bmp", 30);
     writeBlackBitmap(folder + "second_x_7_0.bmp", 100);
@@ -265,7 +268,7 @@ void checkCancelAfterRestarts(LoadedPlugin& plugin) {
     WCHECK_EQ(fields.interpMaskKind, 2);
 }
 
-void checkCloseBoxIsCancel(LoadedPlugin& plugin) {
+void checkCloseBoxIsCancel(cli::PluginModule& plugin) {
     HostedInstance instance(plugin);
     FilterInstance& fields = instance.fields();
     const std::vector<uint8_t> before = settingsBytes(fields);
@@ -278,7 +281,7 @@ void checkCloseBoxIsCancel(LoadedPlugin& plugin) {
     WCHECK(settingsBytes(fields) == before);
 }
 
-void holdDialogOpen(LoadedPlugin& plugin, int milliseconds) {
+void holdDialogOpen(cli::PluginModule& plugin, int milliseconds) {
     const std::string folder = temporaryFolder("vanisk-wine-screenshot");
     const std::string path = folder + "news_x_620_y_30_0.bmp";
     writeBlackBitmap(path, 120);

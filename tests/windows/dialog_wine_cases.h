@@ -5,18 +5,25 @@
 
 namespace vanisk::wine_test {
 
-void checkModuleRegistration(LoadedPlugin& plugin);
-void checkDialogResource(LoadedPlugin& plugin);
-void checkDialogStart(LoadedPlugin& plugin);
-void checkControlsAndOk(LoadedPlugin& plugin);
-void checkSlidersSteppersAndCancel(LoadedPlugin& plugin);
-void checkFileChoice(LoadedPlugin& plugin);
-void checkCancelledFileChooser(LoadedPlugin& plugin);
-void checkCancelAfterRestarts(LoadedPlugin& plugin);
-void checkCloseBoxIsCancel(LoadedPlugin& plugin);
+void checkModuleRegistration(cli::PluginModule& plugin);
+void checkDialogResource(cli::PluginModule& plugin);
+void checkDialogStart(cli::PluginModule& plugin);
+void checkControlsAndOk(cli::PluginModule& plugin);
+void checkSlidersSteppersAndCancel(cli::PluginModule& plugin);
+void checkFileChoice(cli::PluginModule& plugin);
+void checkCancelledFileChooser(cli::PluginModule& plugin);
+void checkCancelAfterRestarts(cli::PluginModule& plugin);
+void checkCloseBoxIsCancel(cli::PluginModule& plugin);
+
+// The editor's conventions, played by the host library (editor_conventions_wine_cases.cpp).
+void checkEditorFrames(cli::PluginModule& plugin);
+void checkEndAfterFailedStart(cli::PluginModule& plugin);
+void checkCloneByByteCopy(cli::PluginModule& plugin);
+void checkCallbackEntry(cli::PluginModule& plugin);
+void checkEntryCheckSeesBrokenRules(cli::PluginModule& plugin);
 
 // Opens the dialog over a loaded set and keeps it open for `milliseconds`,
 // for a screenshot; then cancels it.
-void holdDialogOpen(LoadedPlugin& plugin, int milliseconds);
+void holdDialogOpen(cli::PluginModule& plugin, int milliseconds);
 
 }  // namespace vanisk::wine_test

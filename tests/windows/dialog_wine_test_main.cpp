@@ -1,11 +1,14 @@
 // The dialog test program for Windows, run under Wine with a virtual display:
 //   vanisk_dialog_wine_test.exe [PATH\Vanisk05.vdf] [--hold MILLISECONDS]
-// It loads the module as the editor does and works its dialog with messages.
+// It loads the module through the host library, as vanisk.exe does, and
+// works its dialog with messages.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include "dialog_wine_cases.h"
@@ -32,18 +35,21 @@ int main(int argc, char** argv) {
             pluginPath = argv[i];
         }
     }
-    LoadedPlugin plugin;
-    if (!loadPlugin(pluginPath, plugin)) {
-        std::printf("%s: cannot load the module or register its filter\n", pluginPath.c_str());
+    std::unique_ptr<vanisk::cli::PluginModule> module;
+    try {
+        module = std::make_unique<vanisk::cli::PluginModule>(pluginPath);
+    } catch (const std::exception& error) {
+        std::printf("%s: cannot load the module or register its filter: %s\n", pluginPath.c_str(), error.what());
         return 1;
     }
+    vanisk::cli::PluginModule& plugin = *module;
     if (holdMilliseconds >= 0) {
         holdDialogOpen(plugin, holdMilliseconds);
         return 0;
     }
     const struct {
         const char* name;
-        void (*run)(LoadedPlugin&);
+        void (*run)(vanisk::cli::PluginModule&);
     } cases[] = {
         {"module registration", checkModuleRegistration},
         {"dialog resource 101", checkDialogResource},
@@ -54,6 +60,12 @@ int main(int argc, char** argv) {
         {"cancelled file chooser", checkCancelledFileChooser},
         {"Cancel after restarts", checkCancelAfterRestarts},
         {"close box", checkCloseBoxIsCancel},
+        {"frames as the editor lays them out", checkEditorFrames},
+        {"an end after a failed start", checkEndAfterFailedStart},
+        {"a clone made by a byte copy", checkCloneByByteCopy},
+        // Last but one: it sums up every call the cases above made.
+        {"entered as MSVC code enters it", checkCallbackEntry},
+        {"the entry check sees broken rules", checkEntryCheckSeesBrokenRules},
     };
     for (const auto& c : cases) {
         const int failedBefore = failedChecks();
@@ -61,7 +73,6 @@ int main(int argc, char** argv) {
         std::printf("%s: %s\n", failedChecks() == failedBefore ? "ok" : "FAILED", c.name);
         std::fflush(stdout);
     }
-    plugin.deinit(&plugin.record, &kHostFunctions);
     std::printf("checks: %d passed, %d failed\n", passedChecks(), failedChecks());
     return failedChecks() == 0 ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tables/startup_tables.h"
-#include "support/bmp_encoder.h"
+#include "bitmaps/bmp_writer.h"
 
 namespace vanisk::wine_test {
 
@@ -16,25 +16,10 @@ namespace {
 int passed = 0;
 int failed = 0;
 
-FilterDefinition* registered = nullptr;
-
-FilterDefinition* VD_CDECL registerFilter(FilterModule* module, FilterDefinition* definition, int size) {
-    if (size != 72) return nullptr;
-    definition->module = module;
-    registered = definition;
-    return definition;
-}
-
-void VD_CDECL removeFilter(FilterDefinition* definition) {
-    if (definition == registered) registered = nullptr;
-}
-
 constexpr int kFrameWidth = 64;
 constexpr int kFrameHeight = 48;
 
 }  // namespace
-
-const FilterFunctions kHostFunctions = {registerFilter, removeFilter, {}};
 
 void checkTrue(bool condition, const char* expression, const char* file, int line) {
     if (condition) {
@@ -67,47 +52,9 @@ void checkNumber(long long actual, long long expected, const char* expression, c
 int passedChecks() { return passed; }
 int failedChecks() { return failed; }
 
-bool loadPlugin(const std::string& path, LoadedPlugin& plugin) {
-    plugin.module = LoadLibraryA(path.c_str());
-    if (plugin.module == nullptr) return false;
-    const auto init = reinterpret_cast<ModuleInitEntry>(
-        reinterpret_cast<void*>(GetProcAddress(plugin.module, "VirtualdubFilterModuleInit2")));
-    plugin.deinit = reinterpret_cast<ModuleDeinitEntry>(
-        reinterpret_cast<void*>(GetProcAddress(plugin.module, "VirtualdubFilterModuleDeinit")));
-    if (init == nullptr || plugin.deinit == nullptr) return false;
-    plugin.record.instanceHandle = plugin.module;
-    if (init(&plugin.record, &kHostFunctions, &plugin.version, &plugin.compatibleVersion) != 0) return false;
-    plugin.definition = registered;
-    return plugin.definition != nullptr;
-}
+HostedInstance::HostedInstance(cli::PluginModule& plugin) : host(plugin) { host.setPreview(&preview); }
 
-HostedInstance::HostedInstance(LoadedPlugin& plugin)
-    : plugin_(plugin),
-      record_((static_cast<std::size_t>(plugin.definition->instanceDataSize) + 7) / 8, 0),
-      sourcePixels_(kFrameWidth * kFrameHeight, 0x00336699),
-      destinationPixels_(kFrameWidth * kFrameHeight, 0) {
-    for (auto [frame, pixels] : {std::pair{&source_, &sourcePixels_}, std::pair{&destination_, &destinationPixels_}}) {
-        frame->depth = 32;
-        frame->width = kFrameWidth;
-        frame->height = kFrameHeight;
-        frame->pitch = kFrameWidth * 4;
-        frame->rows = pixels->data();
-    }
-    functions_ = kHostFunctions;
-    activation_.filter = plugin.definition;
-    activation_.filterData = record_.data();
-    activation_.source = &source_;
-    activation_.destination = &destination_;
-    activation_.frameState = &frameState_;
-    activation_.preview = &preview;
-    plugin.definition->init(&activation_, &functions_);
-}
-
-HostedInstance::~HostedInstance() { end(); }
-
-int HostedInstance::configure() { return plugin_.definition->configure(&activation_, &functions_, nullptr); }
-int HostedInstance::start() { return plugin_.definition->start(&activation_, &functions_); }
-void HostedInstance::end() { plugin_.definition->end(&activation_, &functions_); }
+int HostedInstance::start() { return host.start(kFrameWidth, kFrameHeight); }
 
 void HostedInstance::playHostOnRestart() {
     preview.onStop = stopHook;
@@ -141,7 +88,7 @@ bool ownsNoBlock(FilterInstance& instance) {
 
 void writeBmp(const std::string& path, int width, int height, uint32_t fill,
               const std::vector<std::pair<int, uint32_t>>& pixels) {
-    const std::vector<uint8_t> bytes = test::encodeBmp(width, height, [&](int column, int row) {
+    const std::vector<uint8_t> bytes = vanisk::encodeBmp(width, height, [&](int column, int row) {
         uint32_t pixel = fill;
         for (const auto& [at, colour] : pixels) {
             if (at == row * width + column) pixel = colour;

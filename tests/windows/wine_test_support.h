@@ -1,6 +1,7 @@
 // Support of the Windows test programs, which run under Wine: tiny checks,
-// the plug-in loaded as the editor loads it, instances with their host
-// records, and a driver that works the live dialog from a second thread.
+// instances of the plug-in hosted by the editor-side host library that
+// vanisk.exe uses, and a driver that works the live dialog from a second
+// thread.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "abi/host_records.h"
+#include "plugin/plugin_host.h"
 #include "filter/filter_instance.h"
 #include "support/recording_preview.h"
 
@@ -31,47 +33,25 @@ void checkNumber(long long actual, long long expected, const char* expression, c
 int passedChecks();
 int failedChecks();
 
-// The module, loaded with LoadLibrary and registered through a function table.
-struct LoadedPlugin {
-    HMODULE module = nullptr;
-    ModuleDeinitEntry deinit = nullptr;
-    FilterModule record{};
-    FilterDefinition* definition = nullptr;
-    int version = 0;
-    int compatibleVersion = 0;
-};
-extern const FilterFunctions kHostFunctions;
-bool loadPlugin(const std::string& path, LoadedPlugin& plugin);
-
-// One instance as the editor keeps it: the zero-filled record, the activation
-// record with frames of 64 x 48 pixels, and a recording preview.
+// One instance as the editor keeps it, through the host library: the
+// zero-filled record, frames of 64 x 48 pixels and a recording preview.
 class HostedInstance {
 public:
-    explicit HostedInstance(LoadedPlugin& plugin);
-    ~HostedInstance();
-    FilterInstance& fields() { return *reinterpret_cast<FilterInstance*>(record_.data()); }
-    int configure();  // the configuration callback on this thread
+    explicit HostedInstance(cli::PluginModule& plugin);
+    FilterInstance& fields() { return *static_cast<FilterInstance*>(host.record()); }
+    int configure() { return host.configure(nullptr); }  // the configuration callback on this thread
     int start();
-    void end();
+    void end() { host.end(); }
     // Makes the preview's stop and restart call end and start, as the editor does.
     void playHostOnRestart();
 
     test::RecordingPreview preview;
     int failedStarts = 0;
+    cli::HostInstance host;
 
 private:
     static void stopHook(void* context);
     static void restartHook(void* context);
-
-    LoadedPlugin& plugin_;
-    std::vector<uint64_t> record_;
-    std::vector<uint32_t> sourcePixels_;
-    std::vector<uint32_t> destinationPixels_;
-    FrameRecord source_{};
-    FrameRecord destination_{};
-    FrameStateInfo frameState_{};
-    FilterActivation activation_{};
-    FilterFunctions functions_{};
 };
 
 // A copy of the record with every block reference emptied, to compare with

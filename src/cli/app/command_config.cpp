@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/cli_error.h"
+#include "app/command_arguments.h"
 #include "app/commands.h"
 #include "settings/settings.h"
 
@@ -8,12 +9,9 @@ namespace vanisk::cli {
 
 int runConfigCommand(PluginModule& plugin, ArgumentList& arguments) {
     SettingsOptions settings;
-    while (!arguments.done()) {
-        if (!takeSettingsOption(arguments, settings)) {
-            throw CliError("config: unknown option " + arguments.peek(), kUsageStatus);
-        }
-    }
-    HostInstance instance(plugin.definition());
+    const std::vector<std::string> files = takeCommandArguments("config", arguments, settings, noOptionsOfItsOwn);
+    if (!files.empty()) throw CliError("config: unknown option " + files.front(), kUsageStatus);
+    HostInstance instance(plugin);
     applySettings(instance, settings);
     std::printf("%s\n", instance.configLine().c_str());
     return 0;

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "app/cli_error.h"
+#include "app/command_arguments.h"
 #include "app/commands.h"
 #include "app/run_options.h"
 
@@ -12,43 +13,36 @@ namespace {
 // path, which has options of its own.
 RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::string>& leftOver) {
     RunCommandOptions options;
-    std::vector<std::string> positional;
-    while (!arguments.done()) {
-        if (takeSettingsOption(arguments, options.filter.settings)) continue;
-        const std::string option = arguments.take();
-        if (option == "--raw") {
-            options.raw = true;
-            parseFrameSize(option, arguments.takeValue(option), options.width, options.height);
-        } else if (option == "--first-frame") {
-            options.filter.firstFrame =
-                static_cast<uint32_t>(parseIntegerOption(option, arguments.takeValue(option), 0, UINT32_MAX));
-        } else if (option == "--trace") {
-            options.filter.traceFile = arguments.takeValue(option);
-            if (options.filter.traceFile.empty()) throw CliError("--trace: the file name is empty", kUsageStatus);
-        } else if (option == "--seed") {
-            options.filter.seed =
-                static_cast<uint32_t>(parseIntegerOption(option, arguments.takeValue(option), 0, UINT32_MAX));
-        } else if (option == "--") {
-            while (!arguments.done()) positional.push_back(arguments.take());
-        } else if (option == "--quiet") {
-            // The one video option without a value: the next word is a file.
-            leftOver.push_back(option);
-        } else if (option.size() > 1 && option[0] == '-') {
-            leftOver.push_back(option);
-            // A video option's value travels with it.
-            if (!arguments.done() && (arguments.peek().empty() || arguments.peek()[0] != '-')) {
-                leftOver.push_back(arguments.take());
+    const std::vector<std::string> files = takeCommandArguments(
+        "run", arguments, options.filter.settings, [&](const std::string& option, ArgumentList& words) {
+            if (option == "--raw") {
+                options.raw = true;
+                parseFrameSize(option, words.takeValue(option), options.width, options.height);
+            } else if (option == "--first-frame") {
+                options.filter.firstFrame =
+                    static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else if (option == "--trace") {
+                options.filter.traceFile = words.takeValue(option);
+                if (options.filter.traceFile.empty()) throw CliError("--trace: the file name is empty", kUsageStatus);
+            } else if (option == "--seed") {
+                options.filter.seed =
+                    static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else if (option == "--quiet") {
+                // The one video option without a value: the next word is a file.
+                leftOver.push_back(option);
+            } else {
+                leftOver.push_back(option);
+                // A video option's value travels with it.
+                if (!words.done() && (words.peek().empty() || words.peek()[0] != '-')) leftOver.push_back(words.take());
             }
-        } else {
-            positional.push_back(option);
-        }
-    }
-    if (positional.size() != 2) {
-        throw CliError("run: expected INPUT and OUTPUT, got " + std::to_string(positional.size()) + " file names",
+            return true;
+        });
+    if (files.size() != 2) {
+        throw CliError("run: expected INPUT and OUTPUT, got " + std::to_string(files.size()) + " file names",
                        kUsageStatus);
     }
-    options.input = positional[0];
-    options.output = positional[1];
+    options.input = files[0];
+    options.output = files[1];
     return options;
 }
 

@@ -11,7 +11,9 @@
 
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
+#include "app/command_arguments.h"
 #include "app/commands.h"
+#include "bitmaps/bmp_writer.h"
 #include "demo/demo_logo.h"
 #include "demo/demo_pictures.h"
 #include "system/interrupt.h"
@@ -80,21 +82,9 @@ std::string decibels(double value) {
 
 int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
     SettingsOptions userSettings;
-    std::string folder = "vanisk-demo";
-    bool folderGiven = false;
-    while (!arguments.done()) {
-        if (takeSettingsOption(arguments, userSettings)) continue;
-        const std::string word = arguments.take();
-        if (word.size() > 1 && word[0] == '-' && word != "--") throw CliError("demo: unknown option " + word, kUsageStatus);
-        if (word == "--") {
-            if (arguments.done()) break;
-            folder = arguments.take();
-        } else {
-            folder = word;
-        }
-        if (folderGiven) throw CliError("demo: expected at most one OUTDIR", kUsageStatus);
-        folderGiven = true;
-    }
+    const std::vector<std::string> folders = takeCommandArguments("demo", arguments, userSettings, noOptionsOfItsOwn);
+    if (folders.size() > 1) throw CliError("demo: expected at most one OUTDIR", kUsageStatus);
+    std::string folder = folders.empty() ? "vanisk-demo" : folders.front();
     if (folder.empty()) throw CliError("demo: the folder name is empty", kUsageStatus);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
 
@@ -157,9 +147,9 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
 
     // 2. The bitmap set, as a user captures it: over black, over white, mask.
     const std::vector<uint32_t> black = logoOverBlack(logo);
-    writeWhole(logoBase + "0.bmp", bmpFileBytes(logo.width, logo.height, black));
-    writeWhole(logoBase + "1.bmp", bmpFileBytes(logo.width, logo.height, logoOverWhite(logo)));
-    writeWhole(logoBase + "2.bmp", bmpFileBytes(logo.width, logo.height, maskPicture(logo)));
+    writeWhole(logoBase + "0.bmp", encodeBmpTopDown(logo.width, logo.height, black));
+    writeWhole(logoBase + "1.bmp", encodeBmpTopDown(logo.width, logo.height, logoOverWhite(logo)));
+    writeWhole(logoBase + "2.bmp", encodeBmpTopDown(logo.width, logo.height, maskPicture(logo)));
 
     // 3. The removal, exactly as `vanisk run` does it; lossless, so the
     // figures measure the filter and not the codec.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "filter/alpha_proposal.h"
+#include "filter/module_defaults.h"
+
 namespace vanisk::cli {
 
 namespace {
@@ -117,40 +120,10 @@ std::vector<uint32_t> maskPicture(const DemoLogo& logo) {
     return picture;
 }
 
-std::vector<uint8_t> bmpFileBytes(int32_t width, int32_t height, const std::vector<uint32_t>& topDown) {
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t size = 54 + stride * static_cast<std::size_t>(height);
-    std::vector<uint8_t> bytes(size, 0);
-    auto put = [&bytes](std::size_t at, uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put(2, static_cast<uint32_t>(size), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, static_cast<uint32_t>(width), 4);
-    put(22, static_cast<uint32_t>(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, static_cast<uint32_t>(stride * static_cast<std::size_t>(height)), 4);
-    for (int32_t row = 0; row < height; ++row) {
-        // Stored bottom-up: the file's first row is the picture's last.
-        const std::size_t source = static_cast<std::size_t>(height - 1 - row) * static_cast<std::size_t>(width);
-        for (int32_t column = 0; column < width; ++column) {
-            const uint32_t pixel = topDown[source + static_cast<std::size_t>(column)];
-            const std::size_t at = 54 + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column) * 3;
-            bytes[at] = channel(pixel, 0);
-            bytes[at + 1] = channel(pixel, 8);
-            bytes[at + 2] = channel(pixel, 16);
-        }
-    }
-    return bytes;
-}
-
 int32_t proposedAlpha(int32_t maxBlackDeviation) {
-    // The dialog's proposal with DEFAULT_ALPHA_T 80 and DEFAULT_ALPHA_M 150.
-    return std::clamp(80 + 255 - maxBlackDeviation, 150, 255);
+    // The sample is the same on every machine: the built-in defaults, not a
+    // defaults file's.
+    return alphaForDeviation(maxBlackDeviation, kBuiltInDefaults.alphaTolerance, kBuiltInDefaults.alphaMinimum);
 }
 
 int32_t maxChannel(const std::vector<uint32_t>& picture) {

@@ -30,9 +30,6 @@ std::vector<uint32_t> logoOverBlack(const DemoLogo& logo);
 std::vector<uint32_t> logoOverWhite(const DemoLogo& logo);
 std::vector<uint32_t> maskPicture(const DemoLogo& logo);
 
-// A 24-bit bottom-up BMP file of a top-down picture.
-std::vector<uint8_t> bmpFileBytes(int32_t width, int32_t height, const std::vector<uint32_t>& topDown);
-
 // The strength the editor's dialog proposes for a black bitmap whose
 // channels rise at most `maxBlackDeviation` above its key colour, with the
 // built-in defaults.

@@ -1,20 +1,33 @@
 #include "plugin/frame_filter.h"
 
+#include <memory>
+
 #include "app/cli_error.h"
-#include "app/explain.h"
+#include "plugin/linked_core.h"
 #include "system/host_environment.h"
-#include "filter/filter_instance.h"
 
 namespace vanisk::cli {
 
-FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, int32_t width, int32_t height)
-    : instance_(plugin.definition()), frameNumber_(options.firstFrame) {
-    applySettings(instance_, options.settings);
+namespace {
+
+// The instance as the settings leave it, before any start.
+std::unique_ptr<HostInstance> configuredInstance(PluginModule& plugin, const FilterRunOptions& options) {
+    auto instance = std::make_unique<HostInstance>(plugin);
+    applySettings(*instance, options.settings);
     if (!options.traceFile.empty()) {
         // The dialog's "Debug Output" box; the file is ours to choose.
-        static_cast<FilterInstance*>(instance_.record())->debugOutput = 1;
+        setDebugOutput(*instance, true);
         setHostEnvironment("VANISK_TRACE", options.traceFile);
     }
+    return instance;
+}
+
+}  // namespace
+
+// The editor renders with a clone of the configured instance, made by a byte
+// copy; the configured original goes without a callback.
+FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, int32_t width, int32_t height)
+    : instance_(HostInstance::ByteCopy{}, *configuredInstance(plugin, options)), frameNumber_(options.firstFrame) {
     if (options.seed) setHostEnvironment("VANISK_SEED", std::to_string(*options.seed));
     const std::string failure = explainStartFailure(instance_, width, height);
     if (instance_.start(width, height) != 0) {

@@ -21,13 +21,13 @@ struct FilterRunOptions {
 
 class FrameFilter {
 public:
-    // Creates the instance, applies the settings and starts it; throws
-    // CliError with the reason when the start fails.
+    // Creates the instance, applies the settings, clones it as the editor
+    // does and starts the clone; throws CliError with the reason when the
+    // start fails.
     FrameFilter(PluginModule& plugin, const FilterRunOptions& options, int32_t width, int32_t height);
 
     // Filters the frame in `source` (top-down rows) into `destination`.
     void process(const uint32_t* source, uint32_t* destination);
-    uint32_t nextFrameNumber() const { return frameNumber_; }
     void end() { instance_.end(); }
 
 private:

@@ -1,8 +1,21 @@
-// The editor's side of the filter contract, as the vanisk host plays it.
+// The editor's side of the filter contract, shared by vanisk, vanisk.exe and
+// the Windows test programs.
 //
 // The host reaches the plug-in only through the module's two entry points,
 // the filter definition that registration hands over and the callbacks it
-// names, exactly as the video editor does.
+// names, and it plays the editor's habits that a plug-in might get wrong
+// without noticing elsewhere:
+// - registration keeps the host's own zeroed copy of the definition, and
+//   every instance's callbacks see a copy, never the plug-in's record;
+// - at start-up each module is loaded, initialised, de-initialised and
+//   freed; it is loaded again when the first instance is made;
+// - frames are bottom-up with a padded positive pitch, source and destination
+//   apart, destinations recycled (editor_frames.h);
+// - an end follows every start, also a failed one;
+// - an instance is cloned by a byte copy of its record, the original
+//   dropped without a callback;
+// - on 32-bit Windows, plug-in code is entered at a stack aligned to 4 bytes
+//   only, as MSVC code leaves it (callback_entry.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +23,7 @@
 #include <vector>
 
 #include "abi/host_records.h"
+#include "plugin/editor_frames.h"
 
 namespace vanisk::cli {
 
@@ -18,43 +32,60 @@ struct PluginEntryPoints {
     ModuleDeinitEntry deinit;
 };
 
-// The entry points of the plug-in code linked into this executable.
-PluginEntryPoints linkedPluginEntryPoints();
-
-// A plug-in module loaded from its library file, as the editor loads
-// Vanisk05.vdf: the entry points found by name and the module handle that
-// holds its dialog resource. The library stays loaded for the process.
+// A module loaded from its library file, as the editor loads Vanisk05.vdf:
+// the entry points found by name and the module handle that holds its dialog
+// resource.
 struct PluginLibrary {
-    PluginEntryPoints entryPoints;
-    void* instanceHandle;
+    PluginEntryPoints entryPoints{};
+    void* instanceHandle = nullptr;
 };
 
 // Throws CliError naming the file when it cannot be loaded or lacks an entry
 // point; where libraries cannot be loaded (outside Windows), always throws.
 PluginLibrary loadPluginLibrary(const std::string& path);
+void freePluginLibrary(const PluginLibrary& library);
 
 // Where the host looks for the module when not told: Vanisk05.vdf in the
 // executable's own folder.
 std::string defaultPluginLibraryPath();
 
-// A loaded module with its registered filter. One per process.
+// A module with its registered filter. One per process.
 class PluginModule {
 public:
-    explicit PluginModule(PluginEntryPoints entryPoints, void* instanceHandle = nullptr);
+    // The module in this library file.
+    explicit PluginModule(const std::string& libraryPath);
+    // The plug-in code linked into this program: the same calls, no file.
+    explicit PluginModule(PluginEntryPoints linked);
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
 
-    const FilterDefinition& definition() const { return *definition_; }
-    int version() const { return version_; }
-    int compatibleVersion() const { return compatibleVersion_; }
+    // The host's copy of the registered definition; the first call loads the
+    // module for good.
+    const FilterDefinition& definition();
+
+    // The host's records of a module: its copy of the registered definition,
+    // whose address is the filter's handle, and the module record the
+    // plug-in sees, which leads the register operation to that copy.
+    struct Registration {
+        FilterDefinition definition;
+        bool registered;
+    };
+    struct ModuleRecord {
+        FilterModule record;
+        Registration* registration;
+    };
 
 private:
-    PluginEntryPoints entryPoints_;
-    FilterModule module_{};
-    FilterDefinition* definition_ = nullptr;
-    int version_ = 0;
-    int compatibleVersion_ = 0;
+    void load();
+    void unload();
+
+    std::string libraryPath_;  // empty: linked code
+    PluginEntryPoints linked_{};
+    PluginLibrary library_{};
+    ModuleRecord module_{};
+    Registration registration_{};
+    bool loaded_ = false;
 };
 
 // The fifteen arguments of a Config call: the path and fourteen integers.
@@ -67,17 +98,31 @@ struct ConfigArguments {
 // editor would keep for it.
 class HostInstance {
 public:
-    explicit HostInstance(const FilterDefinition& definition);
+    // A zero-filled record, then the init callback.
+    explicit HostInstance(PluginModule& module);
+    // The editor's clone: a byte copy of the original's record and records of
+    // its own; no callback runs. The original is then dropped as it stands.
+    struct ByteCopy {};
+    HostInstance(ByteCopy, const HostInstance& original);
+    // Ends a started instance. No instance clean-up callback runs: the
+    // filter registers none, and the editor drops a clone's original
+    // without one, so a record outside start and end must own nothing.
     ~HostInstance();
     HostInstance(const HostInstance&) = delete;
     HostInstance& operator=(const HostInstance&) = delete;
 
     // The record the host allocated for the instance (the filter's own).
     void* record() { return record_.data(); }
-    const FilterDefinition& definition() const { return definition_; }
+
+    // The preview interface the configuration callback sees; none by default.
+    void setPreview(PreviewInterface* preview) { activation_.preview = preview; }
+    // The configuration callback; returns its result.
+    int configure(WindowHandle parent);
 
     // Runs the script function Config with these arguments.
     void applyConfig(const ConfigArguments& arguments);
+    // The script-string callback into a buffer of `length` bytes.
+    bool writeScriptString(char* buffer, int length);
     // The line the script-string callback writes.
     std::string configLine();
 
@@ -85,23 +130,22 @@ public:
     // returns its result. A started instance is ended first.
     int start(int32_t width, int32_t height);
     // Runs one frame. The buffers hold width x height pixels, rows from the
-    // top of the picture down; the plug-in sees them bottom-up through a
-    // negative pitch, as the editor stores frames.
+    // top of the picture down; the plug-in sees them in editor frames.
     void run(const uint32_t* sourceTopDown, uint32_t* destinationTopDown, uint32_t frameNumber);
+    // The end callback, when start was called since the last end.
     void end();
-    bool started() const { return started_; }
 
-    // An activation record for frames of this size, for host-side checks.
-    const FilterActivation& activation() const { return activation_; }
+    // The frames of the last run, as the plug-in saw them.
+    const FrameRecord& sourceFrame() { return frames_.source(); }
+    const FrameRecord& destinationFrame() { return frames_.destination(); }
 
 private:
-    void pointFrame(FrameRecord& frame, const uint32_t* topDown);
+    void activate();
 
-    const FilterDefinition& definition_;
+    FilterDefinition definition_;
     std::vector<uint64_t> record_;  // 8-byte aligned, zero-filled
     FilterActivation activation_{};
-    FrameRecord source_{};
-    FrameRecord destination_{};
+    EditorFrames frames_;
     FrameStateInfo frameState_{};
     FilterFunctions functions_{};
     bool started_ = false;

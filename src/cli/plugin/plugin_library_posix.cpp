@@ -10,6 +10,8 @@ PluginLibrary loadPluginLibrary(const std::string& path) {
                    kUsageStatus);
 }
 
+void freePluginLibrary(const PluginLibrary&) {}
+
 std::string defaultPluginLibraryPath() { return {}; }
 
 }  // namespace vanisk::cli

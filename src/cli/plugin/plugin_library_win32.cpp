@@ -21,6 +21,8 @@ PluginLibrary loadPluginLibrary(const std::string& path) {
     return {{init, deinit}, module};
 }
 
+void freePluginLibrary(const PluginLibrary& library) { FreeLibrary(static_cast<HMODULE>(library.instanceHandle)); }
+
 std::string defaultPluginLibraryPath() {
     char executable[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, executable, MAX_PATH);

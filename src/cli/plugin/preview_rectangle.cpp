@@ -1,30 +1,6 @@
 #include "plugin/preview_rectangle.h"
 
-#include <cstring>
-#include <memory>
-
-#include "bitmaps/bitmap_set.h"
-#include "app/cli_error.h"
-#include "app/explain.h"
-#include "filter/filter_instance.h"
-
 namespace vanisk::cli {
-
-LogoRectangle findLogoRectangle(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
-                                int32_t frameHeight) {
-    HostInstance instance(plugin.definition());
-    applySettings(instance, settings);
-    // An unstarted record owns no block, so a byte copy is safe to load into.
-    auto scratch = std::make_unique<FilterInstance>();
-    std::memcpy(scratch.get(), instance.record(), sizeof(FilterInstance));
-    BitmapLoadReport report{};
-    if (probeBitmapSet(*scratch, &report) != 0) throw CliError(explainBitmapFailure(report));
-    LogoRectangle rectangle{scratch->logoX, scratch->logoY, scratch->maskWidth, scratch->maskHeight};
-    // The start lowers a position that would reach past the frame.
-    if (rectangle.x > frameWidth - rectangle.width) rectangle.x = frameWidth - rectangle.width;
-    if (rectangle.y > frameHeight - rectangle.height) rectangle.y = frameHeight - rectangle.height;
-    return rectangle;
-}
 
 void outlineRectangle(std::vector<uint32_t>& topDown, int32_t frameWidth, int32_t frameHeight,
                       const LogoRectangle& rectangle, uint32_t colour) {

@@ -17,7 +17,9 @@ struct LogoRectangle {
     int32_t height = 0;
 };
 
-// Throws CliError with the reason when the bitmap set does not load.
+// Throws CliError with the reason when the bitmap set does not load. It
+// reads the set and fits the rectangle with the plug-in's own code, so it
+// lives with the host's other uses of it, in linked_core.cpp.
 LogoRectangle findLogoRectangle(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
                                 int32_t frameHeight);
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 
 namespace vanisk::cli {
 
@@ -97,6 +98,8 @@ std::string readInteger(LineReader& reader, int index, int32_t& value) {
 
 }  // namespace
 
+int32_t& configInteger(ConfigArguments& arguments, int argument) { return arguments.integers[argument - 1]; }
+
 std::string parseConfigLine(const std::string& line, ConfigArguments& arguments) {
     ConfigArguments parsed{};
     LineReader reader(line);
@@ -114,7 +117,7 @@ std::string parseConfigLine(const std::string& line, ConfigArguments& arguments)
     reader.seek(call + 6);
     if (!reader.consume('(')) return "expected '(' after Config, " + describeFound(reader);
     if (std::string error = readString(reader, parsed.path); !error.empty()) return error;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(parsed.integers)); ++i) {
         if (!reader.consume(',')) {
             return "argument " + std::to_string(i + 2) + " is missing (Config takes a path and 14 integers), " +
                    describeFound(reader);

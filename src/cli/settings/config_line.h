@@ -17,4 +17,8 @@ constexpr std::size_t kMaxConfigPathLength = 1023;
 // wrong, in one line.
 std::string parseConfigLine(const std::string& line, ConfigArguments& arguments);
 
+// Integer argument `argument` of the line, numbered as the settings table
+// numbers Config arguments (the path is 0, the integers 1 .. 14).
+int32_t& configInteger(ConfigArguments& arguments, int argument);
+
 }  // namespace vanisk::cli

@@ -1,97 +1,82 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
-#include "bitmaps/bitmap_set.h"
-#include "bitmaps/name_position.h"
 #include "app/cli_error.h"
 #include "settings/config_line.h"
 #include "filter/filter_instance.h"
+#include "filter/settings_table.h"
+#include "plugin/linked_core.h"
 
 namespace vanisk::cli {
 
 namespace {
 
-// Where a setting travels: an argument of the Config line (index into its
-// fourteen integers), a byte of a packed argument, or the record itself.
-enum class Target { Integer, PackedByte, Feather, Noise, Logo };
-
-struct SettingOption {
-    const char* name;
-    Target target;
-    int integerIndex;
-    int shift;  // for packed bytes
-    int64_t minimum;
-    int64_t maximum;
-};
-
-constexpr int64_t kInt32Min = INT32_MIN;
-constexpr int64_t kInt32Max = INT32_MAX;
-constexpr int64_t kUint32Max = UINT32_MAX;
-
-constexpr SettingOption kSettingOptions[] = {
-    {"--logo", Target::Logo, 0, 0, 0, 0},
-    {"--x", Target::Integer, 2, 0, kInt32Min, kInt32Max},
-    {"--y", Target::Integer, 3, 0, kInt32Min, kInt32Max},
-    {"--start", Target::Integer, 4, 0, 0, kUint32Max},
-    {"--end", Target::Integer, 5, 0, 0, kUint32Max},
-    {"--fade-in", Target::Integer, 6, 0, 0, kUint32Max},
-    {"--fade-out", Target::Integer, 7, 0, 0, kUint32Max},
-    {"--alpha", Target::Integer, 8, 0, 0, 255},
-    {"--t1", Target::PackedByte, 9, 16, 0, 255},
-    {"--t2", Target::PackedByte, 9, 8, 0, 255},
-    {"--t3", Target::PackedByte, 9, 0, 0, 255},
-    {"--b2", Target::PackedByte, 10, 16, 0, 255},
-    {"--b3", Target::PackedByte, 10, 8, 0, 255},
-    {"--bb", Target::PackedByte, 10, 0, 0, 255},
-    {"--white", Target::Integer, 11, 0, kInt32Min, kInt32Max},
-    {"--side", Target::Integer, 12, 0, 0, 4},
-    {"--scene", Target::Integer, 13, 0, kInt32Min, kInt32Max},
-    {"--feather", Target::Feather, 0, 0, 0, kInt32Max},
-    {"--noise", Target::Noise, 0, 0, 0, (int64_t{1} << 30) - 1},
-};
-
-const SettingOption* findSettingOption(const std::string& name) {
-    for (const SettingOption& option : kSettingOptions) {
-        if (name == option.name) return &option;
+// The setting a command-line option names, or null.
+const SettingRow* findSettingOption(const std::string& name) {
+    for (const SettingRow& row : kSettingRows) {
+        if (row.flag != nullptr && name == row.flag) return &row;
     }
     return nullptr;
+}
+
+// Puts a setting's value into its Config argument; settings packed beside it keep theirs.
+void storeInLine(ConfigArguments& arguments, const SettingRow& row, uint32_t value) {
+    int32_t& argument = configInteger(arguments, row.line.argument);
+    argument = argumentWithValue(argument, row.line, value);
 }
 
 // The modes and name position the dialog would derive after a file choice,
 // from the host's own load of the set.
 void deriveFromBitmapName(ConfigArguments& arguments) {
-    auto scratch = std::make_unique<FilterInstance>();
-    std::snprintf(scratch->bitmapPath, sizeof scratch->bitmapPath, "%s", arguments.path.c_str());
-    probeBitmapSet(*scratch);
-    arguments.integers[0] = scratch->correctionMode;
-    arguments.integers[1] = scratch->interpMaskKind;
-    int32_t position = 0;
-    if (readNamePosition(scratch->bitmapPath, "_x_", position)) arguments.integers[2] = position < 0 ? 0 : position;
-    if (readNamePosition(scratch->bitmapPath, "_y_", position)) arguments.integers[3] = position < 0 ? 0 : position;
+    const BitmapSetFacts facts = readBitmapSetFacts(arguments.path);
+    storeInLine(arguments, settingRow(&FilterInstance::correctionMode), static_cast<uint32_t>(facts.correctionMode));
+    storeInLine(arguments, settingRow(&FilterInstance::interpMaskKind), static_cast<uint32_t>(facts.interpMaskKind));
+    if (facts.nameX) {
+        storeInLine(arguments, settingRow(&FilterInstance::logoX), static_cast<uint32_t>(*facts.nameX < 0 ? 0 : *facts.nameX));
+    }
+    if (facts.nameY) {
+        storeInLine(arguments, settingRow(&FilterInstance::logoY), static_cast<uint32_t>(*facts.nameY < 0 ? 0 : *facts.nameY));
+    }
+}
+
+std::string composeSettingsHelp() {
+    // Options stand in a column of 16 characters, or 26 when a line lists
+    // several long ones; a help text continues under itself.
+    constexpr std::size_t kNarrow = 18;
+    constexpr std::size_t kWide = 28;
+    std::string help = "  --config LINE     a Config(...) line as the editor's script saves it\n";
+    const std::size_t count = std::size(kSettingRows);
+    for (std::size_t i = 0; i < count; ++i) {
+        const SettingRow& first = kSettingRows[i];
+        if (first.flag == nullptr) continue;
+        std::string options = std::string(first.flag) + " " + first.valueName;
+        while (i + 1 < count && kSettingRows[i + 1].flag != nullptr && kSettingRows[i + 1].help == nullptr) {
+            ++i;
+            options += std::string(", ") + kSettingRows[i].flag + " " + kSettingRows[i].valueName;
+        }
+        const std::size_t column = options.size() + 2 <= kNarrow ? kNarrow : std::max(kWide, options.size() + 2);
+        help += "  " + options + std::string(column - options.size(), ' ');
+        for (const char* text = first.help; *text != '\0'; ++text) {
+            help += *text;
+            if (*text == '\n') help += std::string(2 + column, ' ');
+        }
+        help += '\n';
+    }
+    return help;
 }
 
 }  // namespace
 
-const char* const kSettingsHelp =
-    "  --config LINE     a Config(...) line as the editor's script saves it\n"
-    "  --logo PATH       the bitmap set, named by its black (…0.bmp) or mask (…2.bmp, …3.bmp) file;\n"
-    "                    a name with _x_N or _y_N also sets the position\n"
-    "  --x N, --y N      the logo rectangle's left column and top row\n"
-    "  --alpha N         0 all interpolation .. 255 no interpolation\n"
-    "  --start N, --end N          frame window (end 0: no end)\n"
-    "  --fade-in N, --fade-out N   frames fully interpolated after start / before end\n"
-    "  --t1 N, --t2 N, --t3 N      thresholds of the three passes (0..255)\n"
-    "  --b2 N, --b3 N, --bb N      blur budgets: passes 1 and 2, pass 3, whole bitmap (0..255)\n"
-    "  --scene N         percentage of edge pixels that must change for a new scene\n"
-    "  --white N         white level of the correction from the black bitmap alone\n"
-    "  --side N          0 none, 1 N, 2 E, 3 S, 4 W: border line rebuilt as a gradient\n"
-    "  --feather N       width of the band where the bitmap blur fades out\n"
-    "  --noise N         amplitude of the added noise\n";
-
+const std::string& settingsHelp() {
+    static const std::string help = composeSettingsHelp();
+    return help;
+}
 bool takeSettingsOption(ArgumentList& arguments, SettingsOptions& options) {
     if (arguments.done()) return false;
     const std::string name = arguments.peek();
@@ -104,11 +89,11 @@ bool takeSettingsOption(ArgumentList& arguments, SettingsOptions& options) {
         }
         return true;
     }
-    const SettingOption* option = findSettingOption(name);
+    const SettingRow* option = findSettingOption(name);
     if (option == nullptr) return false;
     arguments.take();
     std::string value = arguments.takeValue(name);
-    if (option->target == Target::Logo) {
+    if (option->isPath) {
         if (value.empty()) throw CliError("--logo: the path is empty", kUsageStatus);
         if (value.size() > kMaxConfigPathLength) {
             throw CliError("--logo: the path is longer than 1023 characters", kUsageStatus);
@@ -137,32 +122,23 @@ void applySettings(HostInstance& instance, const SettingsOptions& options) {
     if (std::string error = parseConfigLine(instance.configLine(), arguments); !error.empty()) {
         throw CliError("the plug-in wrote a Config line the host cannot read: " + error);
     }
-    FilterInstance& record = *static_cast<FilterInstance*>(instance.record());
     bool lineChanged = false;
     for (const auto& [name, value] : options.settings) {
-        const SettingOption& option = *findSettingOption(name);
-        if (option.target == Target::Logo) {
+        const SettingRow& option = *findSettingOption(name);
+        if (option.isPath) {
             arguments.path = value;
             deriveFromBitmapName(arguments);
             lineChanged = true;
             continue;
         }
-        const int64_t number = parseIntegerOption(name, value, option.minimum, option.maximum);
-        switch (option.target) {
-            case Target::Integer:
-                arguments.integers[option.integerIndex] = static_cast<int32_t>(static_cast<uint32_t>(number));
-                lineChanged = true;
-                break;
-            case Target::PackedByte: {
-                uint32_t packed = static_cast<uint32_t>(arguments.integers[option.integerIndex]);
-                packed = (packed & ~(0xffu << option.shift)) | static_cast<uint32_t>(number) << option.shift;
-                arguments.integers[option.integerIndex] = static_cast<int32_t>(packed);
-                lineChanged = true;
-                break;
-            }
-            case Target::Feather: record.feather = static_cast<int32_t>(number); break;
-            case Target::Noise: record.noiseLevel = static_cast<int32_t>(number); break;
-            case Target::Logo: break;
+        const uint32_t number =
+            static_cast<uint32_t>(parseIntegerOption(name, value, option.minimum, option.maximum));
+        if (option.line.argument == kNotInLine) {
+            // As the dialog writes it: the line has no place for it.
+            writeUnscriptedSetting(instance, option, number);
+        } else {
+            storeInLine(arguments, option, number);
+            lineChanged = true;
         }
     }
     if (lineChanged) {

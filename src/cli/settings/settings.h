@@ -27,7 +27,8 @@ bool takeSettingsOption(ArgumentList& arguments, SettingsOptions& options);
 // _y_30) unless --x or --y follow.
 void applySettings(HostInstance& instance, const SettingsOptions& options);
 
-// The help text's list of settings options.
-extern const char* const kSettingsHelp;
+// The help text's list of settings options, one line per option or group of
+// options, from the settings table.
+const std::string& settingsHelp();
 
 }  // namespace vanisk::cli

@@ -3,6 +3,7 @@
 
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
+#include "app/command_arguments.h"
 #include "app/commands.h"
 #include "plugin/frame_filter.h"
 #include "system/interrupt.h"
@@ -25,33 +26,28 @@ struct PreviewOptions {
 
 PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
     PreviewOptions options;
-    std::vector<std::string> positional;
-    while (!arguments.done()) {
-        if (takeSettingsOption(arguments, options.filter.settings)) continue;
-        const std::string option = arguments.take();
-        if (option == "--frame") {
-            options.frame = parseIntegerOption(option, arguments.takeValue(option), 0, UINT32_MAX);
-        } else if (option == "--fast") {
-            options.fast = true;
-        } else if (option == "--seed") {
-            options.filter.seed =
-                static_cast<uint32_t>(parseIntegerOption(option, arguments.takeValue(option), 0, UINT32_MAX));
-        } else if (option == "--") {
-            while (!arguments.done()) positional.push_back(arguments.take());
-        } else if (option.size() > 1 && option[0] == '-') {
-            throw CliError("preview: unknown option " + option, kUsageStatus);
-        } else {
-            positional.push_back(option);
-        }
-    }
+    const std::vector<std::string> files = takeCommandArguments(
+        "preview", arguments, options.filter.settings, [&](const std::string& option, ArgumentList& words) {
+            if (option == "--frame") {
+                options.frame = parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX);
+            } else if (option == "--fast") {
+                options.fast = true;
+            } else if (option == "--seed") {
+                options.filter.seed =
+                    static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else {
+                return false;
+            }
+            return true;
+        });
     if (options.frame < 0) throw CliError("preview: --frame N is missing", kUsageStatus);
-    if (positional.size() != 2) {
-        throw CliError("preview: expected INPUT and OUT.png, got " + std::to_string(positional.size()) +
+    if (files.size() != 2) {
+        throw CliError("preview: expected INPUT and OUT.png, got " + std::to_string(files.size()) +
                            " file names",
                        kUsageStatus);
     }
-    options.input = positional[0];
-    options.output = positional[1];
+    options.input = files[0];
+    options.output = files[1];
     return options;
 }
 

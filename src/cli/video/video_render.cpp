@@ -50,7 +50,7 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     return plan;
 }
 
-RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
+void renderVideo(PluginModule& plugin, const RenderJob& job) {
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
     checkVideoInput(job.input, job.output);
@@ -81,7 +81,7 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
 
     const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
-    RenderResult result;
+    uint64_t framesDone = 0;
     try {
         DecodeOptions decode;
         if (plan) decode.crop = plan->crop;
@@ -95,7 +95,7 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
             stages.process = [&](const uint32_t* source, uint32_t* destination) {
                 filter.process(source, destination);
             };
-            result.frames = static_cast<decltype(result.frames)>(relayFrames(pixels, stages));
+            framesDone = relayFrames(pixels, stages);
         } else {
             // The relay carries yuv420p frames; the crops come on their own.
             const std::size_t yuvBytes = yuv420FrameBytes(facts.width, facts.height);
@@ -112,10 +112,9 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
                 pasteBgraIntoYuv420(filtered.data(), plan->crop, reinterpret_cast<uint8_t*>(destination), facts.width,
                                     facts.height);
             };
-            result.frames =
-                static_cast<decltype(result.frames)>(relayFrames(yuvWords, yuvWords, stages));
+            framesDone = relayFrames(yuvWords, yuvWords, stages);
         }
-        if (result.frames == 0) throw CliError(job.input + ": ffmpeg decoded no frame from it");
+        if (framesDone == 0) throw CliError(job.input + ": ffmpeg decoded no frame from it");
         encoder.finish();
     } catch (...) {
         progress.abandon();
@@ -124,8 +123,7 @@ RenderResult renderVideo(PluginModule& plugin, const RenderJob& job) {
     filter.end();
     throwIfInterrupted();
     output.commit();
-    progress.finish(result.frames);
-    return result;
+    progress.finish(static_cast<int64_t>(framesDone));
 }
 
 }  // namespace vanisk::cli

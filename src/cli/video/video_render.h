@@ -22,11 +22,7 @@ struct RenderJob {
     bool quiet = false;
 };
 
-struct RenderResult {
-    int64_t frames = 0;
-};
-
-RenderResult renderVideo(PluginModule& plugin, const RenderJob& job);
+void renderVideo(PluginModule& plugin, const RenderJob& job);
 
 // The rectangle-only run: the crop the decoder hands over in BGRA, and the
 // filter options for frames of the crop's size.

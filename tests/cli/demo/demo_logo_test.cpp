@@ -67,16 +67,6 @@ TEST(DemoLogo, PsnrOfTheRectangle) {
     EXPECT_NEAR(off.psnr(), 10 * std::log10(255.0 * 255.0 * 12 / 100), 1e-9);
 }
 
-TEST(DemoLogo, BmpIsStoredBottomUpInBlueGreenRed) {
-    const std::vector<uint8_t> bytes = bmpFileBytes(2, 2, {0x010203, 0x040506, 0x070809, 0x0a0b0c});
-    ASSERT_EQ(bytes.size(), 54u + 2 * 8);
-    EXPECT_EQ(bytes[0], 'B');
-    EXPECT_EQ(bytes[28], 24);
-    // First stored row: the picture's bottom row, blue first; rows padded to 8.
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 62),
-              (std::vector<uint8_t>{0x09, 0x08, 0x07, 0x0c, 0x0b, 0x0a, 0, 0}));
-}
-
 TEST(DemoPictures, SideBySideWithGaps) {
     const RgbPicture left{1, 2, {1, 2}};
     const RgbPicture right = enlargePicture(RgbPicture{1, 1, {7}}, 2);

@@ -1,5 +1,6 @@
 // A failed video run says why in one line, exits non-zero, leaves no
 // partial or temporary file and keeps an existing output as it was.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,8 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
 bool processMentions(const std::string& text) {
     for (const std::string& entry : folderEntries("/proc")) {
         if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file("/proc/" + entry + "/cmdline", std::ios::binary);
-        const std::string commandLine((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A process may end between the listing and the read, which then
+        // fails with ESRCH: stdio reports that, where a stream buffer throws.
+        std::FILE* file = std::fopen(("/proc/" + entry + "/cmdline").c_str(), "rb");
+        if (file == nullptr) continue;
+        std::string commandLine;
+        char chunk[4096];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) commandLine.append(chunk, got);
+        std::fclose(file);
         if (commandLine.find(text) != std::string::npos) return true;
     }
     return false;

@@ -8,7 +8,7 @@
 
 #include "app/argument_list.h"
 #include "plugin/frame_filter.h"
-#include "plugin/plugin_host.h"
+#include "plugin/linked_core.h"
 #include "video/rectangle_frames.h"
 #include "settings/settings.h"
 #include "support/video_fixtures.h"

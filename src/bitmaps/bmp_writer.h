@@ -1,13 +1,14 @@
-// The bytes of a 24-bit, uncompressed, bottom-up BMP file, for every test
-// program that writes bitmaps (native, Windows and the input generators).
-// Header-only and free of other test code, so any of them can include it.
+// The bytes of a 24-bit, uncompressed, bottom-up BMP file: the one writer
+// beside the reader, for the demo, the extraction, the tests and the fuzz
+// targets. Header-only and free of other code, so the Windows test programs
+// and the input generators can include it without linking the core.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace vanisk::test {
+namespace vanisk {
 
 // `pixelAt(column, row)` gives 0xRRGGBB, row 0 being the bottom of the picture.
 template <typename PixelAt>
@@ -40,4 +41,12 @@ std::vector<uint8_t> encodeBmp(int width, int height, PixelAt pixelAt) {
     return bytes;
 }
 
-}  // namespace vanisk::test
+// The same from 0xRRGGBB pixels given top row first, as pictures are made.
+inline std::vector<uint8_t> encodeBmpTopDown(int width, int height, const std::vector<uint32_t>& topDown) {
+    return encodeBmp(width, height, [&](int column, int row) {
+        return topDown[static_cast<std::size_t>(height - 1 - row) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(column)];
+    });
+}
+
+}  // namespace vanisk
