@@ -1,7 +1,6 @@
 #include "stages/budgeted_blur.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "stages/pixel_channels.h"
 #include "stages/kernels/vector_kernels.h"
@@ -23,15 +22,15 @@ namespace vanisk {
 //   the runs that take part, joined into ranges. Leading iterations that no
 //   budget reaches are skipped: they would change nothing. Maps that do not
 //   change from frame to frame are split once, at start.
-// - One channel at a time. Each channel is averaged on its own, so the whole
-//   blur runs once per channel, over buffers holding that channel's values
-//   only: a range of cells is one loop over consecutive values whose
-//   neighbours sit 1 value (left, right) and one row (below, above) away,
-//   which the compiler turns into vector code doing the same unsigned
-//   arithmetic on every value, and the rows in use stay few enough for the
-//   first-level cache. Storing a channel back leaves the others of the
-//   pixel as they are, and loads only ever read a row's own channel, which
-//   no earlier channel's pass has changed.
+// - Channel planes. Each channel is averaged on its own, so the buffers hold
+//   every row as three planes side by side (all red values of the row, then
+//   green, then blue). A range of cells is then one loop per plane over
+//   consecutive values whose neighbours sit 1 value (left, right) and
+//   3 * width values (below, above) away, and loading and storing a row are
+//   loops over consecutive pixels: the compiler turns all of them into
+//   vector code doing the same unsigned arithmetic on every value. The three
+//   planes share one walk of the row's runs. The buffers are scratch, so
+//   their layout is the blur's own business.
 // - A wavefront over the rows. Run iteration by iteration, every iteration
 //   would stream both buffers through the cache. Instead the iterations
 //   follow each other up the rectangle one row apart: at step t the d-th
@@ -96,52 +95,58 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
 
 namespace {
 
-using RowAverager = void (*)(const int32_t* runs, int32_t runCount, int32_t k, const uint32_t* below,
-                             const uint32_t* same, const uint32_t* above, uint32_t* to);
+using RowAverager = void (*)(const int32_t* runs, int32_t runCount, int32_t k, std::ptrdiff_t planeStride,
+                             const uint32_t* below, const uint32_t* same, const uint32_t* above, uint32_t* to);
+
+constexpr std::ptrdiff_t kPlanes = 3;
 
 struct BlurPlan {
     const LogoRectangle* frame;
-    uint32_t* valuesA;  // workA and workB as rings of row slots of one channel
+    uint32_t* valuesA;  // workA and workB as rings of row slots: red, green, blue planes of the row
     uint32_t* valuesB;
     const int32_t* rowStarts;
     const int32_t* runs;
     int32_t width;
     int32_t slots;
-    int32_t shift;  // of the channel in the pixel: 16 red, 8 green, 0 blue
     RowAverager average;
 };
 
 uint32_t* slotValues(const BlurPlan& plan, uint32_t* values, int32_t slot) {
-    return values + static_cast<std::ptrdiff_t>(plan.width) * slot;
+    return values + kPlanes * static_cast<std::ptrdiff_t>(plan.width) * slot;
 }
 
 int32_t previousSlot(const BlurPlan& plan, int32_t slot) { return slot == 0 ? plan.slots - 1 : slot - 1; }
 int32_t nextSlot(const BlurPlan& plan, int32_t slot) { return slot == plan.slots - 1 ? 0 : slot + 1; }
 
-// The channel of row m into its slot of both buffers, times 65536.
+// Row m of the rectangle into its slot of both buffers, each channel times
+// 65536.
 void loadRow(const BlurPlan& plan, int32_t m, int32_t slot) {
     const Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
     uint32_t* __restrict values = slotValues(plan, plan.valuesA, slot);
     const std::ptrdiff_t width = plan.width;
-    const uint32_t shift = static_cast<uint32_t>(plan.shift);
-    for (std::ptrdiff_t j = 0; j < width; ++j) values[j] = (pixels[j] >> shift & 0xffu) << 16;
-    std::memcpy(slotValues(plan, plan.valuesB, slot), values, static_cast<std::size_t>(width) * sizeof(uint32_t));
+    for (std::ptrdiff_t j = 0; j < width; ++j) {
+        const Pixel32 pixel = pixels[j];
+        values[j] = (pixel >> 16 & 0xffu) << 16;
+        values[width + j] = (pixel >> 8 & 0xffu) << 16;
+        values[2 * width + j] = (pixel & 0xffu) << 16;
+    }
+    std::memcpy(slotValues(plan, plan.valuesB, slot), values,
+                static_cast<std::size_t>(kPlanes * width) * sizeof(uint32_t));
 }
 
-// The integer parts of the channel of row m's interior back into the frame;
-// the other channels stay, the top byte becomes 0.
+// The integer parts of row m's interior back into the frame, top byte 0.
 void storeRow(const BlurPlan& plan, uint32_t* values, int32_t m, int32_t slot) {
     Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
-    const uint32_t* __restrict channel = slotValues(plan, values, slot);
+    const uint32_t* __restrict red = slotValues(plan, values, slot);
     const std::ptrdiff_t width = plan.width;
-    const uint32_t shift = static_cast<uint32_t>(plan.shift);
-    const uint32_t others = 0x00ffffffu & ~(0xffu << shift);
-    for (std::ptrdiff_t j = 1; j <= width - 2; ++j) pixels[j] = (pixels[j] & others) | (channel[j] >> 16) << shift;
+    for (std::ptrdiff_t j = 1; j <= width - 2; ++j) {
+        pixels[j] = (red[j] >> 16) << 16 | (red[width + j] >> 16) << 8 | red[2 * width + j] >> 16;
+    }
 }
 
-// Averages the values [first, end) into `to`, from the row's own values
-// (left and right) and those of the rows below and above. Four values of at
-// most 255 * 65536 sum below 2^26: no overflow.
+// Averages the values [first, end) of one plane into `to`, from the plane's
+// own values (left and right) and those of the rows below and above. Four
+// values of at most 255 * 65536 sum below 2^26: no overflow.
 inline __attribute__((always_inline)) void averageRange(const uint32_t* below, const uint32_t* same,
                                                         const uint32_t* above, uint32_t* __restrict to,
                                                         std::ptrdiff_t first, std::ptrdiff_t end) {
@@ -149,10 +154,11 @@ inline __attribute__((always_inline)) void averageRange(const uint32_t* below, c
 }
 
 // One row of iteration k: every run whose budget is at least k, neighbouring
-// runs joined into one range. Inlined into a plain and a wide build.
+// runs joined into one range, in each of the three planes. Inlined into a
+// plain and a wide build.
 inline __attribute__((always_inline)) void averageRowBody(const int32_t* runs, int32_t runCount, int32_t k,
-                                                          const uint32_t* below, const uint32_t* same,
-                                                          const uint32_t* above, uint32_t* to) {
+                                                          std::ptrdiff_t planeStride, const uint32_t* below,
+                                                          const uint32_t* same, const uint32_t* above, uint32_t* to) {
     int32_t j = 1;
     int32_t r = 0;
     while (r < runCount) {
@@ -166,20 +172,23 @@ inline __attribute__((always_inline)) void averageRowBody(const int32_t* runs, i
             j = runs[2 * r];
             ++r;
         }
-        averageRange(below, same, above, to, first, j);
+        for (std::ptrdiff_t plane = 0; plane < kPlanes * planeStride; plane += planeStride) {
+            averageRange(below + plane, same + plane, above + plane, to + plane, first, j);
+        }
     }
 }
 
-void averageRow(const int32_t* runs, int32_t runCount, int32_t k, const uint32_t* below, const uint32_t* same,
-                const uint32_t* above, uint32_t* to) {
-    averageRowBody(runs, runCount, k, below, same, above, to);
+void averageRow(const int32_t* runs, int32_t runCount, int32_t k, std::ptrdiff_t planeStride, const uint32_t* below,
+                const uint32_t* same, const uint32_t* above, uint32_t* to) {
+    averageRowBody(runs, runCount, k, planeStride, below, same, above, to);
 }
 
 #if VANISK_WIDE_KERNELS
 // The same loop, built for AVX2: eight values per vector instead of four.
-VANISK_WIDE_TARGET void averageRowWide(const int32_t* runs, int32_t runCount, int32_t k, const uint32_t* below,
-                                       const uint32_t* same, const uint32_t* above, uint32_t* to) {
-    averageRowBody(runs, runCount, k, below, same, above, to);
+VANISK_WIDE_TARGET void averageRowWide(const int32_t* runs, int32_t runCount, int32_t k, std::ptrdiff_t planeStride,
+                                       const uint32_t* below, const uint32_t* same, const uint32_t* above,
+                                       uint32_t* to) {
+    averageRowBody(runs, runCount, k, planeStride, below, same, above, to);
 }
 #endif
 
@@ -187,7 +196,7 @@ VANISK_WIDE_TARGET void averageRowWide(const int32_t* runs, int32_t runCount, in
 void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t m, int32_t slot,
                              int32_t k) {
     const int32_t start = plan.rowStarts[m];
-    plan.average(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k,
+    plan.average(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k, plan.width,
                  slotValues(plan, from, previousSlot(plan, slot)), slotValues(plan, from, slot),
                  slotValues(plan, from, nextSlot(plan, slot)), slotValues(plan, to, slot));
 }
@@ -201,7 +210,7 @@ void clearTopBytes(const LogoRectangle& frame) {
     }
 }
 
-// The whole wavefront for the channel of `plan`.
+// The wavefront over the rows.
 void blurChannel(const BlurPlan& plan, int32_t active) {
     const int32_t height = plan.frame->height;
     // Row m + 1 is loaded at step m, before the first iteration reads it.
@@ -251,17 +260,13 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
                   table + runAreaAt(height),
                   frame.width,
                   static_cast<int32_t>(ringRows < height ? ringRows : height),
-                  0,
                   averageRow};
 #if VANISK_WIDE_KERNELS
     if (kernel == KernelWidth::Wide) plan.average = averageRowWide;
 #else
     (void)kernel;
 #endif
-    for (const int32_t shift : {16, 8, 0}) {
-        plan.shift = shift;
-        blurChannel(plan, active);
-    }
+    blurChannel(plan, active);
 }
 
 void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, int32_t* runTable,
