@@ -79,9 +79,17 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
         const int32_t* rowBudgets = budgets + static_cast<std::ptrdiff_t>(m) * width;
         int32_t j = 1;
         while (j <= width - 2) {
-            const int32_t budget = clampBudget(rowBudgets[j], count);
+            // Runs of one stored budget, four at a time while all four
+            // match: runs are long. Two runs next to each other may clamp
+            // alike; the walk joins them.
+            const int32_t stored = rowBudgets[j];
             int32_t end = j + 1;
-            while (end <= width - 2 && clampBudget(rowBudgets[end], count) == budget) ++end;
+            while (end + 3 <= width - 2 && ((rowBudgets[end] ^ stored) | (rowBudgets[end + 1] ^ stored) |
+                                            (rowBudgets[end + 2] ^ stored) | (rowBudgets[end + 3] ^ stored)) == 0) {
+                end += 4;
+            }
+            while (end <= width - 2 && rowBudgets[end] == stored) ++end;
+            const int32_t budget = clampBudget(stored, count);
             if (budget > largest) largest = budget;
             runs[2 * next] = end;
             runs[2 * next + 1] = budget;
