@@ -117,7 +117,10 @@ int32_t secondPassWeightAfter(int32_t firstPassWeight) {
     return firstPassWeight == kVerticalWeight ? kHorizontalWeight : kVerticalWeight;
 }
 
-void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight) {
+void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+    // A copy the pixel stores cannot reach: through the reference, every
+    // 32-bit store would make the compiler read the geometry again.
+    const LogoRectangle frame = rectangle;
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         for (int32_t j = 1; j <= frame.width - 2; ++j) {
             const std::size_t k = tableIndex(frame, m, j);
@@ -136,7 +139,10 @@ void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t 
     }
 }
 
-void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight) {
+void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+    // A copy the pixel stores cannot reach: through the reference, every
+    // 32-bit store would make the compiler read the geometry again.
+    const LogoRectangle frame = rectangle;
     if (!hasInterior(frame)) return;
     const bool vertical = weight == kVerticalWeight;
     const ColumnPartners columns = startColumnPartners(instance, frame);
@@ -163,7 +169,10 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t
     }
 }
 
-void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame) {
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle) {
+    // A copy the pixel stores cannot reach: through the reference, every
+    // 32-bit store would make the compiler read the geometry again.
+    const LogoRectangle frame = rectangle;
     // The comparisons take t3 and its negation in 64 bits, so a threshold of
     // INT32_MIN from the defaults file cannot overflow.
     const int64_t threshold = instance.t3;
