@@ -94,8 +94,9 @@ struct FilterInstance {
     Pixel32* previousFill;
     int32_t* passState;
     int32_t* featherMap;
-    // One int per rectangle pixel for a stage that needs scratch during its
-    // call (the blur, the interpolation passes); nothing in it outlives a call.
+    // Scratch for a stage during its call (the interpolation passes: one int
+    // per rectangle pixel and one per column; the fill's budget map at a
+    // split); nothing in it outlives a call.
     int32_t* stageScratch;
     // The interior pixels whose rowEdgeMap or colEdgeMap entry is not 0, as
     // table indices in row order, interiorEdgeCount of them: the scene-change

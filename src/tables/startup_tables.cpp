@@ -8,6 +8,7 @@
 #include "tables/masked_runs.h"
 #include "stages/budgeted_blur.h"
 #include "stages/fill_reuse.h"
+#include "stages/interpolation_passes.h"
 #include "stages/rectangle_blur.h"
 
 namespace vanisk {
@@ -122,7 +123,7 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
                            allocateTable(instance.featherMap, count) && allocateTable(instance.keepMask, count) &&
                            allocateTable(instance.colEdgeMap, count) && allocateTable(instance.rowEdgeMap, count) &&
                            allocateTable(instance.neighbourSpans, count) &&
-                           allocateTable(instance.stageScratch, count) &&
+                           allocateTable(instance.stageScratch, passScratchSize(instance.maskWidth, instance.maskHeight)) &&
                            allocateTable(instance.edgePixels, count) &&
                            allocateTable(instance.blendTable, kBlendTableSize) &&
                            allocateTable(instance.frameBlurRuns, runTable) &&
