@@ -57,10 +57,17 @@ ColumnPartners startColumnPartners(const FilterInstance& instance, const LogoRec
     int32_t* const top = partners.nextAbove + (frame.height - 1) * width;
     for (std::ptrdiff_t j = 0; j < width; ++j) top[j] = frame.height;
     for (int32_t m = frame.height - 2; m >= 0; --m) {
-        int32_t* const row = partners.nextAbove + m * width;
-        const int32_t* const upper = row + width;
-        const int32_t* const upperStates = instance.passState + (m + 1) * width;
-        for (std::ptrdiff_t j = 0; j < width; ++j) row[j] = upperStates[j] != kStateWaiting ? m + 1 : upper[j];
+        int32_t* __restrict const row = partners.nextAbove + m * width;
+        const int32_t* __restrict const upper = row + width;
+        const int32_t* __restrict const upperStates = instance.passState + (m + 1) * width;
+        const int32_t upperRow = m + 1;
+        for (std::ptrdiff_t j = 0; j < width; ++j) {
+            // Both read first, so the choice is a select the compiler can
+            // do on whole vectors.
+            const int32_t state = upperStates[j];
+            const int32_t further = upper[j];
+            row[j] = state != kStateWaiting ? upperRow : further;
+        }
     }
     return partners;
 }
