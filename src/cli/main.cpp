@@ -35,6 +35,10 @@ void printUsage() {
         "                                           frame N, original (logo rectangle outlined) beside\n"
         "                                           processed; --fast seeks instead of filtering the\n"
         "                                           frames before N\n"
+        "  vanisk tune [settings] --logo SET [--raw WxH] [--tune-seconds N] [--frames N] [--seed N] INPUT\n"
+        "                                           propose settings for the set on this clip, measured\n"
+        "                                           by pasting its logo beside itself (default: 20 s,\n"
+        "                                           64 frames in runs of 8)\n"
         "  vanisk demo [settings] [OUTDIR]          the built-in sample: a test clip with a logo burnt\n"
         "                                           in, removed, and measured (default OUTDIR vanisk-demo)\n"
         "  --plugin PATH (vanisk.exe)               load this Vanisk05.vdf instead of the one beside it\n"
@@ -47,6 +51,7 @@ void printUsage() {
         "  vanisk config --logo logos/news0.bmp --alpha 200 --t1 12\n"
         "  vanisk demo\n"
         "  vanisk preview --logo logos/news_x_620_y_30_0.bmp in.mp4 --frame 500 check.png\n"
+        "  vanisk tune --logo logos/news_x_620_y_30_0.bmp in.mp4\n"
         "  vanisk run --logo logos/news_x_620_y_30_0.bmp --alpha 180 in.mp4 out.mp4\n"
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
@@ -68,6 +73,7 @@ constexpr NamedCommand kCommands[] = {
     {"config", runConfigCommand},
     {"info", runInfoCommand},
     {"run", runRunCommand},
+    {"tune", runTuneCommand},
 #ifndef _WIN32
     {"preview", runPreviewCommand},
     {"demo", runDemoCommand},

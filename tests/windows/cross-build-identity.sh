@@ -73,6 +73,17 @@ for command in "config --logo full0.bmp --x 3 --t1 200 --bb 1" "info --logo full
   fi
 done
 
+# The tuning proposes the same on one thread under Wine as on the native
+# build's threads; only the time it took may differ.
+tune="tune --logo full0.bmp --x 40 --y 4 --raw 64x48 frames-64x48-cuts.raw"
+# shellcheck disable=SC2086
+native_text=$("$native" $tune 2>&1 | sed 's/ in [0-9.]* s)$/)/')
+# shellcheck disable=SC2086
+windows_text=$(wine "$windows" $tune 2>&1 | sed 's/ in [0-9.]* s)$/)/')
+if [ "$native_text" = "$windows_text" ] && echo "$native_text" | grep -q '^tuned: '; then pass "vanisk $tune: same proposal"; else
+  fail "vanisk $tune: native '$native_text', Windows '$windows_text'"
+fi
+
 # A bad input is refused alike, with a one-line error naming the file.
 wine "$windows" run --logo full0.bmp --raw 47x32 frames-48x32.raw bad.raw 2>windows-bad.err
 status=$?

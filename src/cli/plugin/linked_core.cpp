@@ -59,6 +59,22 @@ BitmapSetFacts probeScratch(FilterInstance& scratch) {
     return facts;
 }
 
+// A loaded bitmap as a top-down picture: stored rows run from the bottom,
+// pixels are blue, green, red.
+std::vector<uint32_t> pictureOf(const MaskBitmap& bitmap, const FilterInstance& set) {
+    const std::size_t width = static_cast<std::size_t>(set.maskWidth);
+    std::vector<uint32_t> picture(width * static_cast<std::size_t>(set.maskHeight));
+    for (int32_t row = 0; row < set.maskHeight; ++row) {
+        const uint8_t* stored = bitmap.pixels + static_cast<std::ptrdiff_t>(set.maskHeight - 1 - row) * set.maskStride;
+        for (std::size_t column = 0; column < width; ++column) {
+            const uint8_t* pixel = stored + 3 * column;
+            picture[static_cast<std::size_t>(row) * width + column] =
+                uint32_t{pixel[2]} << 16 | uint32_t{pixel[1]} << 8 | pixel[0];
+        }
+    }
+    return picture;
+}
+
 }  // namespace
 
 PluginEntryPoints linkedPluginEntryPoints() { return {VirtualdubFilterModuleInit2, VirtualdubFilterModuleDeinit}; }
@@ -83,6 +99,24 @@ LogoRectangle findLogoRectangle(PluginModule& plugin, const SettingsOptions& set
     // Where the start will put it: the same fitting, on the copy.
     fitLogoRectangle(*scratch, frameWidth, frameHeight);
     return {scratch->logoX, scratch->logoY, scratch->maskWidth, scratch->maskHeight};
+}
+
+BitmapSetPictures readBitmapSetPictures(HostInstance& instance) {
+    const std::unique_ptr<FilterInstance> scratch = scratchCopy(instance);
+    BitmapSetPictures pictures;
+    pictures.facts = probeScratch(*scratch);
+    if (!pictures.facts.loaded) throw CliError(pictures.facts.failure);
+    BitmapLoadReport report{};
+    if (loadBitmapSet(*scratch, &report) != 0) {
+        releaseBitmapSet(*scratch);
+        throw CliError(explainBitmapFailure(report));
+    }
+    pictures.whiteLevel = scratch->whiteLevel;
+    if (scratch->correctionMode != 0) pictures.black = pictureOf(scratch->blackBitmap, *scratch);
+    if (scratch->correctionMode == 2) pictures.white = pictureOf(scratch->whiteBitmap, *scratch);
+    if (scratch->interpMaskKind != 2) pictures.mask = pictureOf(scratch->interpBitmap, *scratch);
+    releaseBitmapSet(*scratch);
+    return pictures;
 }
 
 std::string explainStartFailure(HostInstance& instance, int32_t width, int32_t height) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plugin/plugin_host.h"
 
@@ -45,6 +46,19 @@ struct BitmapSetFacts {
 // fresh record.
 BitmapSetFacts readBitmapSetFacts(const std::string& path);
 BitmapSetFacts readBitmapSetFacts(HostInstance& instance);
+
+// The pictures of the instance's set as the loader reads them, for the
+// tuning's model of the logo: 0x00RRGGBB, rows from the top; a picture the
+// set does not have is empty (the mask too when the black bitmap serves as
+// it). Throws CliError when the set does not load.
+struct BitmapSetPictures {
+    BitmapSetFacts facts;
+    int32_t whiteLevel = 0;
+    std::vector<uint32_t> black;
+    std::vector<uint32_t> white;
+    std::vector<uint32_t> mask;
+};
+BitmapSetPictures readBitmapSetPictures(HostInstance& instance);
 
 // Why the start of this (unstarted) instance on frames of this size fails,
 // or an empty string when it would succeed. Runs the start's own steps on a

@@ -1,0 +1,89 @@
+#include "app/clip_tuning.h"
+
+#include <cstdio>
+
+#include "app/cli_error.h"
+#include "plugin/tune_evaluator.h"
+#include "tune/tune_samples.h"
+
+namespace vanisk::cli {
+
+namespace {
+
+bool isSearchedOption(const std::string& option) {
+    for (const tune::TuneParameter& parameter : tune::kTuneParameters) {
+        if (option == parameter.option) return true;
+    }
+    return false;
+}
+
+// The user's settings with the chosen ones after them, which win.
+SettingsOptions withChosen(const SettingsOptions& user, const tune::TuneSettings& chosen) {
+    SettingsOptions options = user;
+    for (const auto& [option, value] : tune::settingsOptions(chosen)) options.settings.emplace_back(option, value);
+    return options;
+}
+
+std::string settingsText(const SettingsOptions& user, const tune::TuneSettings& chosen) {
+    std::string text;
+    for (const auto& [option, value] : user.settings) {
+        if (option == "--logo" || isSearchedOption(option)) continue;
+        text += option + " " + value + " ";
+    }
+    return text + tune::settingsFlags(chosen);
+}
+
+std::string tunedText(const tune::TuneResult& result) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "%.2f dB, flicker %.2f with these settings; %.2f dB, flicker %.2f with the built-in defaults "
+                  "(%zu places beside the logo, %d frames each, codec noise %.1f by %s; %d settings in %.1f s)",
+                  result.chosenScore.psnr, result.chosenScore.flicker, result.defaultsScore.psnr,
+                  result.defaultsScore.flicker, result.places.size(), result.scoredFrames, result.noise.sigma[1],
+                  result.noise.method.c_str(), result.candidates, result.seconds);
+    return text;
+}
+
+}  // namespace
+
+TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip) {
+    if (!tune::rectContains(tune::PixelRect{0, 0, clip.width, clip.height}, request.logo.rect)) {
+        throw CliError("the logo's rectangle does not fit in the " + std::to_string(clip.width) + "x" +
+                       std::to_string(clip.height) + " frame");
+    }
+    tune::TuneSamples samples = tune::startSamples(request.logo, clip.width, clip.height, request.places);
+    // Nothing to read when there is nowhere to paste.
+    if (!samples.places.empty()) {
+        const std::size_t framePixels = static_cast<std::size_t>(clip.width) * static_cast<std::size_t>(clip.height);
+        std::vector<uint32_t> pixels;
+        for (int64_t start : planRunStarts(clip.frames, request.runs, request.runLength)) {
+            pixels.clear();
+            const int got = clip.readRun(start, request.runLength, pixels);
+            if (got < 2) continue;
+            std::vector<tune::FrameView> views;
+            for (int f = 0; f < got; ++f) {
+                tune::FrameView view;
+                view.pixels = reinterpret_cast<const uint8_t*>(pixels.data() + framePixels * static_cast<std::size_t>(f));
+                view.width = clip.width;
+                view.height = clip.height;
+                view.stride = static_cast<ptrdiff_t>(clip.width) * 4;
+                view.number = start + f;
+                views.push_back(view);
+            }
+            if (const std::string error = tune::addSampleRun(samples, views); !error.empty()) throw CliError(error);
+        }
+    }
+
+    TunedProposal proposal;
+    const tune::Evaluator evaluate = pluginEvaluator(plugin, request.settings, request.measuredSet);
+    proposal.result = tune::tuneSettings(samples, evaluate, request.options);
+    proposal.settings = settingsText(request.settings, proposal.result.chosen);
+    HostInstance instance(plugin);
+    applySettings(instance, withChosen(request.settings, proposal.result.chosen));
+    proposal.config = instance.configLine();
+    if (proposal.result.measured) proposal.tuned = tunedText(proposal.result);
+    proposal.notes = proposal.result.notes;
+    return proposal;
+}
+
+}  // namespace vanisk::cli

@@ -1,0 +1,43 @@
+// Settings chosen by measurement on the clip itself, as one call: the logo
+// (its α, L and mask, from a hand-made set or from the extraction) pasted
+// beside itself on runs of frames sampled over the clip, candidate settings
+// run there through the plug-in, and the lines that propose the best.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/sampled_clip.h"
+#include "plugin/plugin_host.h"
+#include "settings/settings.h"
+#include "tune/tune.h"
+
+namespace vanisk::cli {
+
+struct ClipTuning {
+    // The user's settings; --logo names the set as the proposal's lines
+    // will name it.
+    SettingsOptions settings;
+    // The set the measurement loads: the same one, or a copy written
+    // elsewhere before the final one exists.
+    std::string measuredSet;
+    tune::LogoModel logo;
+    int runs = 8;        // sampled runs of consecutive frames
+    int runLength = 8;   // frames per run, the first of which leads in
+    int places = 4;
+    // The time cap, the seed and the rule-based proposal among them.
+    tune::TuneOptions options;
+};
+
+struct TunedProposal {
+    tune::TuneResult result;
+    std::string settings;  // for `settings:`: the user's other settings, then the chosen ones
+    std::string config;    // for `config:`: the Config line with them
+    std::string tuned;     // for `tuned:`; empty when nothing was measured
+    std::vector<std::string> notes;
+};
+
+TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip);
+
+}  // namespace vanisk::cli

@@ -1,0 +1,142 @@
+// `vanisk tune`: settings chosen by measurement for a hand-made bitmap set
+// on this clip. The set's logo is pasted beside itself where the picture is
+// known, the filter runs there with candidate settings, and the best are
+// proposed with what they measure against the built-in defaults.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli_error.h"
+#include "app/clip_tuning.h"
+#include "app/command_arguments.h"
+#include "app/commands.h"
+#include "app/sampled_clip.h"
+#include "app/set_logo_model.h"
+#include "settings/config_line.h"
+#include "tune/rule_proposal.h"
+
+namespace vanisk::cli {
+
+namespace {
+
+constexpr int kRunLength = 8;
+
+struct TuneCommandOptions {
+    SettingsOptions settings;
+    bool raw = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    double seconds = 20;
+    int frames = 64;
+    uint64_t seed = 1;
+    std::string input;
+};
+
+TuneCommandOptions parseTuneOptions(ArgumentList& arguments) {
+    TuneCommandOptions options;
+    const std::vector<std::string> files = takeCommandArguments(
+        "tune", arguments, options.settings, [&](const std::string& option, ArgumentList& words) {
+            if (option == "--raw") {
+                options.raw = true;
+                parseFrameSize(option, words.takeValue(option), options.width, options.height);
+            } else if (option == "--tune-seconds") {
+                options.seconds = static_cast<double>(parseIntegerOption(option, words.takeValue(option), 1, 86400));
+            } else if (option == "--frames") {
+                options.frames = static_cast<int>(parseIntegerOption(option, words.takeValue(option), 16, 100000));
+            } else if (option == "--seed") {
+                options.seed = static_cast<uint64_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else {
+                return false;
+            }
+            return true;
+        });
+    if (files.size() != 1) {
+        throw CliError("tune: expected one INPUT, got " + std::to_string(files.size()) + " file names", kUsageStatus);
+    }
+    options.input = files[0];
+    return options;
+}
+
+// The set the settings name: the last --logo, or the --config line's path.
+std::string namedSet(const SettingsOptions& settings) {
+    for (auto setting = settings.settings.rbegin(); setting != settings.settings.rend(); ++setting) {
+        if (setting->first == "--logo") return setting->second;
+    }
+    if (!settings.configLine.empty()) {
+        ConfigArguments arguments{};
+        parseConfigLine(settings.configLine, arguments);
+        return arguments.path;
+    }
+    return "";
+}
+
+// A word as a POSIX shell reads it back unchanged.
+std::string shellWord(const std::string& word) {
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "_-+=./,:@%") == std::string::npos) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') {
+            quoted.append("'\\''");
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    quoted.push_back('\'');
+    return quoted;
+}
+
+// INPUT's name with "-clean" before its extension.
+std::string cleanName(const std::string& input) {
+    const std::size_t slash = input.find_last_of("/\\");
+    const std::size_t dot = input.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == 0 ||
+        (slash != std::string::npos && dot == slash + 1)) {
+        return input + "-clean";
+    }
+    std::string name = input.substr(0, dot);
+    name.append("-clean");
+    name.append(input, dot, std::string::npos);
+    return name;
+}
+
+}  // namespace
+
+int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
+    const TuneCommandOptions options = parseTuneOptions(arguments);
+    const std::string set = namedSet(options.settings);
+    if (set.empty()) throw CliError("tune: --logo SET is missing: the set to tune the settings for", kUsageStatus);
+
+    const SampledClip clip = options.raw ? openRawClip(options.input, options.width, options.height)
+                                         : openVideoClip(options.input);
+    ClipTuning request;
+    request.settings = options.settings;
+    request.measuredSet = set;
+    request.logo = logoModelOfSettings(plugin, options.settings, clip.width, clip.height);
+    request.runs = options.frames / kRunLength;
+    request.runLength = kRunLength;
+    request.options.seconds = options.seconds;
+    request.options.seed = options.seed;
+    request.options.proposal = tune::ruleBasedProposal(request.logo);
+    const TunedProposal proposal = tuneOnClip(plugin, request, clip);
+
+    std::vector<std::string> run = {"vanisk run --logo", shellWord(set), proposal.settings};
+    if (options.raw) run.push_back("--raw " + std::to_string(options.width) + "x" + std::to_string(options.height));
+    run.push_back(shellWord(options.input));
+    run.push_back(shellWord(cleanName(options.input)));
+    std::string runLine;
+    for (const std::string& part : run) {
+        if (!runLine.empty()) runLine.push_back(' ');
+        runLine.append(part);
+    }
+    std::printf("settings: %s\n", proposal.settings.c_str());
+    std::printf("config: %s\n", proposal.config.c_str());
+    std::printf("run: %s\n", runLine.c_str());
+    if (!proposal.tuned.empty()) std::printf("tuned: %s\n", proposal.tuned.c_str());
+    for (const std::string& note : proposal.notes) std::printf("note: %s\n", note.c_str());
+    return 0;
+}
+
+}  // namespace vanisk::cli

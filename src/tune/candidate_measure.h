@@ -1,0 +1,58 @@
+// Measuring candidate settings: every candidate runs over every pasted
+// sequence (one per place), the (candidate, sequence) jobs spread over
+// threads, the scores summed in a fixed order so that the figures never
+// depend on the threads. A candidate's PSNR is the mean of the places' own:
+// pooling their errors would let one place whose picture no rebuilding can
+// follow (a fractal's edge) decide for all the others.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "tune/run_score.h"
+#include "tune/tune.h"
+
+namespace vanisk::tune {
+
+struct MeasuredCandidate {
+    TuneSettings settings;
+    Measurement measurement;
+    double objective = 0;
+};
+
+class CandidateMeasurer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `pasted` and `clean` pair up sequence by sequence.
+    CandidateMeasurer(const std::vector<CropRun>& pasted, const std::vector<CropRun>& clean, const Evaluator& evaluate,
+                      int threads, double flickerWeight, Clock::time_point deadline);
+
+    // Measures those of the settings not measured before. Returns false when
+    // the deadline stopped it; the candidates it cut stay unmeasured. With
+    // `mustFinish`, the deadline is ignored.
+    bool measure(const std::vector<TuneSettings>& batch, bool mustFinish = false);
+
+    // The measured candidate with these settings (inert ones aside), or null.
+    const MeasuredCandidate* find(const TuneSettings& settings) const;
+    // Every measured candidate, in the order measured.
+    const std::vector<MeasuredCandidate>& all() const { return measured_; }
+
+private:
+    using Key = std::array<int32_t, kTuneParameters.size()>;
+    static Key keyOf(const TuneSettings& settings);
+
+    const std::vector<CropRun>& pasted_;
+    const std::vector<CropRun>& clean_;
+    const Evaluator& evaluate_;
+    int threads_;
+    double flickerWeight_;
+    Clock::time_point deadline_;
+    std::vector<CropRun> outputs_;  // one per thread
+    std::vector<MeasuredCandidate> measured_;
+    std::map<Key, std::size_t> index_;
+};
+
+}  // namespace vanisk::tune

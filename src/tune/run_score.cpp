@@ -1,0 +1,61 @@
+#include "tune/run_score.h"
+
+#include <cmath>
+
+namespace vanisk::tune {
+
+namespace {
+
+int channelOf(uint32_t pixel, int channel) { return static_cast<int>((pixel >> (16 - 8 * channel)) & 0xffu); }
+
+// A perfect result would be infinitely good; a finite ceiling keeps sums
+// and comparisons plain.
+constexpr double kPerfectPsnr = 100.0;
+
+}  // namespace
+
+RunScore scoreRun(const CropRun& filtered, const CropRun& clean) {
+    RunScore score;
+    const std::size_t pixels = clean.framePixels();
+    for (int f = 0; f < clean.frameCount; ++f) {
+        if (clean.startsRun(f)) continue;
+        const uint32_t* out = filtered.frame(f);
+        const uint32_t* truth = clean.frame(f);
+        int64_t squares = 0;
+        for (std::size_t k = 0; k < pixels; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                const int difference = channelOf(out[k], c) - channelOf(truth[k], c);
+                squares += difference * difference;
+            }
+        }
+        score.squaredError += static_cast<double>(squares);
+        score.samples += pixels * 3;
+        if (clean.startsRun(f - 1)) continue;
+        const uint32_t* outBefore = filtered.frame(f - 1);
+        const uint32_t* truthBefore = clean.frame(f - 1);
+        int64_t flicker = 0;
+        for (std::size_t k = 0; k < pixels; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                const int added = (channelOf(out[k], c) - channelOf(outBefore[k], c)) -
+                                  (channelOf(truth[k], c) - channelOf(truthBefore[k], c));
+                flicker += added * added;
+            }
+        }
+        score.flickerError += static_cast<double>(flicker);
+        score.flickerSamples += pixels * 3;
+    }
+    return score;
+}
+
+double psnrOf(const RunScore& score) {
+    if (score.samples == 0 || score.squaredError <= 0) return kPerfectPsnr;
+    const double meanSquare = score.squaredError / static_cast<double>(score.samples);
+    return std::fmin(kPerfectPsnr, 10.0 * std::log10(255.0 * 255.0 / meanSquare));
+}
+
+double flickerOf(const RunScore& score) {
+    if (score.flickerSamples == 0) return 0;
+    return std::sqrt(score.flickerError / static_cast<double>(score.flickerSamples));
+}
+
+}  // namespace vanisk::tune

@@ -1,0 +1,181 @@
+#include "tune/tune.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tune/candidate_measure.h"
+#include "tune/logo_paste.h"
+#include "tune/worker_threads.h"
+
+namespace vanisk::tune {
+
+namespace {
+
+// The coarse stage: the strength decides between two ways of working
+// (correcting the logo's colours or rebuilding what it covers), and the
+// rectangle blur helps one and hurts the other, so these are tried first.
+constexpr int32_t kCoarseStrengths[] = {0, 64, 128, 192, 224, 255};
+constexpr int32_t kCoarseRectangleBlurs[] = {0, 10};
+
+// The fine stage: a pattern search from the best coarse candidate. Each
+// round tries every setting one step up and down and moves to the best of
+// them, doubling the step of the setting that moved; a round that finds
+// nothing better halves the steps, down to the last, finest ones. Indexed
+// like kTuneParameters.
+constexpr int32_t kFirstSteps[] = {32, 8, 8, 16, 16, 16, 16, 16};
+constexpr int32_t kLastSteps[] = {8, 1, 2, 4, 4, 4, 4, 4};
+constexpr int kMaxRounds = 80;
+// A move must gain more than this (dB): smaller gains are within what the
+// sampled frames can tell apart, and chasing them costs rounds.
+constexpr double kGainNeeded = 0.02;
+
+uint64_t sequenceSeed(uint64_t seed, std::size_t place, std::size_t run) {
+    return seed * 0x9e3779b97f4a7c15ull + (static_cast<uint64_t>(place) << 32) + static_cast<uint64_t>(run);
+}
+
+bool isActive(std::size_t parameter, const TuneSettings& centre) {
+    // At strength 255 only the strength and the rectangle blur act.
+    if (centre.alpha < 255) return true;
+    return kTuneParameters[parameter].field == &TuneSettings::alpha ||
+           kTuneParameters[parameter].field == &TuneSettings::bb;
+}
+
+const MeasuredCandidate* bestOf(const CandidateMeasurer& measurer) {
+    const MeasuredCandidate* best = nullptr;
+    for (const MeasuredCandidate& candidate : measurer.all()) {
+        if (best == nullptr || candidate.objective > best->objective + kGainNeeded) best = &candidate;
+    }
+    return best;
+}
+
+std::string formatNote(const char* format, double a, double b) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, const TuneOptions& options) {
+    const auto started = CandidateMeasurer::Clock::now();
+    TuneResult result;
+    result.chosen = options.proposal;
+    result.places = samples.places;
+    if (samples.places.empty()) {
+        result.notes.push_back("no room to paste the logo beside itself in a " + std::to_string(samples.frameWidth) +
+                               "x" + std::to_string(samples.frameHeight) +
+                               " frame: the settings are the rule-based proposal, unmeasured");
+        return result;
+    }
+    if (samples.logoRuns.empty()) {
+        result.notes.push_back("no frames were sampled: the settings are the rule-based proposal, unmeasured");
+        return result;
+    }
+
+    // One sequence per place, its runs one after another: the filter then
+    // meets each run with the fill of the one before, much as it meets a
+    // stretch of the clip with the fill of an earlier scene.
+    result.noise = estimateCodecNoise(samples);
+    std::vector<CropRun> pasted(samples.places.size());
+    std::vector<CropRun> clean(samples.places.size());
+    for (std::size_t p = 0; p < samples.places.size(); ++p) {
+        for (std::size_t r = 0; r < samples.placeRuns[p].size(); ++r) {
+            const CropRun& truth = samples.placeRuns[p][r];
+            CropRun sequence = truth;
+            pasteLogo(samples.logo, sequence);
+            if (options.degrade) {
+                options.degrade(sequence, p, r);
+            } else {
+                addCodecNoise(samples.logo, result.noise, sequenceSeed(options.seed, p, r), sequence);
+            }
+            pasted[p].appendRun(sequence);
+            clean[p].appendRun(truth);
+        }
+    }
+    for (const CropRun& run : samples.placeRuns[0]) result.scoredFrames += run.frameCount - 1;
+
+    const int threads =
+        options.threads > 0 ? options.threads : availableThreads();
+    const auto deadline = started + std::chrono::duration_cast<CandidateMeasurer::Clock::duration>(
+                                        std::chrono::duration<double>(options.seconds));
+    CandidateMeasurer measurer(pasted, clean, evaluate, threads, options.flickerWeight, deadline);
+
+    // The defaults and the proposal are always measured, whatever the cap.
+    measurer.measure({kBuiltInSettings, options.proposal}, true);
+    bool inTime = true;
+    std::vector<TuneSettings> coarse;
+    for (int32_t alpha : kCoarseStrengths) {
+        for (int32_t bb : kCoarseRectangleBlurs) {
+            TuneSettings settings = kBuiltInSettings;
+            settings.alpha = alpha;
+            settings.bb = bb;
+            coarse.push_back(settings);
+        }
+    }
+    inTime = measurer.measure(coarse);
+
+    TuneSettings centre = bestOf(measurer)->settings;
+    int32_t steps[kTuneParameters.size()];
+    std::copy(std::begin(kFirstSteps), std::end(kFirstSteps), steps);
+    while (inTime && result.rounds < kMaxRounds) {
+        std::vector<TuneSettings> moves;
+        for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
+            if (!isActive(k, centre)) continue;
+            const TuneParameter& parameter = kTuneParameters[k];
+            for (int32_t direction : {-1, 1}) {
+                TuneSettings move = centre;
+                move.*parameter.field =
+                    std::clamp(centre.*parameter.field + direction * steps[k], parameter.minimum, parameter.maximum);
+                if (move.*parameter.field != centre.*parameter.field) moves.push_back(move);
+            }
+        }
+        inTime = measurer.measure(moves);
+        ++result.rounds;
+        const MeasuredCandidate* here = measurer.find(centre);
+        const MeasuredCandidate* best = here;
+        for (const TuneSettings& move : moves) {
+            const MeasuredCandidate* candidate = measurer.find(move);
+            if (candidate != nullptr && candidate->objective > best->objective + kGainNeeded) best = candidate;
+        }
+        if (best != here) {
+            // A setting that moved well may have further to go: its step grows.
+            for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
+                const auto field = kTuneParameters[k].field;
+                if (best->settings.*field != centre.*field) steps[k] = std::min(2 * steps[k], 2 * kFirstSteps[k]);
+            }
+            centre = best->settings;
+            continue;
+        }
+        bool finest = true;
+        for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
+            finest = finest && steps[k] <= kLastSteps[k];
+            steps[k] = std::max(kLastSteps[k], steps[k] / 2);
+        }
+        if (finest) break;
+    }
+    result.stoppedByTime = !inTime;
+
+    // The best that measures no worse than the defaults (the defaults
+    // themselves qualify).
+    const MeasuredCandidate* defaults = measurer.find(kBuiltInSettings);
+    const MeasuredCandidate* chosen = defaults;
+    for (const MeasuredCandidate& candidate : measurer.all()) {
+        if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
+        if (candidate.objective > chosen->objective + kGainNeeded) chosen = &candidate;
+    }
+    result.measured = true;
+    result.chosen = chosen->settings;
+    result.chosenScore = chosen->measurement;
+    result.defaultsScore = defaults->measurement;
+    result.proposalScore = measurer.find(options.proposal)->measurement;
+    result.candidates = static_cast<int>(measurer.all().size());
+    result.seconds = std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
+    if (result.stoppedByTime) {
+        result.notes.push_back(formatNote("the search stopped at the time cap of %.0f s after %.0f settings; "
+                                          "a longer --tune-seconds may find better ones",
+                                          options.seconds, result.candidates));
+    }
+    return result;
+}
+
+}  // namespace vanisk::tune

@@ -1,0 +1,68 @@
+// Settings chosen by measurement. The logo, whose α and L are known, is
+// pasted at other places of the clip where the picture is known; the filter
+// runs there with candidate settings through the host's evaluator; the
+// settings whose result comes closest to the clean picture are proposed,
+// with what they and the built-in defaults measure.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tune/codec_noise.h"
+#include "tune/crop_run.h"
+#include "tune/tune_samples.h"
+#include "tune/tune_settings.h"
+
+namespace vanisk::tune {
+
+// Filters `input`, a run of crops of the logo's size with the logo at their
+// top-left, with these settings, from a freshly started filter, into
+// `output` (already of the input's size). Called from several threads at
+// once, each with its own output; it must give the same frames for the same
+// input every time (no noise drawn from a shared generator).
+using Evaluator = std::function<void(const TuneSettings& settings, const CropRun& input, CropRun& output)>;
+
+// Degrades the pasted crops of a place and run the way the source's codec
+// degraded the real logo (a host may re-encode them); the same input must
+// give the same frames.
+using Degrader = std::function<void(CropRun& pasted, std::size_t place, std::size_t run)>;
+
+struct Measurement {
+    double psnr = 0;     // dB, against the clean picture: the mean of the places' PSNRs
+    double flicker = 0;  // RMS of the added frame-to-frame change, levels
+};
+
+struct TuneOptions {
+    double seconds = 20;  // the time cap; the first measurement always completes
+    int threads = 0;      // 0: one per core
+    uint64_t seed = 1;    // of the pasted places' noise
+    // Objective: PSNR − flickerWeight × flicker. No choice measures below
+    // the built-in defaults' PSNR.
+    double flickerWeight = 0.05;
+    // The rule-based proposal: measured beside the defaults, and the answer
+    // when nothing can be measured.
+    TuneSettings proposal = kBuiltInSettings;
+    Degrader degrade;  // empty: noise of the measured strength (addCodecNoise)
+};
+
+struct TuneResult {
+    bool measured = false;           // false: `chosen` is the unmeasured proposal
+    std::vector<std::string> notes;  // for `note:` lines
+    TuneSettings chosen;
+    Measurement chosenScore;
+    Measurement defaultsScore;  // the built-in defaults on the same places
+    Measurement proposalScore;
+    std::vector<PixelRect> places;
+    int scoredFrames = 0;  // per place
+    CodecNoise noise;
+    int candidates = 0;  // distinct settings measured
+    int rounds = 0;      // of the fine search
+    bool stoppedByTime = false;
+    double seconds = 0;
+};
+
+TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, const TuneOptions& options);
+
+}  // namespace vanisk::tune

@@ -1,0 +1,181 @@
+// The search with a fake evaluator whose error grows with the distance of
+// the settings from a hidden best: where it lands, what it costs, that the
+// figures never depend on the threads, and that the time cap holds.
+#include "tune/tune.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace vanisk::tune {
+namespace {
+
+constexpr int kFrameWidth = 240;
+constexpr int kFrameHeight = 120;
+constexpr PixelRect kLogo{188, 6, 48, 24};
+constexpr uint32_t kGrey = 0x808080;
+
+// Flat grey frames and a translucent white block as the logo: the clean
+// crops at every place are grey, whatever the evaluator gets.
+TuneSamples greySamples(PixelRect logoRect = kLogo, int frameWidth = kFrameWidth, int frameHeight = kFrameHeight) {
+    LogoModel logo;
+    logo.rect = logoRect;
+    const std::size_t pixels = static_cast<std::size_t>(logoRect.width) * static_cast<std::size_t>(logoRect.height);
+    logo.opacity.assign(pixels * 3, 0.0f);
+    logo.colour.assign(pixels * 3, 255.0f);
+    logo.mask.assign(pixels, 0);
+    for (int row = 4; row < logoRect.height - 4; ++row) {
+        for (int column = 4; column < logoRect.width - 4; ++column) {
+            const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(logoRect.width) + column;
+            logo.mask[k] = 1;
+            for (int c = 0; c < 3; ++c) logo.opacity[k * 3 + c] = 0.5f;
+        }
+    }
+    static const std::vector<uint32_t> frame(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, kGrey);
+    TuneSamples samples = startSamples(logo, frameWidth, frameHeight, 4);
+    for (int run = 0; run < 3; ++run) {
+        std::vector<FrameView> views;
+        for (int f = 0; f < 4; ++f) {
+            FrameView view;
+            view.pixels = reinterpret_cast<const uint8_t*>(frame.data());
+            view.width = frameWidth;
+            view.height = frameHeight;
+            view.stride = static_cast<ptrdiff_t>(kFrameWidth) * 4;
+            view.number = run * 100 + f;
+            views.push_back(view);
+        }
+        EXPECT_EQ(addSampleRun(samples, views), "");
+    }
+    return samples;
+}
+
+constexpr TuneSettings kHiddenBest{200, 3, 9, 36, 22, 14, 33, 52};
+
+// The evaluator's error: a fraction of the pixels one level off, growing
+// with the settings' distance from the best, so the PSNR falls steadily.
+struct FakeEvaluator {
+    TuneSettings best = kHiddenBest;
+    std::atomic<int>* calls = nullptr;
+    int sleepMilliseconds = 0;
+
+    void operator()(const TuneSettings& settings, const CropRun& input, CropRun& output) const {
+        if (calls != nullptr) ++*calls;
+        if (sleepMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMilliseconds));
+        double distance = 0;
+        for (const TuneParameter& parameter : kTuneParameters) {
+            distance += std::abs(settings.*parameter.field - best.*parameter.field) / 100.0;
+        }
+        const double fraction = std::min(1.0, distance / 8);
+        const std::size_t pixels = input.framePixels();
+        const auto off = static_cast<std::size_t>(fraction * static_cast<double>(pixels));
+        for (int f = 0; f < input.frameCount; ++f) {
+            for (std::size_t k = 0; k < pixels; ++k) output.frame(f)[k] = k < off ? kGrey + 0x010101 : kGrey;
+        }
+    }
+};
+
+TEST(TuneSearch, FindsTheBestWithoutAGrid) {
+    const TuneSamples samples = greySamples();
+    ASSERT_EQ(samples.places.size(), 4u);
+    std::atomic<int> calls{0};
+    TuneOptions options;
+    options.threads = 4;
+    const TuneResult result = tuneSettings(samples, FakeEvaluator{kHiddenBest, &calls}, options);
+    ASSERT_TRUE(result.measured);
+    EXPECT_EQ(settingsFlags(result.chosen), settingsFlags(kHiddenBest));
+    EXPECT_EQ(result.chosenScore.psnr, 100.0);
+    EXPECT_LT(result.defaultsScore.psnr, result.chosenScore.psnr);
+    EXPECT_FALSE(result.stoppedByTime);
+    EXPECT_TRUE(result.notes.empty());
+    // Every candidate ran once on each place; a grid of only four values per
+    // setting would take 65536 candidates.
+    EXPECT_EQ(calls.load(), result.candidates * 4);
+    EXPECT_LT(result.candidates, 300);
+    EXPECT_EQ(result.scoredFrames, 9);
+}
+
+TEST(TuneSearch, NeverChoosesWorseThanTheDefaults) {
+    const TuneResult result = tuneSettings(greySamples(), FakeEvaluator{kBuiltInSettings}, TuneOptions{});
+    EXPECT_EQ(result.chosen, kBuiltInSettings);
+    EXPECT_EQ(result.chosenScore.psnr, result.defaultsScore.psnr);
+}
+
+TEST(TuneSearch, TheSameProposalOnAnyNumberOfThreads) {
+    const TuneSamples samples = greySamples();
+    TuneOptions options;
+    options.threads = 1;
+    const TuneResult one = tuneSettings(samples, FakeEvaluator{}, options);
+    options.threads = 5;
+    const TuneResult five = tuneSettings(samples, FakeEvaluator{}, options);
+    EXPECT_EQ(one.chosen, five.chosen);
+    EXPECT_EQ(one.chosenScore.psnr, five.chosenScore.psnr);
+    EXPECT_EQ(one.defaultsScore.psnr, five.defaultsScore.psnr);
+    EXPECT_EQ(one.candidates, five.candidates);
+    EXPECT_EQ(one.rounds, five.rounds);
+}
+
+TEST(TuneSearch, TheTimeCapHolds) {
+    std::atomic<int> calls{0};
+    TuneOptions options;
+    options.threads = 2;
+    options.seconds = 0.3;
+    const auto started = std::chrono::steady_clock::now();
+    const TuneResult result = tuneSettings(greySamples(), FakeEvaluator{kHiddenBest, &calls, 10}, options);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(result.stoppedByTime);
+    ASSERT_TRUE(result.measured);
+    // Past the cap, each thread finishes at most the job it holds.
+    EXPECT_LT(elapsed, options.seconds + 0.1);
+    EXPECT_LT(result.seconds, options.seconds + 0.1);
+    EXPECT_GE(result.chosenScore.psnr, result.defaultsScore.psnr);
+    EXPECT_LT(calls.load(), 2 * 4 * 40);
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("time cap"), std::string::npos);
+}
+
+TEST(TuneSearch, NoRoomForPlacesLeavesTheProposalUnmeasured) {
+    std::atomic<int> calls{0};
+    TuneOptions options;
+    options.proposal.alpha = 230;
+    const TuneSamples samples = greySamples(PixelRect{2, 2, 48, 24}, 52, 28);
+    const TuneResult result = tuneSettings(samples, FakeEvaluator{kHiddenBest, &calls}, options);
+    EXPECT_FALSE(result.measured);
+    EXPECT_EQ(result.chosen, options.proposal);
+    EXPECT_EQ(calls.load(), 0);
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_EQ(result.notes[0],
+              "no room to paste the logo beside itself in a 52x28 frame: the settings are the rule-based proposal, "
+              "unmeasured");
+}
+
+TEST(TuneSearch, AnEvaluatorFailureReachesTheCaller) {
+    const Evaluator failing = [](const TuneSettings&, const CropRun&, CropRun&) {
+        throw std::runtime_error("start failed: no bitmap");
+    };
+    TuneOptions options;
+    options.threads = 3;
+    EXPECT_THROW(tuneSettings(greySamples(), failing, options), std::runtime_error);
+}
+
+TEST(TuneSearch, ViewsThatMissAPlaceAreRefused) {
+    TuneSamples samples = greySamples();
+    // The logo's area is its rectangle grown by three pixels.
+    const std::vector<uint32_t> frame(static_cast<std::size_t>(55) * 31, kGrey);
+    FrameView view;
+    view.pixels = reinterpret_cast<const uint8_t*>(frame.data());
+    view.width = 55;
+    view.height = 31;
+    view.stride = 55 * 4;
+    view.originX = 185;
+    view.originY = 3;
+    EXPECT_EQ(addSampleRun(samples, {view, view}), "a sampled frame does not cover a paste place");
+    view.originX = 186;
+    EXPECT_EQ(addSampleRun(samples, {view, view}), "a sampled frame does not cover the logo's area");
+    EXPECT_EQ(addSampleRun(samples, {view}), "a sampled run has fewer than two frames");
+}
+
+}  // namespace
+}  // namespace vanisk::tune
