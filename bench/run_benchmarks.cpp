@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -152,6 +153,60 @@ void runRing(benchmark::State& state, int pictures) {
     runCallback(state, sources, destinations);
 }
 
+// The run and its baseline copy in turn, each timed on its own, so that both
+// meet the same load of a shared machine: the case's time is the run's, the
+// counter run_per_copy the ratio of the two sums. Warm, the copy moves the
+// frame the run is about to take, into its destination; over the ring, the
+// pair half the ring away, which the run last touched long enough ago to be
+// out of the cache, and will not touch again before it is.
+void pairedRun(benchmark::State& state, int pictures, bool ring) {
+    const int pairs = ring ? ringPairs() : pictures;
+    const auto sources = framesOf(pairs, pictures);
+    std::vector<std::vector<uint32_t>> destinations(ring ? static_cast<std::size_t>(pairs) : 1,
+                                                    std::vector<uint32_t>(kFramePixels));
+    test::TempFolder folder;
+    const std::string logo = writeEllipseLogoSet(folder, 300, 100);
+    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
+    cli::HostInstance instance(plugin);
+    instance.applyConfig(benchmarkSettings(logo, 1500, 50));
+    if (instance.start(kFrameWidth, kFrameHeight) != 0) {
+        state.SkipWithError("the start failed");
+        return;
+    }
+    DirectRun run(instance);
+    uint32_t frameNumber = 0;
+    run(sources[0], destinations[0], frameNumber++);
+    using Clock = std::chrono::steady_clock;
+    double copySeconds = 0.0;
+    double runSeconds = 0.0;
+    const uint64_t allocationsBefore = allocationCount();
+    for (auto _ : state) {
+        const std::size_t next = frameNumber % sources.size();
+        const std::size_t copied = ring ? (next + sources.size() / 2) % sources.size() : next;
+        std::vector<uint32_t>& copyDestination = destinations[copied % destinations.size()];
+        const Clock::time_point start = Clock::now();
+        std::memcpy(copyDestination.data(), sources[copied].data(), kFramePixels * 4);
+        benchmark::ClobberMemory();
+        const Clock::time_point copiedAt = Clock::now();
+        run(sources[next], destinations[next % destinations.size()], frameNumber);
+        benchmark::ClobberMemory();
+        const Clock::time_point ranAt = Clock::now();
+        ++frameNumber;
+        const double runTime = std::chrono::duration<double>(ranAt - copiedAt).count();
+        copySeconds += std::chrono::duration<double>(copiedAt - start).count();
+        runSeconds += runTime;
+        state.SetIterationTime(runTime);
+    }
+    if (allocationCount() != allocationsBefore) state.SkipWithError("the run callback allocated memory");
+    state.counters["copy_us"] = copySeconds * 1e6 / static_cast<double>(state.iterations());
+    state.counters["run_per_copy"] = copySeconds > 0.0 ? runSeconds / copySeconds : 0.0;
+}
+
+void pairedWithoutSceneChange(benchmark::State& state) { pairedRun(state, 1, false); }
+void pairedWithSceneChange(benchmark::State& state) { pairedRun(state, 2, false); }
+void pairedRingWithoutSceneChange(benchmark::State& state) { pairedRun(state, 1, true); }
+void pairedRingWithSceneChange(benchmark::State& state) { pairedRun(state, 2, true); }
+
 void runWithoutSceneChange(benchmark::State& state) { runWarm(state, 1); }
 void runWithSceneChange(benchmark::State& state) { runWarm(state, 2); }
 void runRingWithoutSceneChange(benchmark::State& state) { runRing(state, 1); }
@@ -185,7 +240,10 @@ public:
             if (run.error_occurred) continue;
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median) times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (!single && !median) continue;
+            times_[run.run_name.str()] = run.GetAdjustedRealTime();
+            const auto paired = run.counters.find("run_per_copy");
+            if (paired != run.counters.end()) paired_[run.run_name.str()] = paired->second.value;
         }
         ConsoleReporter::ReportRuns(reports);
     }
@@ -210,11 +268,19 @@ public:
             if (run == times_.end() || baseline == times_.end() || baseline->second <= 0.0) continue;
             std::printf("%-32s %-24s %7.2fx %5.1fx\n", r.run, r.baseline, run->second / baseline->second, r.goal);
         }
+        // The paired cases: the same regimes, run and copy taken in turn.
+        for (const Ratio& r : ratios) {
+            const auto paired = paired_.find(std::string("paired/") + (r.run + 4) + "/manual_time");
+            if (paired == paired_.end()) continue;
+            std::printf("%-32s %-24s %7.2fx %5.1fx\n", (std::string("paired/") + (r.run + 4)).c_str(),
+                        "(copy in turn)", paired->second, r.goal);
+        }
         std::fflush(stdout);
     }
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> paired_;
 };
 
 }  // namespace
@@ -226,6 +292,16 @@ BENCHMARK(runWithoutSceneChange)->Name("run/no_scene_change_1080p")->Unit(benchm
 BENCHMARK(runWithSceneChange)->Name("run/scene_change_1080p")->Unit(benchmark::kMicrosecond);
 BENCHMARK(runRingWithoutSceneChange)->Name("run/no_scene_change_ring_1080p")->Unit(benchmark::kMicrosecond);
 BENCHMARK(runRingWithSceneChange)->Name("run/scene_change_ring_1080p")->Unit(benchmark::kMicrosecond);
+BENCHMARK(pairedWithoutSceneChange)->Name("paired/no_scene_change_1080p")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(pairedWithSceneChange)->Name("paired/scene_change_1080p")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(pairedRingWithoutSceneChange)
+    ->Name("paired/no_scene_change_ring_1080p")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(pairedRingWithSceneChange)
+    ->Name("paired/scene_change_ring_1080p")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(startSmallLogo)->Name("start/logo_300x100")->Unit(benchmark::kMillisecond);
 BENCHMARK(startLargeLogo)->Name("start/logo_1000x300")->Unit(benchmark::kMillisecond);
 
