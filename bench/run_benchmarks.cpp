@@ -22,6 +22,7 @@
 #include "allocation_counter.h"
 #include "logo_fixture.h"
 #include "filter/run_callback.h"
+#include "filter/start_end_callbacks.h"
 #include "plugin/editor_frames.h"
 #include "plugin/linked_core.h"
 #include "plugin/plugin_host.h"
@@ -212,18 +213,26 @@ void runWithSceneChange(benchmark::State& state) { runWarm(state, 2); }
 void runRingWithoutSceneChange(benchmark::State& state) { runRing(state, 1); }
 void runRingWithSceneChange(benchmark::State& state) { runRing(state, 2); }
 
+// The start and end callbacks alone, on editor frame records of the
+// benchmark's own (the test host would also lay out its frame buffers anew
+// at every start).
 void startCallback(benchmark::State& state, int logoWidth, int logoHeight) {
     test::TempFolder folder;
     const std::string logo = writeEllipseLogoSet(folder, logoWidth, logoHeight);
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
     cli::HostInstance instance(plugin);
     instance.applyConfig(benchmarkSettings(logo, 100, 50));
+    std::vector<uint32_t> source(kFramePixels);
+    std::vector<uint32_t> destination(kFramePixels);
+    DirectRun frames(instance);
+    frames.source.rows = source.data();
+    frames.destination.rows = destination.data();
     for (auto _ : state) {
-        if (instance.start(kFrameWidth, kFrameHeight) != 0) {
+        if (vanisk::startCallback(&frames.activation, nullptr) != 0) {
             state.SkipWithError("the start failed");
             return;
         }
-        instance.end();
+        endCallback(&frames.activation, nullptr);
     }
 }
 

@@ -38,7 +38,6 @@ void buildCorrectionTable(FilterInstance& instance) {
 namespace {
 
 constexpr uint32_t kTableSize = 256;
-constexpr uint32_t kNoTable = 0xffffffffu;
 
 // The channel values of a masked pixel's bitmaps, red, green, blue.
 struct BitmapChannels {
@@ -67,10 +66,13 @@ bool touchesKey(const BitmapChannels& channels, const RgbColour& key) {
 
 // Finds the distinct tables, numbered in order of first use from 1 (0 is the
 // identity): `numbers` holds, per (channel, black, white), the table's
-// number or kNoTable. Mode 1 depends on the black value alone, on every
-// channel alike, so its tables are keyed as channel 0 with white 0.
+// number, 0 while it has none (so a zero-filled block starts it), and
+// `keyOfTable` the key of each number. Mode 1 depends on the black value
+// alone, on every channel alike, so its tables are keyed as channel 0 with
+// white 0.
 struct TableKeys {
-    uint32_t* numbers;  // 3 * 65536
+    uint32_t* numbers;     // 3 * 65536
+    uint32_t* keyOfTable;  // up to kMostCorrectionTables + 3 * maskWidth + 1
     uint32_t count;
 };
 
@@ -118,15 +120,17 @@ void buildMaskedPixelCorrection(FilterInstance& instance) {
     for (std::size_t k = 0; k < static_cast<std::size_t>(width) * static_cast<std::size_t>(height); ++k) {
         if (keep[k] == 0) ++masked;
     }
-    TableKeys keys{allocateZeroed<uint32_t>(std::size_t{3} << 16), 1};
+    TableKeys keys{allocateZeroed<uint32_t>(std::size_t{3} << 16),
+                   allocateZeroed<uint32_t>(kMostCorrectionTables + 3 * static_cast<std::size_t>(width) + 1), 1};
     instance.correctionEntries = allocateZeroed<CorrectionEntry>(masked > 0 ? masked : 1);
     instance.correctionRowStarts = allocateZeroed<int32_t>(static_cast<std::size_t>(height) + 1);
-    if (keys.numbers == nullptr || instance.correctionEntries == nullptr || instance.correctionRowStarts == nullptr) {
+    if (keys.numbers == nullptr || keys.keyOfTable == nullptr || instance.correctionEntries == nullptr ||
+        instance.correctionRowStarts == nullptr) {
         std::free(keys.numbers);
+        std::free(keys.keyOfTable);
         releaseCorrection(instance);
         return;
     }
-    for (std::size_t k = 0; k < (std::size_t{3} << 16); ++k) keys.numbers[k] = kNoTable;
 
     // First the entries, with table numbers; then the tables, once their
     // count is known.
@@ -140,8 +144,12 @@ void buildMaskedPixelCorrection(FilterInstance& instance) {
             uint32_t numbers[3] = {0, 0, 0};
             if (!touchesKey(channels, instance.blackKey)) {
                 for (int channel = 0; channel < 3; ++channel) {
-                    uint32_t& number = keys.numbers[keyOf(mode, channel, channels.black[channel], channels.white[channel])];
-                    if (number == kNoTable) number = keys.count++;
+                    const std::size_t key = keyOf(mode, channel, channels.black[channel], channels.white[channel]);
+                    uint32_t& number = keys.numbers[key];
+                    if (number == 0) {
+                        number = keys.count++;
+                        keys.keyOfTable[number] = static_cast<uint32_t>(key);
+                    }
                     numbers[channel] = number;
                 }
             }
@@ -152,21 +160,19 @@ void buildMaskedPixelCorrection(FilterInstance& instance) {
     }
     instance.correctionRowStarts[height] = next;
     if (!tooMany) instance.correctionTables = allocateZeroed<uint8_t>(std::size_t{keys.count} * kTableSize);
+    std::free(keys.numbers);
     if (instance.correctionTables == nullptr) {
-        std::free(keys.numbers);
+        std::free(keys.keyOfTable);
         releaseCorrection(instance);
         return;
     }
     for (uint32_t c = 0; c < kTableSize; ++c) instance.correctionTables[c] = static_cast<uint8_t>(c);
-    for (int channel = 0; channel < 3; ++channel) {
-        for (uint32_t pair = 0; pair < (1u << 16); ++pair) {
-            const uint32_t number = keys.numbers[static_cast<std::size_t>(channel) << 16 | pair];
-            if (number == kNoTable) continue;
-            fillTable(instance, instance.correctionTables + std::size_t{number} * kTableSize, channel,
-                      static_cast<int32_t>(pair >> 8), static_cast<int32_t>(pair & 0xff));
-        }
+    for (uint32_t number = 1; number < keys.count; ++number) {
+        const uint32_t key = keys.keyOfTable[number];
+        fillTable(instance, instance.correctionTables + std::size_t{number} * kTableSize, static_cast<int>(key >> 16),
+                  static_cast<int32_t>(key >> 8 & 0xff), static_cast<int32_t>(key & 0xff));
     }
-    std::free(keys.numbers);
+    std::free(keys.keyOfTable);
 }
 
 }  // namespace vanisk
