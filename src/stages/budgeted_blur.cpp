@@ -47,11 +47,14 @@ namespace vanisk {
 
 namespace {
 
-// The table: [0] the largest clamped budget, [1 .. height + 1] where each
-// row's runs start (in runs, from the table's run area), then the runs as
-// (end column, clamped budget) pairs. Rows 0 and height - 1 have none. A
-// row's first run starts at column 1, each next one where the last ended.
-constexpr std::size_t kRowStartsAt = 1;
+// The table: [0] the largest clamped budget, [1 .. 4] the box of the cells
+// with a budget (first and last row, first and last column), [5 .. height +
+// 5] where each row's runs start (in runs, from the table's run area), then
+// the runs as (end column, clamped budget) pairs. Rows 0 and height - 1 have
+// none. A row's first run starts at column 1, each next one where the last
+// ended.
+constexpr std::size_t kBoxAt = 1;
+constexpr std::size_t kRowStartsAt = 5;
 
 std::size_t runAreaAt(int32_t height) { return kRowStartsAt + static_cast<std::size_t>(height) + 1; }
 
@@ -73,6 +76,7 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
     int32_t* runs = table + runAreaAt(height);
     int32_t largest = 0;
     int32_t next = 0;
+    int32_t box[4] = {height, -1, width, -1};
     for (int32_t m = 0; m < height; ++m) {
         rowStarts[m] = next;
         if (m == 0 || m == height - 1) continue;
@@ -91,6 +95,12 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
             while (end <= width - 2 && rowBudgets[end] == stored) ++end;
             const int32_t budget = clampBudget(stored, count);
             if (budget > largest) largest = budget;
+            if (budget > 0) {
+                if (m < box[0]) box[0] = m;
+                box[1] = m;
+                if (j < box[2]) box[2] = j;
+                if (end - 1 > box[3]) box[3] = end - 1;
+            }
             runs[2 * next] = end;
             runs[2 * next + 1] = budget;
             ++next;
@@ -99,6 +109,7 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
     }
     rowStarts[height] = next;
     table[0] = largest;
+    for (int corner = 0; corner < 4; ++corner) table[kBoxAt + static_cast<std::size_t>(corner)] = box[corner];
 }
 
 namespace {
@@ -117,6 +128,15 @@ struct BlurPlan {
     int32_t width;
     int32_t slots;
     RowAverager average;
+    // The rows and columns the blur works on: the box of the cells with a
+    // budget and the cells around it, which they read. Row r of the plan is
+    // rectangle row firstRow + r.
+    int32_t firstRow;
+    int32_t rows;
+    int32_t loadFirst;  // columns loaded: [loadFirst, loadEnd)
+    int32_t loadEnd;
+    int32_t storeFirst;  // columns stored: [storeFirst, storeEnd)
+    int32_t storeEnd;
 };
 
 uint32_t* slotValues(const BlurPlan& plan, uint32_t* values, int32_t slot) {
@@ -126,28 +146,37 @@ uint32_t* slotValues(const BlurPlan& plan, uint32_t* values, int32_t slot) {
 int32_t previousSlot(const BlurPlan& plan, int32_t slot) { return slot == 0 ? plan.slots - 1 : slot - 1; }
 int32_t nextSlot(const BlurPlan& plan, int32_t slot) { return slot == plan.slots - 1 ? 0 : slot + 1; }
 
-// Row m of the rectangle into its slot of both buffers, each channel times
+// Row r of the plan into its slot of both buffers, each channel times
 // 65536.
-void loadRow(const BlurPlan& plan, int32_t m, int32_t slot) {
-    const Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
+void loadRow(const BlurPlan& plan, int32_t r, int32_t slot) {
+    const Pixel32* __restrict pixels = rectanglePixel(*plan.frame, plan.firstRow + r, 0);
     uint32_t* __restrict values = slotValues(plan, plan.valuesA, slot);
+    uint32_t* __restrict copy = slotValues(plan, plan.valuesB, slot);
+    // Bounds in locals: the stores are 32-bit, and the compiler would read
+    // the plan's fields again after every one.
     const std::ptrdiff_t width = plan.width;
-    for (std::ptrdiff_t j = 0; j < width; ++j) {
+    const std::ptrdiff_t first = plan.loadFirst;
+    const std::ptrdiff_t end = plan.loadEnd;
+    for (std::ptrdiff_t j = first; j < end; ++j) {
         const Pixel32 pixel = pixels[j];
         values[j] = (pixel >> 16 & 0xffu) << 16;
         values[width + j] = (pixel >> 8 & 0xffu) << 16;
         values[2 * width + j] = (pixel & 0xffu) << 16;
     }
-    std::memcpy(slotValues(plan, plan.valuesB, slot), values,
-                static_cast<std::size_t>(kPlanes * width) * sizeof(uint32_t));
+    const auto bytes = static_cast<std::size_t>(end - first) * sizeof(uint32_t);
+    for (std::ptrdiff_t plane = 0; plane < kPlanes * width; plane += width) {
+        std::memcpy(copy + plane + first, values + plane + first, bytes);
+    }
 }
 
-// The integer parts of row m's interior back into the frame, top byte 0.
-void storeRow(const BlurPlan& plan, uint32_t* values, int32_t m, int32_t slot) {
-    Pixel32* __restrict pixels = rectanglePixel(*plan.frame, m, 0);
+// The integer parts of the stored columns of row r back into the frame, top
+// byte 0.
+void storeRow(const BlurPlan& plan, uint32_t* values, int32_t r, int32_t slot) {
+    Pixel32* __restrict pixels = rectanglePixel(*plan.frame, plan.firstRow + r, 0);
     const uint32_t* __restrict red = slotValues(plan, values, slot);
     const std::ptrdiff_t width = plan.width;
-    for (std::ptrdiff_t j = 1; j <= width - 2; ++j) {
+    const std::ptrdiff_t end = plan.storeEnd;
+    for (std::ptrdiff_t j = plan.storeFirst; j < end; ++j) {
         pixels[j] = (red[j] >> 16) << 16 | (red[width + j] >> 16) << 8 | red[2 * width + j] >> 16;
     }
 }
@@ -201,8 +230,9 @@ VANISK_WIDE_TARGET void averageRowWide(const int32_t* runs, int32_t runCount, in
 #endif
 
 // Row m (in `slot`) of iteration k, from `from` into `to`.
-void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t m, int32_t slot,
+void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t r, int32_t slot,
                              int32_t k) {
+    const int32_t m = plan.firstRow + r;
     const int32_t start = plan.rowStarts[m];
     plan.average(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k, plan.width,
                  slotValues(plan, from, previousSlot(plan, slot)), slotValues(plan, from, slot),
@@ -214,13 +244,27 @@ void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to,
 void clearTopBytes(const LogoRectangle& frame) {
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         Pixel32* pixels = rectanglePixel(frame, m, 0);
-        for (int32_t j = 1; j <= frame.width - 2; ++j) pixels[j] = composePixel(splitPixel(pixels[j]));
+        for (int32_t j = 1; j <= frame.width - 2; ++j) pixels[j] &= 0x00ffffffu;
+    }
+}
+
+// The same for the interior outside rows [firstRow, lastRow] x columns
+// [firstColumn, lastColumn].
+void clearTopBytesOutside(const LogoRectangle& frame, int32_t firstRow, int32_t lastRow, int32_t firstColumn,
+                          int32_t lastColumn) {
+    for (int32_t m = 1; m <= frame.height - 2; ++m) {
+        Pixel32* pixels = rectanglePixel(frame, m, 0);
+        const bool inside = m >= firstRow && m <= lastRow;
+        const int32_t leftEnd = inside ? firstColumn : frame.width - 1;
+        for (int32_t j = 1; j < leftEnd; ++j) pixels[j] &= 0x00ffffffu;
+        if (!inside) continue;
+        for (int32_t j = lastColumn + 1; j <= frame.width - 2; ++j) pixels[j] &= 0x00ffffffu;
     }
 }
 
 // The wavefront over the rows.
 void blurChannel(const BlurPlan& plan, int32_t active) {
-    const int32_t height = plan.frame->height;
+    const int32_t height = plan.rows;
     // Row m + 1 is loaded at step m, before the first iteration reads it.
     loadRow(plan, 0, 0);
     loadRow(plan, 1, 1);
@@ -257,18 +301,32 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
         clearTopBytes(frame);
         return;
     }
+    // Only the box of the cells with a budget changes: the blur loads it
+    // with the cells around it and stores it; the rest of the interior only
+    // loses its top byte.
+    const int32_t firstRow = table[kBoxAt];
+    const int32_t lastRow = table[kBoxAt + 1];
+    const int32_t firstColumn = table[kBoxAt + 2];
+    const int32_t lastColumn = table[kBoxAt + 3];
+    clearTopBytesOutside(frame, firstRow, lastRow, firstColumn, lastColumn);
+    const int32_t rows = lastRow - firstRow + 3;
     // active + 2 rows are in use at a time (at least 3, as there is an
     // interior); the buffers hold all rows.
     const int64_t ringRows = int64_t{active} + 2;
-    const int32_t height = frame.height;
     BlurPlan plan{&frame,
                   reinterpret_cast<uint32_t*>(workA),
                   reinterpret_cast<uint32_t*>(workB),
                   table + kRowStartsAt,
-                  table + runAreaAt(height),
+                  table + runAreaAt(frame.height),
                   frame.width,
-                  static_cast<int32_t>(ringRows < height ? ringRows : height),
-                  averageRow};
+                  static_cast<int32_t>(ringRows < rows ? ringRows : rows),
+                  averageRow,
+                  firstRow - 1,
+                  rows,
+                  firstColumn - 1,
+                  lastColumn + 2,
+                  firstColumn,
+                  lastColumn + 1};
 #if VANISK_WIDE_KERNELS
     if (kernel == KernelWidth::Wide) plan.average = averageRowWide;
 #else
