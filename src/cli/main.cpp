@@ -31,6 +31,13 @@ void printUsage() {
         "      --preset NAME  encoder preset (x264: ultrafast .. veryslow)\n"
         "      --pix-fmt NAME pixel format of the output (default: chosen for the codec)\n"
         "      --quiet        no progress line and no summary\n"
+        "  vanisk extract [--rect X,Y,W,H] [--frames N] [--name STEM] [--quiet] INPUT OUTDIR\n"
+        "  vanisk extract ... --raw WxH INPUT OUTDIR\n"
+        "  vanisk extract ... --images PATTERN OUTDIR\n"
+        "                                           find the static logo (in N sampled frames, default\n"
+        "                                           500) and write its bitmap set STEM_x_X_y_Y_0/1/2.bmp,\n"
+        "                                           STEM-logo.png and the settings to use; PATTERN names\n"
+        "                                           numbered 24-bit BMPs or PNGs such as 'frames/shot*.bmp'\n"
         "  vanisk preview [settings] INPUT --frame N [--fast] OUT.png\n"
         "                                           frame N, original (logo rectangle outlined) beside\n"
         "                                           processed; --fast seeks instead of filtering the\n"
@@ -50,6 +57,7 @@ void printUsage() {
         "  vanisk info --logo logos/news_x_620_y_30_0.bmp --size 720x576\n"
         "  vanisk config --logo logos/news0.bmp --alpha 200 --t1 12\n"
         "  vanisk demo\n"
+        "  vanisk extract news.mp4 logos/\n"
         "  vanisk preview --logo logos/news_x_620_y_30_0.bmp in.mp4 --frame 500 check.png\n"
         "  vanisk tune --logo logos/news_x_620_y_30_0.bmp in.mp4\n"
         "  vanisk run --logo logos/news_x_620_y_30_0.bmp --alpha 180 in.mp4 out.mp4\n"
@@ -73,6 +81,7 @@ constexpr NamedCommand kCommands[] = {
     {"config", runConfigCommand},
     {"info", runInfoCommand},
     {"run", runRunCommand},
+    {"extract", runExtractCommand},
     {"tune", runTuneCommand},
 #ifndef _WIN32
     {"preview", runPreviewCommand},

@@ -10,6 +10,7 @@ namespace vanisk::cli {
 int runConfigCommand(PluginModule& plugin, ArgumentList& arguments);
 int runInfoCommand(PluginModule& plugin, ArgumentList& arguments);
 int runRunCommand(PluginModule& plugin, ArgumentList& arguments);
+int runExtractCommand(PluginModule& plugin, ArgumentList& arguments);
 int runTuneCommand(PluginModule& plugin, ArgumentList& arguments);
 // Video commands (POSIX builds only: they run ffmpeg).
 int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments);

@@ -152,6 +152,10 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
         // start, as the encoder places it.
         filters += ",setpts=PTS-STARTPTS,fps=" + facts.outputRate().text();
     }
+    // Samples spread over a clip: the frames between them are decoded but
+    // never converted or piped.
+    if (options.sampleEvery > 1 && !options.crop)
+        filters += ",select=not(mod(n\\," + std::to_string(options.sampleEvery) + "))";
     const std::string stream = "0:" + std::to_string(facts.videoStream);
     auto addOutput = [&](const std::string& map, const char* pixelFormat, const char* pipe) {
         command.emplace_back("-map");

@@ -29,6 +29,7 @@ FfmpegTools findFfmpegTools();
 struct DecodeOptions {
     int64_t firstFrame = 0;  // > 0: seek there first (the fast preview)
     int64_t maxFrames = 0;   // 0: all
+    int64_t sampleEvery = 0; // > 1: only frames 0, N, 2N, ... are handed over (not with a crop)
     // Set: the decoder hands over each frame twice, whole in yuv420p and
     // this crop of it in BGRA (the source must be yuv420p of even size).
     std::optional<CropRectangle> crop;

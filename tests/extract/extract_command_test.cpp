@@ -1,0 +1,340 @@
+// `vanisk extract` as the user runs it: raw frames, an image sequence and a
+// video file in, the set and the field lines out; the set it writes, used by
+// `vanisk run`, against a perfect capture of the same logo; the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/extract_output.h"
+#include "bitmaps/bmp_writer.h"
+#include "extract/logo_set.h"
+#include "extract/support/clip_frames.h"
+#include "support/test_support.h"
+
+namespace vanisk::extract::test {
+namespace {
+
+namespace fs = std::filesystem;
+using vanisk::test::runVanisk;
+
+class ExtractCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(testing::TempDir()) /
+                  ("vanisk-extract-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::string writeRaw(const ClipSpec& clip, const std::string& name) const {
+        FILE* out = std::fopen(path(name).c_str(), "wb");
+        std::vector<uint8_t> frame;
+        for (int i = 0; i < clip.frames; ++i) {
+            renderFrame(clip, i, frame);
+            std::fwrite(frame.data(), 1, frame.size(), out);
+        }
+        std::fclose(out);
+        return path(name);
+    }
+
+    fs::path folder_;
+};
+
+ClipSpec clipWithBox() {
+    ClipSpec clip;
+    clip.seed = 41;
+    LogoPlacement placement;
+    placement.logo = makeLogo(LogoKind::BoxUnderText);
+    placement.x = 520;
+    placement.y = 300;
+    clip.logos.push_back(placement);
+    return clip;
+}
+
+// The "field: value" lines of the output.
+std::map<std::string, std::string> fields(const std::string& out) {
+    std::map<std::string, std::string> lines;
+    std::istringstream stream(out);
+    std::string line;
+    while (std::getline(stream, line)) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos && !lines.count(line.substr(0, colon)))
+            lines[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return lines;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream stream(text);
+    std::string word;
+    while (stream >> word) out.push_back(word);
+    return out;
+}
+
+// PSNR over the logo's box of `vanisk run` with a set, against the clip without logo.
+double psnrAfterRun(const ClipSpec& clip, const std::string& raw, const std::string& logo,
+                    const std::string& settings, const std::string& output) {
+    std::vector<std::string> arguments = {"run", "--logo", logo};
+    for (const std::string& word : words(settings)) arguments.push_back(word);
+    for (const std::string& word : {std::string("--seed"), std::string("1"), std::string("--raw"),
+                                    std::to_string(clip.width) + "x" + std::to_string(clip.height), raw, output})
+        arguments.push_back(word);
+    const auto result = runVanisk(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    FILE* in = std::fopen(output.c_str(), "rb");
+    const LogoPlacement& logo0 = clip.logos.front();
+    std::vector<uint8_t> frame(static_cast<size_t>(clip.width) * clip.height * 4), clean;
+    double squares = 0;
+    double count = 0;
+    for (int i = 0; in && i < clip.frames; ++i) {
+        if (std::fread(frame.data(), 1, frame.size(), in) != frame.size()) break;
+        renderBackground(clip, i, clean);
+        for (int row = logo0.y; row < logo0.y + logo0.logo.height; ++row)
+            for (int column = logo0.x; column < logo0.x + logo0.logo.width; ++column)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const size_t at = (static_cast<size_t>(row) * clip.width + column) * 4 + ch;
+                    const double d = static_cast<double>(frame[at]) - clean[at];
+                    squares += d * d;
+                    count += 1;
+                }
+    }
+    if (in) std::fclose(in);
+    return 10 * std::log10(255.0 * 255.0 / (squares / std::max(1.0, count)));
+}
+
+// The set a perfect capture gives: the burnt-in opacity and colour themselves.
+std::string writePerfectSet(const LogoPlacement& placement, const std::string& folder) {
+    LogoEstimate truth;
+    truth.area = PixelRect{placement.x - 6, placement.y - 6, placement.logo.width + 12, placement.logo.height + 12};
+    const size_t pixels = static_cast<size_t>(truth.area.width) * truth.area.height;
+    truth.slope.assign(pixels * 3, 1.0f);
+    truth.offset.assign(pixels * 3, 0.0f);
+    truth.unexplained.assign(pixels, 0);
+    for (int row = 0; row < placement.logo.height; ++row)
+        for (int column = 0; column < placement.logo.width; ++column) {
+            const size_t p = static_cast<size_t>(row + 6) * truth.area.width + column + 6;
+            const size_t q = static_cast<size_t>(row) * placement.logo.width + column;
+            const float alpha = placement.logo.alpha[q];
+            for (int ch = 0; ch < 3; ++ch) {
+                truth.slope[p * 3 + ch] = 1 - alpha;
+                truth.offset[p * 3 + ch] = alpha * placement.logo.colour[q * 3 + ch];
+            }
+        }
+    fs::create_directories(folder);
+    return cli::writeExtractedSet(buildLogoSet(truth), folder, "perfect").logoPath;
+}
+
+TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {
+    const ClipSpec clip = clipWithBox();
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    auto lines = fields(result.out);
+    for (const char* field : {"logo", "rectangle", "opacity", "frames", "uncorrected", "settings", "config", "run"})
+        EXPECT_TRUE(lines.count(field)) << field << " missing in\n" << result.out;
+    const std::string logo = lines["logo"];
+    EXPECT_EQ(logo.rfind(path("logos") + "/clip_x_", 0), 0u) << logo;
+    for (const char selector : {'0', '1', '2'}) {
+        std::string sibling = logo;
+        sibling[sibling.size() - 5] = selector;
+        EXPECT_TRUE(fs::exists(sibling)) << sibling;
+    }
+    EXPECT_TRUE(fs::exists(path("logos/clip-logo.png")));
+    EXPECT_EQ(lines["uncorrected"], "0 pixels");
+    EXPECT_EQ(lines["frames"].find(" of 240"), lines["frames"].size() - 7) << lines["frames"];
+    EXPECT_EQ(lines["config"].rfind("Config(\"" + logo + "\"", 0), 0u) << lines["config"];
+    EXPECT_EQ(lines["run"], "vanisk run --logo " + logo + " " + lines["settings"] + " --raw 640x360 " + raw +
+                                " OUTPUT.bgra");
+
+    const auto info = runVanisk({"info", "--logo", logo, "--size", "640x360"});
+    EXPECT_NE(info.out.find("correctionMode: 2"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("interpMaskKind: 1"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("start: ok"), std::string::npos) << info.out << info.err;
+
+    const std::string perfect = writePerfectSet(clip.logos.front(), path("perfect"));
+    const double extracted = psnrAfterRun(clip, raw, logo, lines["settings"], path("extracted.raw"));
+    const double ideal = psnrAfterRun(clip, raw, perfect, lines["settings"], path("ideal.raw"));
+    std::printf("    logo area PSNR: extracted set %.2f dB, perfect set %.2f dB\n", extracted, ideal);
+    EXPECT_GE(extracted, ideal - 1.0);
+}
+
+TEST_F(ExtractCommand, ImageSequenceGivesTheSameSetAsTheRawFrames) {
+    ClipSpec clip = clipWithBox();
+    clip.frames = 120;
+    const std::string raw = writeRaw(clip, "clip.raw");
+    fs::create_directories(path("frames"));
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < clip.frames; ++i) {
+        renderFrame(clip, i, frame);
+        const auto bmp = encodeBmp(clip.width, clip.height, [&](int column, int row) {
+            const uint8_t* pixel = frame.data() + (static_cast<size_t>(clip.height - 1 - row) * clip.width + column) * 4;
+            return (static_cast<uint32_t>(pixel[2]) << 16) | (static_cast<uint32_t>(pixel[1]) << 8) | pixel[0];
+        });
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/shot%d.bmp", i);  // unpadded: shot9 before shot10
+        vanisk::test::writeFile(path(name), bmp);
+    }
+    const auto fromRaw = runVanisk({"extract", "--raw", "640x360", "--name", "news", raw, path("a")});
+    const auto fromImages = runVanisk({"extract", "--images", path("frames/shot*.bmp"), "--name", "news", path("b")});
+    ASSERT_EQ(fromRaw.status, 0) << fromRaw.err;
+    ASSERT_EQ(fromImages.status, 0) << fromImages.err;
+    const std::string logoA = fields(fromRaw.out)["logo"];
+    const std::string logoB = fields(fromImages.out)["logo"];
+    ASSERT_EQ(fs::path(logoA).filename(), fs::path(logoB).filename());
+    for (const char selector : {'0', '1', '2'}) {
+        std::string a = logoA, b = logoB;
+        a[a.size() - 5] = b[b.size() - 5] = selector;
+        EXPECT_EQ(vanisk::test::readFile(a), vanisk::test::readFile(b)) << a;
+    }
+    EXPECT_EQ(fields(fromImages.out)["run"].find("VIDEO OUTPUT.mp4") != std::string::npos, true);
+}
+
+TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
+    if (!x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
+    const ClipSpec clip = clipWithBox();
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const std::string video = path("news.mp4");
+    const std::string encode = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -s 640x360 -r 25 -i '" +
+                               raw + "' -c:v libx264 -crf 23 -pix_fmt yuv420p '" + video + "'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const auto result = runVanisk({"extract", "--frames", "100", "--quiet", video, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto lines = fields(result.out);
+    EXPECT_EQ(lines["logo"].rfind(path("logos") + "/news_x_", 0), 0u) << lines["logo"];
+    // 240 frames, at most 100 samples spread over all of them: every third frame.
+    EXPECT_NE(lines["frames"].find(" of 80"), std::string::npos) << lines["frames"];
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(lines["rectangle"].c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
+    EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
+    EXPECT_EQ(lines["run"].find("vanisk run --logo "), 0u);
+    EXPECT_NE(lines["run"].find(video + " OUTPUT.mp4"), std::string::npos) << lines["run"];
+}
+
+struct RemovalCase {
+    LogoKind kind;
+    bool throughX264;
+};
+
+void PrintTo(const RemovalCase& removal, std::ostream* out) {
+    *out << logoKindName(removal.kind) << (removal.throughX264 ? " through x264" : "");
+}
+
+class ExtractedSetRemoval : public ExtractCommand, public testing::WithParamInterface<RemovalCase> {};
+
+// The logo area after `vanisk run` with the extracted set and its proposed
+// settings, against a perfect capture of the same logo with the same settings.
+TEST_P(ExtractedSetRemoval, ComesWithinOneDecibelOfAPerfectCapture) {
+    if (GetParam().throughX264 && !x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
+    ClipSpec clip;
+    clip.seed = 43;
+    LogoPlacement placement;
+    placement.logo = makeLogo(GetParam().kind);
+    placement.x = 530;
+    placement.y = 290;
+    clip.logos.push_back(placement);
+    std::string raw = writeRaw(clip, "clip.raw");
+    if (GetParam().throughX264) {
+        const std::string decoded = path("decoded.raw");
+        ASSERT_TRUE(roundTripThroughX264(clip, decoded));
+        raw = decoded;
+    }
+    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto lines = fields(result.out);
+    const std::string perfect = writePerfectSet(clip.logos.front(), path("perfect"));
+    const double extracted = psnrAfterRun(clip, raw, lines["logo"], lines["settings"], path("extracted.raw"));
+    const double ideal = psnrAfterRun(clip, raw, perfect, lines["settings"], path("ideal.raw"));
+    std::printf("    %s: logo area PSNR with the extracted set %.2f dB, with a perfect set %.2f dB (%s)\n",
+                logoKindName(GetParam().kind), extracted, ideal, lines["settings"].c_str());
+    EXPECT_GE(extracted, ideal - 1.0);
+}
+
+std::string removalName(const testing::TestParamInfo<RemovalCase>& removal) {
+    return std::string(logoKindName(removal.param.kind)) + (removal.param.throughX264 ? "_x264" : "_raw");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogoKinds, ExtractedSetRemoval,
+    testing::Values(RemovalCase{LogoKind::TranslucentWhiteText, false}, RemovalCase{LogoKind::TranslucentWhiteText, true},
+                    RemovalCase{LogoKind::OpaqueEmblem, true}, RemovalCase{LogoKind::BoxUnderText, true},
+                    RemovalCase{LogoKind::PureRed, false}, RemovalCase{LogoKind::PureRed, true},
+                    RemovalCase{LogoKind::FadingText, true}),
+    removalName);
+
+struct CommandFailure {
+    const char* name;
+    // {CLIP} stands for a raw clip with the logo, {SHORT} for a short one,
+    // {EMPTY} for one without a logo, {OUT} for the output folder.
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;  // the whole line on stderr, with the same names
+};
+
+void PrintTo(const CommandFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class ExtractCommandFailure : public ExtractCommand, public testing::WithParamInterface<CommandFailure> {};
+
+TEST_P(ExtractCommandFailure, OneLineNoOutput) {
+    ClipSpec withLogo = clipWithBox();
+    withLogo.frames = 40;
+    ClipSpec without;
+    without.seed = 42;
+    without.frames = 80;
+    ClipSpec shortClip = withLogo;
+    shortClip.frames = 20;
+    const std::string clip = writeRaw(withLogo, "clip.raw");
+    const std::string empty = writeRaw(without, "empty.raw");
+    const std::string shortRaw = writeRaw(shortClip, "short.raw");
+    auto substitute = [&](std::string text) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"{CLIP}", clip}, {"{EMPTY}", empty},
+                                       {"{SHORT}", shortRaw}, {"{OUT}", path("out")}})
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    std::vector<std::string> arguments = {"extract"};
+    for (const std::string& word : GetParam().arguments) arguments.push_back(substitute(word));
+    const auto result = runVanisk(arguments);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.err, "vanisk: " + substitute(GetParam().message) + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(path("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ExtractCommandFailure,
+    testing::Values(
+        CommandFailure{"no_logo", {"--raw", "640x360", "{EMPTY}", "{OUT}"}, 1,
+                       "{EMPTY}: no static logo found in 80 frames"},
+        CommandFailure{"too_short", {"--raw", "640x360", "{SHORT}", "{OUT}"}, 1,
+                       "{SHORT}: the clip is too short: 20 frames sampled, at least 32 needed"},
+        CommandFailure{"too_few_samples", {"--raw", "640x360", "--frames", "32", "{CLIP}", "{OUT}"}, 1,
+                       "{CLIP}: the clip is too short: 20 frames sampled, at least 32 needed"},
+        CommandFailure{"not_whole_frames", {"--raw", "640x350", "{CLIP}", "{OUT}"}, 1,
+                       "{CLIP}: 36864000 bytes is not a whole number of 640x350 frames of 896000 bytes"},
+        CommandFailure{"rectangle_outside", {"--raw", "640x360", "--rect", "600,10,80,40", "{CLIP}", "{OUT}"}, 2,
+                       "--rect: the rectangle reaches outside the 640x360 frame"},
+        CommandFailure{"bad_rectangle", {"--rect", "1,2,3", "{CLIP}", "{OUT}"}, 2,
+                       "--rect: expected X,Y,W,H, got 1,2,3"},
+        CommandFailure{"settings_given", {"--alpha", "200", "{CLIP}", "{OUT}"}, 2,
+                       "extract: takes no filter settings; it proposes its own on the settings: line"},
+        CommandFailure{"one_file", {"--raw", "640x360", "{CLIP}"}, 2,
+                       "extract: expected INPUT and OUTDIR, got 1 file names"},
+        CommandFailure{"no_image_folder", {"--images", "{OUT}/none*.bmp", "{OUT}"}, 1,
+                       "{OUT}: cannot read the folder: No such file or directory"},
+        CommandFailure{"standard_input", {"--raw", "640x360", "-", "{OUT}"}, 2,
+                       "extract: --raw reads a file, not standard input: the frames are read twice"}),
+    [](const testing::TestParamInfo<CommandFailure>& failure) { return std::string(failure.param.name); });
+
+}  // namespace
+}  // namespace vanisk::extract::test

@@ -1,0 +1,201 @@
+// The clips the extraction must refuse, and the special ones it must still
+// handle: a logo present in part of the clip, a still picture, letterbox
+// bars, a rectangle given by the user.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract/support/clip_frames.h"
+#include "logo_measures.h"
+
+namespace vanisk::extract::test {
+namespace {
+
+LogoPlacement placed(LogoKind kind, int x, int y, int64_t from = 0, int64_t to = INT64_MAX) {
+    LogoPlacement placement;
+    placement.logo = makeLogo(kind);
+    placement.x = x;
+    placement.y = y;
+    placement.fromFrame = from;
+    placement.toFrame = to;
+    return placement;
+}
+
+ExtractionResult extract(const ClipSpec& clip, const ExtractionOptions& options = {}) {
+    return extractLogo(clip.width, clip.height, renderedFrames(clip), options);
+}
+
+struct RefusalCase {
+    const char* name;
+    ClipSpec clip;
+    ExtractionFailure failure;
+    const char* reasonPart;
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+
+std::vector<RefusalCase> refusalCases() {
+    std::vector<RefusalCase> cases;
+    {
+        ClipSpec clip;
+        clip.seed = 21;
+        cases.push_back({"no_logo", clip, ExtractionFailure::NoStaticLogo, "no static logo found in 240 frames"});
+    }
+    {
+        // The logo jumps to another corner every 80 frames.
+        ClipSpec clip;
+        clip.seed = 22;
+        clip.logos = {placed(LogoKind::OpaqueEmblem, 30, 20, 0, 80), placed(LogoKind::OpaqueEmblem, 560, 20, 80, 160),
+                      placed(LogoKind::OpaqueEmblem, 560, 290, 160, 240)};
+        cases.push_back({"moving_logo", clip, ExtractionFailure::LogoChanges, "changes over the clip"});
+    }
+    {
+        // Two designs take turns at one place, every ten frames.
+        ClipSpec clip;
+        clip.seed = 23;
+        for (int64_t from = 0; from < 240; from += 20) {
+            clip.logos.push_back(placed(LogoKind::TranslucentWhiteText, 540, 24, from, from + 10));
+            clip.logos.push_back(placed(LogoKind::PureRed, 550, 20, from + 10, from + 20));
+        }
+        cases.push_back({"animated_logo", clip, ExtractionFailure::LogoChanges, "changes over the clip"});
+    }
+    {
+        ClipSpec clip;
+        clip.seed = 24;
+        clip.frames = 20;
+        clip.logos = {placed(LogoKind::OpaqueEmblem, 30, 20)};
+        cases.push_back({"too_short", clip, ExtractionFailure::TooFewFrames, "too short: 20 frames sampled"});
+    }
+    return cases;
+}
+
+class ExtractionRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ExtractionRefusal, SaysWhy) {
+    const ExtractionResult result = extract(GetParam().clip);
+    EXPECT_EQ(result.failure, GetParam().failure) << result.reason;
+    EXPECT_NE(result.reason.find(GetParam().reasonPart), std::string::npos) << result.reason;
+    EXPECT_TRUE(result.set.mask.bytes.empty());
+}
+
+std::string refusalName(const testing::TestParamInfo<RefusalCase>& refusal) { return refusal.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Clips, ExtractionRefusal, testing::ValuesIn(refusalCases()), refusalName);
+
+TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowProposed) {
+    ClipSpec clip;
+    clip.seed = 31;
+    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24, 100, 240)};
+    const ExtractionResult result = extract(clip);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_LE(measures.meanOpacityError, 0.05);
+    EXPECT_GE(measures.visibleMasked, 0.99);
+    EXPECT_GE(result.firstShowing, 100);
+    EXPECT_LE(result.firstShowing, 105);
+    EXPECT_EQ(result.lastShowing, 239);
+    EXPECT_GE(result.settings.startFrame, 90);
+    EXPECT_LE(result.settings.startFrame, 100);
+    EXPECT_EQ(result.settings.endFrame, 0);
+    EXPECT_LE(result.framesShowing, 140);
+}
+
+TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
+    ClipSpec clip;
+    clip.seed = 32;
+    clip.still = true;
+    clip.logos = {placed(LogoKind::OpaqueEmblem, 560, 24)};
+    const ExtractionResult result = extract(clip);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    EXPECT_EQ(result.set.mode, SetMode::MaskOnly);
+    EXPECT_EQ(result.method, FitMethod::Still);
+    EXPECT_EQ(result.settings.alpha, 0);
+    EXPECT_TRUE(result.set.overBlack.bytes.empty());
+    ASSERT_FALSE(result.notes.empty());
+    EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos) << result.notes.front();
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_GE(measures.visibleMasked, 0.99);
+}
+
+TEST(ExtractionCases, LogoNextToALetterboxBarIsFound) {
+    ClipSpec clip;
+    clip.seed = 33;
+    clip.barHeight = 44;
+    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 52)};
+    const ExtractionResult result = extract(clip);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_LE(measures.meanOpacityError, 0.05);
+    EXPECT_GE(measures.visibleMasked, 0.99);
+}
+
+TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
+    ClipSpec clip;
+    clip.seed = 34;
+    clip.logos = {placed(LogoKind::BoxUnderText, 300, 150)};
+    ExtractionOptions options;
+    options.rectangle = PixelRect{290, 140, 104, 52};
+    const ExtractionResult result = extract(clip, options);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    EXPECT_TRUE(rectContains(*options.rectangle, result.set.rectangle));
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_LE(measures.meanOpacityError, 0.05);
+    EXPECT_GE(measures.visibleMasked, 0.99);
+    EXPECT_EQ(result.framesRead, 240);
+}
+
+TEST(ExtractionCases, WithoutFlatSurroundingsTheSpreadOfTheValuesGivesTheOpacity) {
+    ClipSpec clip;
+    clip.seed = 35;
+    clip.textured = true;
+    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24)};
+    const ExtractionResult result = extract(clip);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    EXPECT_EQ(result.method, FitMethod::Spread);
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    std::printf("    spread fit: opacity error %.4f, masked %.4f\n", measures.meanOpacityError, measures.visibleMasked);
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_LE(measures.meanOpacityError, 0.05);
+    EXPECT_GE(measures.visibleMasked, 0.99);
+}
+
+TEST(ExtractionCases, GivenRectangleThatFillsTheFrameIsRefused) {
+    ClipSpec clip;
+    clip.frames = 40;
+    ExtractionOptions options;
+    options.rectangle = PixelRect{0, 0, 640, 360};
+    const ExtractionResult result = extract(clip, options);
+    EXPECT_EQ(result.failure, ExtractionFailure::BadRectangle);
+    EXPECT_EQ(result.reason, "the rectangle leaves no picture around it to compare the logo with");
+}
+
+TEST(ExtractionCases, FramesTooSmallToSearchAreRefused) {
+    const std::vector<uint8_t> frame(12 * 10 * 4, 128);
+    const FramePass pass = [&](const std::function<void(const FrameView&)>& take) {
+        for (int i = 0; i < 40; ++i) take(FrameView{frame.data(), 12, 10, 48, i, 0, 0});
+        return true;
+    };
+    const ExtractionResult result = extractLogo(12, 10, pass);
+    EXPECT_EQ(result.failure, ExtractionFailure::NoStaticLogo);
+    EXPECT_EQ(result.reason, "frames of 12x10 are too small to search for a logo");
+}
+
+TEST(ExtractionCases, GivenRectangleOutsideTheFrameIsRefused) {
+    ClipSpec clip;
+    clip.frames = 40;
+    ExtractionOptions options;
+    options.rectangle = PixelRect{600, 10, 80, 40};
+    const ExtractionResult result = extract(clip, options);
+    EXPECT_EQ(result.failure, ExtractionFailure::BadRectangle);
+    EXPECT_EQ(result.reason, "the rectangle reaches outside the 640x360 frame");
+}
+
+}  // namespace
+}  // namespace vanisk::extract::test

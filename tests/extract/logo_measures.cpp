@@ -1,0 +1,45 @@
+#include "logo_measures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vanisk::extract::test {
+
+LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth) {
+    LogoMeasures measures;
+    const LogoLayer& logo = truth.logo;
+    int left = logo.width, top = logo.height, right = -1, bottom = -1;
+    for (int row = 0; row < logo.height; ++row)
+        for (int column = 0; column < logo.width; ++column)
+            if (logo.alphaAt(column, row) > 0) {
+                left = std::min(left, column);
+                right = std::max(right, column);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    measures.logoBox = PixelRect{truth.x + left, truth.y + top, right - left + 1, bottom - top + 1};
+    const LogoSet& set = result.set;
+    measures.rectangleHoldsLogo = rectContains(set.rectangle, measures.logoBox);
+    double error = 0;
+    int visible = 0, masked = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            const int x = truth.x + column - set.rectangle.x;
+            const int y = truth.y + row - set.rectangle.y;
+            const bool inside = x >= 0 && y >= 0 && x < set.rectangle.width && y < set.rectangle.height;
+            const size_t at = inside ? static_cast<size_t>(y) * set.rectangle.width + x : 0;
+            const double estimate = inside ? set.opacity[at] : 0.0;
+            const double alpha = logo.alphaAt(column, row);
+            error += std::fabs(estimate - alpha);
+            if (alpha >= 0.1) {
+                ++visible;
+                masked += (inside && set.mask.pixel(x, y)[0] != 0) ? 1 : 0;
+            }
+        }
+    }
+    measures.meanOpacityError = error / (static_cast<double>(right - left + 1) * (bottom - top + 1));
+    measures.visibleMasked = visible ? static_cast<double>(masked) / visible : 1.0;
+    return measures;
+}
+
+}  // namespace vanisk::extract::test

@@ -1,0 +1,18 @@
+// How well an extraction matches the logo that was burnt in.
+#pragma once
+
+#include "extract/extraction.h"
+#include "extract/support/synthetic_clip.h"
+
+namespace vanisk::extract::test {
+
+struct LogoMeasures {
+    PixelRect logoBox;            // where the burnt-in logo's opacity is above 0
+    bool rectangleHoldsLogo = false;
+    double meanOpacityError = 1;  // mean |estimate - truth| over logoBox
+    double visibleMasked = 0;     // share of the pixels of opacity >= 0.1 that are masked
+};
+
+LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth);
+
+}  // namespace vanisk::extract::test

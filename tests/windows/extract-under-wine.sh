@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# vanisk.exe extract --images under Wine writes the same set, picture and
+# lines as the native vanisk on the same BMP sequence: the way a VirtualDub
+# user without ffmpeg makes a set.
+#   extract-under-wine.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+native_build=$(cd "${1:?usage: extract-under-wine.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR}" && pwd)
+. "$here/wine-environment.sh" "${2:?usage: extract-under-wine.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/frames"
+"$native_build/tests/extract/vanisk_extract_sequence" "$work/frames" 100 || { echo "FAILED: no sequence"; exit 1; }
+cd "$work"
+"$native_build/vanisk" extract --images 'frames/shot*.bmp' native >native.txt 2>native.err || {
+  echo "FAILED: native extract: $(cat native.err)"; exit 1; }
+wine "$windows_build/vanisk.exe" extract --images 'frames/shot*.bmp' windows >windows.txt 2>windows.err || {
+  echo "FAILED: vanisk.exe extract: $(cat windows.err)"; exit 1; }
+failed=0
+for file in native/*; do
+  name=$(basename "$file")
+  if ! cmp -s "$file" "windows/$name"; then echo "FAILED: $name differs"; failed=1; fi
+done
+[ "$(ls native | wc -l)" -eq "$(ls windows | wc -l)" ] || { echo "FAILED: other files written"; failed=1; }
+# The lines name the output folder; otherwise they are the same (line ends aside).
+if ! diff <(sed 's/native/OUT/g' native.txt) <(tr -d '\r' <windows.txt | sed 's/windows/OUT/g') >/dev/null; then
+  echo "FAILED: the lines differ"; diff <(sed 's/native/OUT/g' native.txt) <(tr -d '\r' <windows.txt | sed 's/windows/OUT/g'); failed=1
+fi
+[ "$failed" -eq 0 ] && echo "ok: vanisk.exe extract --images wrote $(ls windows | wc -l) files identical to the native ones"
+exit "$failed"
