@@ -77,14 +77,17 @@ ActiveArea awayFromBars(const LogoSearch& search, ActiveArea area) {
 }
 
 bool fitsLogoLimits(const LogoSearch& search, const GridComponent& part) {
-    // A logo covers at most a quarter of the width and of the height.
+    // A logo covers at most a third of the width and of the height: a
+    // channel's name in a lower band can be wider than a quarter.
     const int width = 2 * (part.maxX - part.minX + 1);
     const int height = 2 * (part.maxY - part.minY + 1);
-    return width <= search.frameWidth / 4 && height <= search.frameHeight / 4;
+    return width <= search.frameWidth / 3 && height <= search.frameHeight / 3;
 }
 
+// The edges of a logo grow with the picture's width (they are lines), so
+// does the least of them that is still worth a set.
 int minimumEdgeCells(const LogoSearch& search) {
-    return std::max(10, search.hw * search.hh / 20000);
+    return std::max(10, search.hw / 10);
 }
 
 // Parts of a grid's set with their own cells counted (not the merged ones).
@@ -120,6 +123,33 @@ std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid
     }
     std::sort(kept.begin(), kept.end(),
               [](const Candidate& a, const Candidate& b) { return a.part.cellCount > b.part.cellCount; });
+    return kept;
+}
+
+// Groups in which a candidate's cells were logo edges, summed over its cells.
+int64_t persistentMass(const LogoSearch& search, const Candidate& candidate) {
+    int64_t mass = 0;
+    for (size_t cell : candidate.cells) mass += search.edgeGroups[cell];
+    return mass;
+}
+
+// The candidates whose edges held, on average, in clearly more groups than
+// the least the edge map lets through: picture detail that held still through a shot or two (a
+// slow pan, a scene without motion there) just reaches that least in its
+// cells, a logo's edges hold on in all the groups that show it, partial or
+// not. The most persistent edge mass comes first.
+std::vector<Candidate> persistentCandidates(const LogoSearch& search, std::vector<Candidate> candidates, int needed) {
+    // On average a sixteenth of the groups above the least.
+    const double least = needed + static_cast<double>(search.groupEdges.size()) / 16.0;
+    std::vector<std::pair<int64_t, size_t>> ranked;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const int64_t mass = persistentMass(search, candidates[i]);
+        const double cells = static_cast<double>(candidates[i].cells.size());
+        if (static_cast<double>(mass) >= least * cells) ranked.emplace_back(mass, i);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Candidate> kept;
+    for (const auto& entry : ranked) kept.push_back(std::move(candidates[entry.second]));
     return kept;
 }
 
@@ -279,7 +309,7 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
         for (int hx = std::max(area.firstX, 0); hx <= area.lastX; ++hx)
             edges.at(hx, hy) = search.edgeGroups[cellIndex(search, hx, hy)] >= needed ? 1 : 0;
 
-    const std::vector<Candidate> candidates = findCandidates(search, edges);
+    const std::vector<Candidate> candidates = persistentCandidates(search, findCandidates(search, edges), needed);
     if (candidates.empty()) {
         const int still = groupsWithStillPattern(search, area, nullptr, nullptr);
         // Content holds still now and then (a slow pan along an edge); a
