@@ -1,5 +1,7 @@
 #include "extract/extraction.h"
 
+#include <cstdio>
+
 namespace vanisk::extract {
 
 namespace {
@@ -46,6 +48,21 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
     }
     ExtractionResult result;
     result.set = buildLogoSet(estimate, options.set);
+    // A searched pattern that fits as barely opaque is picture detail that
+    // held still for a while, or a logo too faint to be worth a set: refuse
+    // rather than write one. A rectangle the user drew is fitted as it is.
+    constexpr double kFaintestLogo = 0.15;
+    if (!options.rectangle && estimate.method != FitMethod::Still && result.set.opacityMax < kFaintestLogo) {
+        char opacity[16];
+        std::snprintf(opacity, sizeof opacity, "%.2f", result.set.opacityMax);
+        ExtractionResult refused = failed(ExtractionFailure::NoStaticLogo,
+                                          "no static logo found in " + std::to_string(framesRead) +
+                                              " frames (the most persistent pattern, at " +
+                                              std::to_string(estimate.area.x) + "," + std::to_string(estimate.area.y) +
+                                              ", is at most " + opacity + " opaque)");
+        refused.framesRead = framesRead;
+        return refused;
+    }
     result.settings = proposeSettings(result.set, estimate.windowStart, estimate.windowEnd);
     result.method = estimate.method;
     result.framesRead = framesRead;
