@@ -63,6 +63,14 @@ std::vector<RefusalCase> refusalCases() {
         cases.push_back({"animated_logo", clip, ExtractionFailure::LogoChanges, "changes over the clip"});
     }
     {
+        // A logo of opacity 0.1 is found, but too faint to be worth a set.
+        ClipSpec clip;
+        clip.seed = 25;
+        clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24)};
+        for (float& alpha : clip.logos.front().logo.alpha) alpha *= 0.2f;
+        cases.push_back({"faint_logo", clip, ExtractionFailure::NoStaticLogo, "opaque)"});
+    }
+    {
         ClipSpec clip;
         clip.seed = 24;
         clip.frames = 20;
