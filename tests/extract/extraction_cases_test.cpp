@@ -112,6 +112,36 @@ TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowPropose
     EXPECT_LE(result.framesShowing, 140);
 }
 
+// The layer widened `factor` times, each column taken from the nearest one.
+LogoLayer widened(const LogoLayer& layer, double factor) {
+    LogoLayer wide;
+    wide.width = static_cast<int>(layer.width * factor);
+    wide.height = layer.height;
+    for (int row = 0; row < wide.height; ++row) {
+        for (int column = 0; column < wide.width; ++column) {
+            const size_t from = static_cast<size_t>(row) * layer.width + static_cast<size_t>(column / factor);
+            wide.alpha.push_back(layer.alpha[from]);
+            for (int ch = 0; ch < 3; ++ch) wide.colour.push_back(layer.colour[from * 3 + ch]);
+        }
+    }
+    return wide;
+}
+
+TEST(ExtractionCases, WideFadingTextInTheLowerBandIsFound) {
+    // A channel's name wider than a quarter of the frame, fading out to its right.
+    ClipSpec clip;
+    clip.seed = 36;
+    clip.logos = {placed(LogoKind::FadingText, 26, 306)};
+    clip.logos.front().logo = widened(clip.logos.front().logo, 2.4);
+    ASSERT_GT(clip.logos.front().logo.width, clip.width / 4);
+    const ExtractionResult result = extract(clip);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_LE(measures.meanOpacityError, 0.05);
+    EXPECT_GE(measures.visibleMasked, 0.99);
+}
+
 TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
     ClipSpec clip;
     clip.seed = 32;
