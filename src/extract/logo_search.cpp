@@ -90,6 +90,15 @@ int minimumEdgeCells(const LogoSearch& search) {
     return std::max(10, search.hw / 10);
 }
 
+// A logo's edges fill a good share of its box (strokes of letters, the rim
+// and parts of an emblem); picture detail that held still for a while is
+// scattered: a few cells spread thinly over a large box.
+bool denseEnough(const GridComponent& part) {
+    constexpr double kLeastFill = 0.12;
+    const double box = static_cast<double>(part.maxX - part.minX + 1) * static_cast<double>(part.maxY - part.minY + 1);
+    return part.cellCount >= kLeastFill * box;
+}
+
 // Parts of a grid's set with their own cells counted (not the merged ones).
 struct Candidate {
     GridComponent part;
@@ -118,7 +127,8 @@ std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid
     std::vector<Candidate> kept;
     for (Candidate& candidate : candidates) {
         candidate.part.cellCount = static_cast<int>(candidate.cells.size());
-        if (candidate.part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, candidate.part))
+        if (candidate.part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, candidate.part) &&
+            denseEnough(candidate.part))
             kept.push_back(std::move(candidate));
     }
     std::sort(kept.begin(), kept.end(),
