@@ -30,7 +30,12 @@ std::string stemOfInput(const std::string& input);
 // rows top down.
 std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& width, int32_t& height);
 
-// Writes the set and the picture into `folder` (which must exist).
-WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem);
+// A picture of the set as 0xRRGGBB pixels, rows top down.
+std::vector<uint32_t> rgbPixels(const extract::BgrPicture& picture);
+
+// Writes the set and, unless `setOnly`, the picture into `folder` (which
+// must exist).
+WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
+                             bool setOnly = false);
 
 }  // namespace vanisk::cli
