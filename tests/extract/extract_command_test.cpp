@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -48,6 +51,20 @@ protected:
     fs::path folder_;
 };
 
+// Translucent white text: its correction wins, so the tuning's search ends
+// soon, well inside its time cap.
+ClipSpec clipWithText() {
+    ClipSpec clip;
+    clip.seed = 44;
+    clip.frames = 120;
+    LogoPlacement placement;
+    placement.logo = makeLogo(LogoKind::TranslucentWhiteText);
+    placement.x = 500;
+    placement.y = 300;
+    clip.logos.push_back(placement);
+    return clip;
+}
+
 ClipSpec clipWithBox() {
     ClipSpec clip;
     clip.seed = 41;
@@ -78,6 +95,39 @@ std::vector<std::string> words(const std::string& text) {
     std::string word;
     while (stream >> word) out.push_back(word);
     return out;
+}
+
+// TMPDIR for the commands run meanwhile, so that what they leave there shows.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const std::string& folder) {
+        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTemporaryFolder() {
+        if (previous_) {
+            setenv("TMPDIR", previous_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// The figures of the `tuned:` line: the chosen settings' PSNR and the
+// built-in defaults', on the pasted places.
+bool tunedFigures(const std::string& line, double& chosen, double& defaults) {
+    double chosenFlicker = 0, defaultsFlicker = 0;
+    return std::sscanf(line.c_str(), "%lf dB, flicker %lf with these settings; %lf dB, flicker %lf with the built-in",
+                       &chosen, &chosenFlicker, &defaults, &defaultsFlicker) == 4;
+}
+
+// The output without the tuning's duration, the one figure that may differ
+// from run to run.
+std::string withoutDuration(const std::string& out) {
+    return std::regex_replace(out, std::regex(" in [0-9.]+ s\\)"), ")");
 }
 
 // PSNR over the logo's box of `vanisk run` with a set, against the clip without logo.
@@ -136,12 +186,26 @@ std::string writePerfectSet(const LogoPlacement& placement, const std::string& f
 TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {
     const ClipSpec clip = clipWithBox();
     const std::string raw = writeRaw(clip, "clip.raw");
-    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    fs::create_directories(path("scratch"));
+    const auto result = [&] {
+        ScopedTemporaryFolder scratch(path("scratch"));
+        return runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    }();
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     auto lines = fields(result.out);
-    for (const char* field : {"logo", "rectangle", "opacity", "frames", "uncorrected", "settings", "config", "run"})
+    for (const char* field :
+         {"logo", "rectangle", "opacity", "frames", "uncorrected", "settings", "config", "run", "tuned"})
         EXPECT_TRUE(lines.count(field)) << field << " missing in\n" << result.out;
+    // Tuned by default: every searched setting chosen, at least as good as
+    // the built-in defaults where it was measured.
+    double chosen = 0, defaults = 0;
+    ASSERT_TRUE(tunedFigures(lines["tuned"], chosen, defaults)) << lines["tuned"];
+    EXPECT_GE(chosen, defaults);
+    for (const char* option : {"--alpha ", "--bb ", "--b2 ", "--b3 ", "--scene ", "--t1 ", "--t2 ", "--t3 "})
+        EXPECT_NE(lines["settings"].find(option), std::string::npos) << option << " in " << lines["settings"];
+    // The scratch copy of the set the tuning measured is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("scratch")), fs::directory_iterator()), 0);
     const std::string logo = lines["logo"];
     EXPECT_EQ(logo.rfind(path("logos") + "/clip_x_", 0), 0u) << logo;
     for (const char selector : {'0', '1', '2'}) {
@@ -184,7 +248,8 @@ TEST_F(ExtractCommand, ImageSequenceGivesTheSameSetAsTheRawFrames) {
         std::snprintf(name, sizeof name, "frames/shot%d.bmp", i);  // unpadded: shot9 before shot10
         vanisk::test::writeFile(path(name), bmp);
     }
-    const auto fromRaw = runVanisk({"extract", "--raw", "640x360", "--name", "news", raw, path("a")});
+    const auto fromRaw = runVanisk({"extract", "--no-tune", "--raw", "640x360", "--name", "news", raw, path("a")});
+    // The sequence is tuned too, from its pictures.
     const auto fromImages = runVanisk({"extract", "--images", path("frames/shot*.bmp"), "--name", "news", path("b")});
     ASSERT_EQ(fromRaw.status, 0) << fromRaw.err;
     ASSERT_EQ(fromImages.status, 0) << fromImages.err;
@@ -197,6 +262,7 @@ TEST_F(ExtractCommand, ImageSequenceGivesTheSameSetAsTheRawFrames) {
         EXPECT_EQ(vanisk::test::readFile(a), vanisk::test::readFile(b)) << a;
     }
     EXPECT_EQ(fields(fromImages.out)["run"].find("VIDEO OUTPUT.mp4") != std::string::npos, true);
+    EXPECT_TRUE(fields(fromImages.out).count("tuned")) << fromImages.out;
 }
 
 TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
@@ -218,6 +284,85 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
     EXPECT_EQ(lines["run"].find("vanisk run --logo "), 0u);
     EXPECT_NE(lines["run"].find(video + " OUTPUT.mp4"), std::string::npos) << lines["run"];
+}
+
+TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
+    const ClipSpec clip = clipWithText();
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const std::vector<std::string> command = {"extract", "--raw", "640x360", raw, path("logos")};
+    const auto first = runVanisk(command);
+    const auto second = runVanisk(command);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(fields(first.out).count("tuned")) << first.out;
+    EXPECT_EQ(withoutDuration(first.out), withoutDuration(second.out));
+
+    std::vector<std::string> untuned = command;
+    untuned.insert(untuned.begin() + 1, "--no-tune");
+    const auto rules = runVanisk(untuned);
+    ASSERT_EQ(rules.status, 0) << rules.err;
+    auto lines = fields(rules.out);
+    EXPECT_FALSE(lines.count("tuned")) << rules.out;
+    EXPECT_TRUE(std::regex_match(lines["settings"], std::regex("--alpha [0-9]+ --bb [0-9]+ --b2 [0-9]+ --b3 [0-9]+")))
+        << lines["settings"];
+}
+
+TEST_F(ExtractCommand, TuneSecondsCapsTheSearch) {
+    ClipSpec clip = clipWithBox();
+    clip.frames = 80;
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const auto result = runVanisk({"extract", "--tune-seconds", "1", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Either the search ended within the cap, or a note says where it stopped.
+    std::smatch seconds;
+    const std::string tuned = fields(result.out)["tuned"];
+    ASSERT_TRUE(std::regex_search(tuned, seconds, std::regex(" in ([0-9.]+) s\\)"))) << tuned;
+    if (result.out.find("note: the search stopped at the time cap of 1 s") == std::string::npos) {
+        EXPECT_LT(std::stod(seconds[1].str()), 2.0) << result.out;
+    }
+}
+
+// A logo that comes in after a third of the clip: the settings carry the
+// frame window, and `vanisk run` with them leaves the frames before it alone.
+TEST_F(ExtractCommand, LogoInPartOfTheClipGetsAFrameWindow) {
+    ClipSpec clip = clipWithText();
+    clip.frames = 180;
+    clip.logos.front().fromFrame = 60;
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto lines = fields(result.out);
+    std::smatch start;
+    ASSERT_TRUE(std::regex_search(lines["settings"], start, std::regex("--start ([0-9]+)"))) << result.out;
+    EXPECT_NEAR(std::stoi(start[1].str()), 60, 3) << result.out;
+    EXPECT_TRUE(lines.count("tuned")) << result.out;
+    EXPECT_NE(lines["frames"].find("the logo shows from frame"), std::string::npos) << lines["frames"];
+    std::vector<std::string> run = {"run", "--logo", lines["logo"]};
+    for (const std::string& word : words(lines["settings"])) run.push_back(word);
+    for (const std::string& word : {std::string("--raw"), std::string("640x360"), raw, path("clean.raw")})
+        run.push_back(word);
+    ASSERT_EQ(runVanisk(run).status, 0);
+    const std::string before = vanisk::test::readFile(raw);
+    const std::string after = vanisk::test::readFile(path("clean.raw"));
+    const size_t untouched = static_cast<size_t>(std::stoi(start[1].str())) * 640 * 360 * 4;
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(before.compare(0, untouched, after, 0, untouched), 0);
+    EXPECT_NE(before, after);
+}
+
+// A video longer than the stretch a decoder reads straight through: the
+// samples come from seeks, as many as asked for.
+TEST_F(ExtractCommand, LongVideoIsSampledFromSeeks) {
+    if (!x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
+    const std::string video = path("long.mp4");
+    const std::string encode =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=110 -vf "
+        "drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+        video + "'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const auto result = runVanisk({"extract", "--frames", "64", "--no-tune", "--quiet", video, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string frames = fields(result.out)["frames"];
+    EXPECT_EQ(frames.substr(frames.find(" of ")), " of 64") << result.out;
 }
 
 struct RemovalCase {
@@ -248,7 +393,7 @@ TEST_P(ExtractedSetRemoval, ComesWithinOneDecibelOfAPerfectCapture) {
         ASSERT_TRUE(roundTripThroughX264(clip, decoded));
         raw = decoded;
     }
-    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    const auto result = runVanisk({"extract", "--no-tune", "--raw", "640x360", raw, path("logos")});
     ASSERT_EQ(result.status, 0) << result.err;
     auto lines = fields(result.out);
     const std::string perfect = writePerfectSet(clip.logos.front(), path("perfect"));
@@ -332,8 +477,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "extract: expected INPUT and OUTDIR, got 1 file names"},
         CommandFailure{"no_image_folder", {"--images", "{OUT}/none*.bmp", "{OUT}"}, 1,
                        "{OUT}: cannot read the folder: No such file or directory"},
+        CommandFailure{"tune_seconds_zero", {"--tune-seconds", "0", "{CLIP}", "{OUT}"}, 2,
+                       "--tune-seconds: 0 is out of range 1..86400"},
         CommandFailure{"standard_input", {"--raw", "640x360", "-", "{OUT}"}, 2,
-                       "extract: --raw reads a file, not standard input: the frames are read twice"}),
+                       "extract: --raw reads frames from over the whole clip, so INPUT must be a file, not standard input"}),
     [](const testing::TestParamInfo<CommandFailure>& failure) { return std::string(failure.param.name); });
 
 }  // namespace
