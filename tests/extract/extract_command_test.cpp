@@ -51,28 +51,25 @@ protected:
     fs::path folder_;
 };
 
-// Translucent white text: its correction wins, so the tuning's search ends
-// soon, well inside its time cap.
-ClipSpec clipWithText() {
+// A generated clip of 240 frames with one logo of this kind at (x, 300).
+ClipSpec clipWithLogo(LogoKind kind, int x, uint32_t seed) {
     ClipSpec clip;
-    clip.seed = 44;
-    clip.frames = 120;
+    clip.seed = seed;
     LogoPlacement placement;
-    placement.logo = makeLogo(LogoKind::TranslucentWhiteText);
-    placement.x = 500;
+    placement.logo = makeLogo(kind);
+    placement.x = x;
     placement.y = 300;
     clip.logos.push_back(placement);
     return clip;
 }
 
-ClipSpec clipWithBox() {
-    ClipSpec clip;
-    clip.seed = 41;
-    LogoPlacement placement;
-    placement.logo = makeLogo(LogoKind::BoxUnderText);
-    placement.x = 520;
-    placement.y = 300;
-    clip.logos.push_back(placement);
+ClipSpec clipWithBox() { return clipWithLogo(LogoKind::BoxUnderText, 520, 41); }
+
+// Translucent white text: its correction wins, so the tuning's search ends
+// soon, well inside its time cap.
+ClipSpec clipWithText() {
+    ClipSpec clip = clipWithLogo(LogoKind::TranslucentWhiteText, 500, 44);
+    clip.frames = 120;
     return clip;
 }
 
