@@ -46,6 +46,7 @@ struct ExtractOptions {
     std::string imagePattern;
     std::string input;
     std::string folder;
+    ExistingOutput existing = ExistingOutput::Refuse;  // -y replaces files of the set's names
 };
 
 extract::PixelRect parseRectangle(const std::string& option, const std::string& text) {
@@ -80,6 +81,8 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
                 options.tune = false;
             } else if (option == "--tune-seconds") {
                 options.tuneSeconds = parseIntegerOption(option, words.takeValue(option), 1, 86400);
+            } else if (option == "-y" || option == "-n") {
+                options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (option == "--raw") {
                 options.raw = true;
                 parseFrameSize(option, words.takeValue(option), options.width, options.height);
@@ -190,7 +193,7 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
                    const extract::ExtractionResult& result) {
     const OptionList window = windowOf(result.settings);
     ScratchFolder scratch;
-    const WrittenSet measured = writeExtractedSet(result.set, scratch.path(), options.stem, true);
+    const WrittenSet measured = writeExtractedSet(result.set, scratch.path(), options.stem, ExistingOutput::Refuse, true);
     ClipTuning request;
     request.settings.settings.emplace_back("--logo", measured.logoPath);
     request.measuredSet = measured.logoPath;
@@ -240,6 +243,9 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
                        usage ? kUsageStatus : 1);
     }
 
+    // Refused before the tuning's time is spent, as it would be after.
+    for (const std::string& file : extractedSetFiles(result.set, options.folder, options.stem))
+        checkExistingOutput(file, options.existing);
     Choice choice;
     if (options.tune) {
         choice = tunedChoice(plugin, options, input, result);
@@ -249,7 +255,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     const OptionList& settings = choice.settings;
 
     makeFolder(options.folder);
-    const WrittenSet written = writeExtractedSet(result.set, options.folder, options.stem);
+    const WrittenSet written = writeExtractedSet(result.set, options.folder, options.stem, options.existing);
     std::string configLine;
     try {
         HostInstance instance(plugin);

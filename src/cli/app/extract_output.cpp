@@ -82,9 +82,22 @@ std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& widt
     return pixels;
 }
 
-WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
-                             bool setOnly) {
+std::vector<std::string> extractedSetFiles(const extract::LogoSet& set, const std::string& folder,
+                                           const std::string& stem, bool setOnly) {
     const std::string base = setBaseName(folder, stem, set.rectangle);
+    std::vector<std::string> paths;
+    if (set.mode == extract::SetMode::Full) {
+        paths.push_back(base + "0.bmp");
+        paths.push_back(base + "1.bmp");
+    }
+    paths.push_back(base + "2.bmp");
+    if (!setOnly) paths.push_back(joinPath(folder, stem + "-logo.png"));
+    return paths;
+}
+
+WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
+                             ExistingOutput existing, bool setOnly) {
+    const std::vector<std::string> paths = extractedSetFiles(set, folder, stem, setOnly);
     struct Pending {
         std::string path;
         std::vector<uint8_t> bytes;
@@ -92,21 +105,21 @@ WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& fol
     std::vector<Pending> files;
     const int32_t w = set.rectangle.width;
     const int32_t h = set.rectangle.height;
-    if (set.mode == extract::SetMode::Full) {
-        files.push_back({base + "0.bmp", encodeBmpTopDown(w, h, rgbPixels(set.overBlack))});
-        files.push_back({base + "1.bmp", encodeBmpTopDown(w, h, rgbPixels(set.overWhite))});
-    }
-    files.push_back({base + "2.bmp", encodeBmpTopDown(w, h, rgbPixels(set.mask))});
+    // In the order extractedSetFiles names them.
+    std::vector<const extract::BgrPicture*> pictures = {&set.mask};
+    if (set.mode == extract::SetMode::Full) pictures = {&set.overBlack, &set.overWhite, &set.mask};
+    for (size_t i = 0; i < pictures.size(); ++i)
+        files.push_back({paths[i], encodeBmpTopDown(w, h, rgbPixels(*pictures[i]))});
     if (!setOnly) {
         int32_t pictureWidth = 0, pictureHeight = 0;
         const std::vector<uint32_t> picture = overviewPicture(set, pictureWidth, pictureHeight);
-        files.push_back({joinPath(folder, stem + "-logo.png"), pngBytes(pictureWidth, pictureHeight, picture)});
+        files.push_back({paths.back(), pngBytes(pictureWidth, pictureHeight, picture)});
     }
 
     // Every file is complete in its temporary before the first is renamed.
     std::vector<std::unique_ptr<AtomicOutput>> outputs;
     for (const Pending& file : files) {
-        outputs.push_back(std::make_unique<AtomicOutput>(file.path));
+        outputs.push_back(std::make_unique<AtomicOutput>(file.path, existing));
         if (std::fwrite(file.bytes.data(), 1, file.bytes.size(), outputs.back()->stream()) != file.bytes.size())
             throw CliError(file.path + ": writing failed: " + std::strerror(errno));
     }
@@ -120,7 +133,7 @@ WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& fol
         }
         written.files.push_back(files[i].path);
     }
-    written.logoPath = set.mode == extract::SetMode::Full ? base + "0.bmp" : base + "2.bmp";
+    written.logoPath = paths.front();
     return written;
 }
 

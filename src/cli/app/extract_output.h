@@ -3,6 +3,8 @@
 // for people, STEM-logo.png. All files appear together, or none does.
 #pragma once
 
+#include "system/atomic_output.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,9 +35,14 @@ std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& widt
 // A picture of the set as 0xRRGGBB pixels, rows top down.
 std::vector<uint32_t> rgbPixels(const extract::BgrPicture& picture);
 
+// The files writeExtractedSet writes, the one --logo names first.
+std::vector<std::string> extractedSetFiles(const extract::LogoSet& set, const std::string& folder,
+                                           const std::string& stem, bool setOnly = false);
+
 // Writes the set and, unless `setOnly`, the picture into `folder` (which
-// must exist).
+// must exist); files of those names that exist already are replaced only as
+// `existing` says.
 WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
-                             bool setOnly = false);
+                             ExistingOutput existing, bool setOnly = false);
 
 }  // namespace vanisk::cli
