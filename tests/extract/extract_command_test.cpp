@@ -307,10 +307,11 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
 TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
     const ClipSpec clip = clipWithText();
     const std::string raw = writeRaw(clip, "clip.raw");
-    const std::vector<std::string> command = {"extract", "--raw", "640x360", raw, path("logos")};
+    const std::vector<std::string> command = {"extract", "-y", "--raw", "640x360", raw, path("logos")};
     const auto first = runVanisk(command);
     const auto second = runVanisk(command);
     ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_TRUE(fields(first.out).count("tuned")) << first.out;
     EXPECT_EQ(withoutDuration(first.out), withoutDuration(second.out));
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/cli_error.h"
+#include "app/extract_input.h"
 #include "app/sampled_clip.h"
 #include "video/frame_decoder.h"
 
@@ -12,8 +13,9 @@ namespace {
 // A jump costs ffmpeg's start and the decoding from the key frame before
 // it: at 720p about as much as reading 150 frames straight on.
 constexpr int64_t kFramesPerJump = 150;
-// The extraction's and the tuning's stretches together stay below this.
-constexpr int64_t kLinearReadFrames = 16 * kFramesPerJump;
+// Up to this length one decoder reading the clip straight through costs
+// less than the extraction's sixteen jumps.
+constexpr int64_t kLinearReadFrames = kSampleStretches * kFramesPerJump;
 
 }  // namespace
 
