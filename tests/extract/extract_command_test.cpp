@@ -287,7 +287,7 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     const std::string encode = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -s 640x360 -r 25 -i '" +
                                raw + "' -c:v libx264 -crf 23 -pix_fmt yuv420p '" + video + "'";
     ASSERT_EQ(std::system(encode.c_str()), 0);
-    const auto result = runVanisk({"extract", "--frames", "100", "--quiet", video, path("logos")});
+    const auto result = runVanisk({"extract", "--frames", "100", "--tune-seconds", "2", "--quiet", video, path("logos")});
     ASSERT_EQ(result.status, 0) << result.err;
     auto lines = fields(result.out);
     EXPECT_EQ(lines["logo"].rfind(path("logos") + "/news_x_", 0), 0u) << lines["logo"];
@@ -298,6 +298,8 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
     EXPECT_EQ(lines["run"].find("vanisk run --logo "), 0u);
     EXPECT_NE(lines["run"].find(video + " OUTPUT.mp4"), std::string::npos) << lines["run"];
+    // Tuned on runs of frames read from seeks into the video.
+    EXPECT_TRUE(lines.count("tuned")) << result.out;
 }
 
 TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
