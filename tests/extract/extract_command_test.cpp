@@ -305,7 +305,9 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
 TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
     const ClipSpec clip = clipWithText();
     const std::string raw = writeRaw(clip, "clip.raw");
-    const std::vector<std::string> command = {"extract", "-y", "--raw", "640x360", raw, path("logos")};
+    // A cap no slow build reaches: a search cut by time may end elsewhere.
+    const std::vector<std::string> command = {"extract", "-y",      "--tune-seconds", "600",
+                                              "--raw",   "640x360", raw,              path("logos")};
     const auto first = runVanisk(command);
     const auto second = runVanisk(command);
     ASSERT_EQ(first.status, 0) << first.err;
