@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -119,10 +118,31 @@ bool tunedFigures(const std::string& line, double& chosen, double& defaults) {
                        &chosen, &chosenFlicker, &defaults, &defaultsFlicker) == 4;
 }
 
+// The seconds the tuning took, from its line's "...; N settings in S s)";
+// -1 when the line has none.
+double tuningSeconds(const std::string& tuned) {
+    const size_t in = tuned.rfind(" in ");
+    double seconds = -1;
+    if (in == std::string::npos || std::sscanf(tuned.c_str() + in, " in %lf s)", &seconds) != 1) return -1;
+    return seconds;
+}
+
 // The output without the tuning's duration, the one figure that may differ
 // from run to run.
-std::string withoutDuration(const std::string& out) {
-    return std::regex_replace(out, std::regex(" in [0-9.]+ s\\)"), ")");
+std::string withoutDuration(std::string out) {
+    const size_t line = out.find("tuned: ");
+    const size_t end = out.find(" s)\n", line);
+    const size_t in = line == std::string::npos || end == std::string::npos ? std::string::npos : out.rfind(" in ", end);
+    if (in != std::string::npos && in > line) out.erase(in, end + 2 - in);
+    return out;
+}
+
+// The value that follows `option` in a settings text; -1 when it is missing.
+int optionValue(const std::string& settings, const std::string& option) {
+    const std::vector<std::string> list = words(settings);
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+        if (list[i] == option) return std::stoi(list[i + 1]);
+    return -1;
 }
 
 // PSNR over the logo's box of `vanisk run` with a set, against the clip without logo.
@@ -321,8 +341,11 @@ TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
     ASSERT_EQ(rules.status, 0) << rules.err;
     auto lines = fields(rules.out);
     EXPECT_FALSE(lines.count("tuned")) << rules.out;
-    EXPECT_TRUE(std::regex_match(lines["settings"], std::regex("--alpha [0-9]+ --bb [0-9]+ --b2 [0-9]+ --b3 [0-9]+")))
-        << lines["settings"];
+    // The four settings the rules choose, and no others.
+    const std::vector<std::string> chosen = words(lines["settings"]);
+    ASSERT_EQ(chosen.size(), 8u) << lines["settings"];
+    for (const char* option : {"--alpha", "--bb", "--b2", "--b3"})
+        EXPECT_GE(optionValue(lines["settings"], option), 0) << option << " in " << lines["settings"];
 }
 
 TEST_F(ExtractCommand, TuneSecondsCapsTheSearch) {
@@ -332,11 +355,10 @@ TEST_F(ExtractCommand, TuneSecondsCapsTheSearch) {
     const auto result = runVanisk({"extract", "--tune-seconds", "1", "--raw", "640x360", raw, path("logos")});
     ASSERT_EQ(result.status, 0) << result.err;
     // Either the search ended within the cap, or a note says where it stopped.
-    std::smatch seconds;
-    const std::string tuned = fields(result.out)["tuned"];
-    ASSERT_TRUE(std::regex_search(tuned, seconds, std::regex(" in ([0-9.]+) s\\)"))) << tuned;
+    const double seconds = tuningSeconds(fields(result.out)["tuned"]);
+    ASSERT_GE(seconds, 0) << result.out;
     if (result.out.find("note: the search stopped at the time cap of 1 s") == std::string::npos) {
-        EXPECT_LT(std::stod(seconds[1].str()), 2.0) << result.out;
+        EXPECT_LT(seconds, 2.0) << result.out;
     }
 }
 
@@ -350,9 +372,8 @@ TEST_F(ExtractCommand, LogoInPartOfTheClipGetsAFrameWindow) {
     const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
     ASSERT_EQ(result.status, 0) << result.err;
     auto lines = fields(result.out);
-    std::smatch start;
-    ASSERT_TRUE(std::regex_search(lines["settings"], start, std::regex("--start ([0-9]+)"))) << result.out;
-    EXPECT_NEAR(std::stoi(start[1].str()), 60, 3) << result.out;
+    const int start = optionValue(lines["settings"], "--start");
+    EXPECT_NEAR(start, 60, 3) << result.out;
     EXPECT_TRUE(lines.count("tuned")) << result.out;
     EXPECT_NE(lines["frames"].find("the logo shows from frame"), std::string::npos) << lines["frames"];
     std::vector<std::string> run = {"run", "--logo", lines["logo"]};
@@ -362,7 +383,8 @@ TEST_F(ExtractCommand, LogoInPartOfTheClipGetsAFrameWindow) {
     ASSERT_EQ(runVanisk(run).status, 0);
     const std::string before = vanisk::test::readFile(raw);
     const std::string after = vanisk::test::readFile(path("clean.raw"));
-    const size_t untouched = static_cast<size_t>(std::stoi(start[1].str())) * 640 * 360 * 4;
+    ASSERT_GT(start, 0);
+    const size_t untouched = static_cast<size_t>(start) * 640 * 360 * 4;
     ASSERT_EQ(before.size(), after.size());
     EXPECT_EQ(before.compare(0, untouched, after, 0, untouched), 0);
     EXPECT_NE(before, after);
