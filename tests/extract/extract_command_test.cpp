@@ -200,7 +200,7 @@ std::string writePerfectSet(const LogoPlacement& placement, const std::string& f
 
 TEST_F(ExtractCommand, AnExistingSetIsReplacedOnlyWithDashY) {
     const std::string raw = writeRaw(clipWithBox(), "clip.raw");
-    ASSERT_EQ(runVanisk({"extract", "--quiet", "--raw", "640x360", raw, path("logos")}).status, 0);
+    ASSERT_EQ(runVanisk({"extract", "--quiet", "--no-tune", "--raw", "640x360", raw, path("logos")}).status, 0);
     const auto names = [&] {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(path("logos"))) found.push_back(entry.path().filename().string());
@@ -208,11 +208,12 @@ TEST_F(ExtractCommand, AnExistingSetIsReplacedOnlyWithDashY) {
         return found;
     };
     const std::vector<std::string> written = names();
+    // Refused as soon as the set is known, before the tuning would start.
     const auto refused = runVanisk({"extract", "--quiet", "-n", "--raw", "640x360", raw, path("logos")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find(" exists; -y replaces it"), std::string::npos) << refused.err;
     EXPECT_EQ(names(), written);
-    const auto replaced = runVanisk({"extract", "--quiet", "-y", "--raw", "640x360", raw, path("logos")});
+    const auto replaced = runVanisk({"extract", "--quiet", "--no-tune", "-y", "--raw", "640x360", raw, path("logos")});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(names(), written);
 }
