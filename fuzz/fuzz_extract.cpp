@@ -5,7 +5,9 @@
 //   byte 2        sampled frames, 1 .. 40
 //   byte 3        bit 0: blend a logo in; bit 1: small search and fit
 //                 settings; bit 2: the given rectangle from raw signed bytes
-//                 (it may lie outside the frame)
+//                 (it may lie outside the frame); bit 3: also drive the
+//                 passes step by step, the second one on crops of the fit's
+//                 read area, and compare with the whole frames' result
 //   bytes 4 .. 7  the given rectangle: x, y, width, height
 //   bytes 8 .. 11 the logo's rectangle, inside the frame
 //   bytes 12 .. 16 the logo's opacity, colour B, G, R and shape
@@ -13,8 +15,8 @@
 //   then 4 bytes per frame (how its picture is made), and the rest of the
 //   input is the picture material the frames draw from.
 // Each clip is extracted twice: searched, and fitted in the given rectangle.
-// Every frame lies in a buffer of its own, exactly its size.
-#include <cmath>
+// Every frame, and every crop, lies in a buffer of its own, exactly its size.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,80 @@ ExtractionResult extract(const Clip& clip, const ExtractionOptions& options) {
     return result;
 }
 
+void checkSameSet(const ExtractionResult& cropped, const ExtractionResult& whole) {
+    if (cropped.failure != whole.failure) fail("crops of the read area fail otherwise than whole frames: " + cropped.reason);
+    if (cropped.failure != ExtractionFailure::None) return;
+    const PixelRect& a = cropped.set.rectangle;
+    const PixelRect& b = whole.set.rectangle;
+    if (a.x != b.x || a.y != b.y || a.width != b.width || a.height != b.height || cropped.set.mode != whole.set.mode ||
+        cropped.set.mask.bytes != whole.set.mask.bytes || cropped.set.overBlack.bytes != whole.set.overBlack.bytes ||
+        cropped.set.overWhite.bytes != whole.set.overWhite.bytes)
+        fail("crops of the read area give another set than whole frames");
+}
+
+// The passes as a host drives them: the search on whole frames, the fit on
+// crops of exactly its read area.
+void extractOnCrops(const Clip& clip, const ExtractionOptions& options, const ExtractionResult& whole) {
+    using namespace vanisk::extract;
+    PixelRect box, picture;
+    std::vector<LogoEdge> edges;
+    int framesRead = 0;
+    FitSettings fitSettings = options.fit;
+    if (options.rectangle) {
+        std::string reason;
+        if (!checkRectangle(*options.rectangle, clip.width, clip.height, reason)) return;
+        box = *options.rectangle;
+        fitSettings.margin = 0;
+    } else {
+        if (clip.width < 16 || clip.height < 16) return;
+        LogoSearch search = beginLogoSearch(clip.width, clip.height, options.search);
+        for (size_t f = 0; f < clip.frames.size(); ++f) {
+            FrameView view;
+            view.pixels = clip.frames[f].data();
+            view.width = clip.width;
+            view.height = clip.height;
+            view.stride = static_cast<ptrdiff_t>(clip.width) * 4;
+            view.number = static_cast<int64_t>(f) * 25;
+            addSearchFrame(search, view);
+        }
+        const SearchOutcome outcome = finishLogoSearch(search);
+        if (outcome.failure != SearchFailure::None) return;
+        if (!rectContains(PixelRect{0, 0, clip.width, clip.height}, outcome.box))
+            fail("the search's box reaches outside the frame");
+        box = outcome.box;
+        picture = outcome.picture;
+        edges = outcome.edges;
+        framesRead = outcome.framesRead;
+    }
+    LogoFit fit = beginLogoFit(clip.width, clip.height, box, edges, fitSettings, picture);
+    const PixelRect read = fit.readArea;
+    if (!rectContains(PixelRect{0, 0, clip.width, clip.height}, read)) fail("the read area reaches outside the frame");
+    if (!rectContains(read, fit.area)) fail("the fitted area reaches outside the read area");
+    if (fit.ring.columns.size() < 12) return;
+    for (size_t f = 0; f < clip.frames.size(); ++f) {
+        std::vector<uint8_t> crop(static_cast<size_t>(read.width) * read.height * 4);
+        for (int row = 0; row < read.height; ++row)
+            std::copy_n(&clip.frames[f][(static_cast<size_t>(read.y + row) * clip.width + read.x) * 4],
+                        static_cast<size_t>(read.width) * 4, &crop[static_cast<size_t>(row) * read.width * 4]);
+        FrameView view;
+        view.pixels = crop.data();
+        view.width = read.width;
+        view.height = read.height;
+        view.stride = static_cast<ptrdiff_t>(read.width) * 4;
+        view.number = static_cast<int64_t>(f) * 25;
+        view.originX = read.x;
+        view.originY = read.y;
+        addFitFrame(fit, view);
+    }
+    if (options.rectangle) {
+        framesRead = static_cast<int>(clip.frames.size());
+        if (framesRead < options.search.minimumFrames) return;
+    }
+    const ExtractionResult cropped = finishExtraction(fit, framesRead, options);
+    checkResult(cropped, clip, options);
+    checkSameSet(cropped, whole);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -208,9 +284,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (flags & 1) blendLogo(clip.frames.back(), clip.width, logo, opacity, colour, shape);
     }
 
-    extract(clip, options);
+    const ExtractionResult searched = extract(clip, options);
+    if (flags & 8) extractOnCrops(clip, options, searched);
     options.rectangle = given;
     const ExtractionResult fitted = extract(clip, options);
+    if (flags & 8) extractOnCrops(clip, options, fitted);
     if (fitted.failure == ExtractionFailure::BadRectangle) {
         std::string reason;
         if (vanisk::extract::checkRectangle(given, clip.width, clip.height, reason) &&

@@ -239,3 +239,7 @@ write("fuzz_extract", "tiny-frames", extract_case((1, 1), 3, 1, (0, 0, 0, 0), (0
                                                   planes(3)))
 write("fuzz_extract", "flat-frames", extract_case((24, 24), 40, 3, (12, 0, 12, 12), (16, 2, 6, 6), 128, (255, 255, 255), 0,
                                                   small, [v for f in range(40) for v in (3, 40, 40, 40)]))
+write("fuzz_extract", "crops-planes-logo", extract_case((48, 40), 40, 11, (30, 4, 14, 10), (34, 6, 8, 5), 160,
+                                                        (20, 200, 240), 0, small, planes(40)))
+write("fuzz_extract", "crops-patterned-logo", extract_case((64, 64), 40, 11, (2, 2, 24, 20), (6, 5, 14, 9), 200,
+                                                           (250, 250, 250), 128 + 5, small, planes(40)))
