@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build-fuzz/ and runs each for TIME_SECONDS,
-# all four at once. New inputs go to build-fuzz/corpus/<target>/ (the seeds
+# all at once. New inputs go to build-fuzz/corpus/<target>/ (the seeds
 # under fuzz/corpus/ are only read); a crashing input is saved as
 # build-fuzz/findings/<target>-crash-*. Exits non-zero when any target found
 # something. Usage: fuzz/run-fuzzers.sh [TIME_SECONDS] (default 60); 0 only
