@@ -243,3 +243,5 @@ write("fuzz_extract", "crops-planes-logo", extract_case((48, 40), 40, 11, (30, 4
                                                         (20, 200, 240), 0, small, planes(40)))
 write("fuzz_extract", "crops-patterned-logo", extract_case((64, 64), 40, 11, (2, 2, 24, 20), (6, 5, 14, 9), 200,
                                                            (250, 250, 250), 128 + 5, small, planes(40)))
+# Rows enough for the size a 32-bit size_t wraps 65536 x 65536 RGBA to.
+write("fuzz_png_image", "size-wrapping-32-bit", png(4, 4, 6, [bytes(65536 * 4)], declared=(65536, 65536)))
