@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# End-to-end speed: `vanisk run` on a generated 1080p clip of 300 frames
-# against a plain ffmpeg transcode with the same decoder, encoder and
-# settings. Prints both times and their ratio.
+# End-to-end speed: `vanisk run` on a generated 1080p clip (150 frames by
+# default) against the same ffmpeg transcode without a filter and with
+# ffmpeg's own delogo filter over the same rectangle, all with the same
+# decoder, encoder and settings. Each is timed RUNS times (default 3) in turns;
+# the medians and their ratios are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 vanisk=${VANISK:-./build/vanisk}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-frames=${FRAMES:-300}
+frames=${FRAMES:-150}
+runs=${RUNS:-3}
 ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$frames" \
   -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p "$work/clip.mp4"
 
@@ -29,12 +32,32 @@ PY
 
 seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'; }
 
-plain=$(seconds ffmpeg -hide_banner -loglevel error -y -i "$work/clip.mp4" -c:v libx264 -preset medium -crf 18 \
-  -pix_fmt yuv420p "$work/plain.mp4")
-filtered=$(seconds "$vanisk" run --quiet --logo "$work/logo0.bmp" --x 1500 --y 50 --alpha 200 \
-  --codec libx264 --preset medium --crf 18 "$work/clip.mp4" "$work/vanisk.mp4")
+encode=(-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p)
+plain_run() { ffmpeg -hide_banner -loglevel error -nostdin -y -i "$work/clip.mp4" "${encode[@]}" "$work/plain.mp4"; }
+delogo_run() {
+  ffmpeg -hide_banner -loglevel error -nostdin -y -i "$work/clip.mp4" -vf "delogo=x=1500:y=50:w=300:h=100" \
+    "${encode[@]}" "$work/delogo.mp4"
+}
+vanisk_run() {
+  "$vanisk" run --quiet -y --logo "$work/logo0.bmp" --x 1500 --y 50 --alpha 200 \
+    --codec libx264 --preset medium --crf 18 "$work/clip.mp4" "$work/vanisk.mp4"
+}
 
-printf 'cores: %s\n' "$(nproc)"
-printf 'plain ffmpeg transcode: %.2f s\n' "$plain"
-printf 'vanisk run:             %.2f s\n' "$filtered"
-printf 'ratio vanisk / plain:   %.3f\n' "$(awk -v a="$filtered" -v b="$plain" 'BEGIN { print a / b }')"
+: >"$work/plain.txt"; : >"$work/delogo.txt"; : >"$work/vanisk.txt"
+for _ in $(seq "$runs"); do
+  seconds plain_run >>"$work/plain.txt"
+  seconds delogo_run >>"$work/delogo.txt"
+  seconds vanisk_run >>"$work/vanisk.txt"
+done
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+plain=$(median "$work/plain.txt")
+delogo=$(median "$work/delogo.txt")
+filtered=$(median "$work/vanisk.txt")
+
+printf 'cores: %s, frames: %s, runs: %s (medians)\n' "$(nproc)" "$frames" "$runs"
+printf 'plain ffmpeg transcode:  %.2f s\n' "$plain"
+printf 'ffmpeg with delogo:      %.2f s\n' "$delogo"
+printf 'vanisk run:              %.2f s\n' "$filtered"
+printf 'ratio vanisk / delogo:   %.3f\n' "$(awk -v a="$filtered" -v b="$delogo" 'BEGIN { print a / b }')"
+printf 'ratio vanisk / plain:    %.3f\n' "$(awk -v a="$filtered" -v b="$plain" 'BEGIN { print a / b }')"
+printf 'ratio delogo / plain:    %.3f\n' "$(awk -v a="$delogo" -v b="$plain" 'BEGIN { print a / b }')"

@@ -3,6 +3,8 @@
 // `vanisk run`, against a perfect capture of the same logo; the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -130,7 +132,26 @@ std::string writePerfectSet(const LogoPlacement& placement, const std::string& f
             }
         }
     fs::create_directories(folder);
-    return cli::writeExtractedSet(buildLogoSet(truth), folder, "perfect").logoPath;
+    return cli::writeExtractedSet(buildLogoSet(truth), folder, "perfect", cli::ExistingOutput::Replace).logoPath;
+}
+
+TEST_F(ExtractCommand, AnExistingSetIsReplacedOnlyWithDashY) {
+    const std::string raw = writeRaw(clipWithBox(), "clip.raw");
+    ASSERT_EQ(runVanisk({"extract", "--quiet", "--raw", "640x360", raw, path("logos")}).status, 0);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(path("logos"))) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> written = names();
+    const auto refused = runVanisk({"extract", "--quiet", "-n", "--raw", "640x360", raw, path("logos")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(" exists; -y replaces it"), std::string::npos) << refused.err;
+    EXPECT_EQ(names(), written);
+    const auto replaced = runVanisk({"extract", "--quiet", "-y", "--raw", "640x360", raw, path("logos")});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(names(), written);
 }
 
 TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {

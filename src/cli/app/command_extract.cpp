@@ -32,6 +32,7 @@ struct ExtractOptions {
     std::string imagePattern;
     std::string input;
     std::string folder;
+    ExistingOutput existing = ExistingOutput::Refuse;  // -y replaces files of the set's names
 };
 
 extract::PixelRect parseRectangle(const std::string& option, const std::string& text) {
@@ -62,6 +63,8 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
                     throw CliError("--name: expected a file name without a folder", kUsageStatus);
             } else if (option == "--quiet") {
                 options.quiet = true;
+            } else if (option == "-y" || option == "-n") {
+                options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (option == "--raw") {
                 options.raw = true;
                 parseFrameSize(option, words.takeValue(option), options.width, options.height);
@@ -140,7 +143,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     }
 
     makeFolder(options.folder);
-    const WrittenSet written = writeExtractedSet(result.set, options.folder, options.stem);
+    const WrittenSet written = writeExtractedSet(result.set, options.folder, options.stem, options.existing);
     const std::vector<std::pair<std::string, std::string>> settings = settingsOf(result.settings);
     std::string configLine;
     try {

@@ -3,6 +3,8 @@
 #include "app/cli_error.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
+#include "app/rectangle_note.h"
+#include "plugin/preview_rectangle.h"
 #include "plugin/linked_core.h"
 #include "settings/settings.h"
 
@@ -43,8 +45,15 @@ int runInfoCommand(PluginModule& plugin, ArgumentList& arguments) {
     printColour("whiteKey", facts.whiteKey);
     printColour("interpKey", facts.interpKey);
     std::printf("maxBlackDeviation: %d\n", facts.maxBlackDeviation);
+    // Where the rectangle lies as set (a frame moves it only when it reaches past).
+    constexpr int32_t kRoomy = 1 << 30;
+    const LogoRectangle rectangle = findLogoRectangle(plugin, settings, kRoomy, kRoomy);
+    std::printf("logoX: %d\n", rectangle.x);
+    std::printf("logoY: %d\n", rectangle.y);
+    std::printf("proposedAlpha: %d\n", facts.proposedAlpha);
 
     if (width == 0) return 0;
+    printRectangleNote(plugin, settings, width, height);
     const std::string failure = explainStartFailure(instance, width, height);
     if (instance.start(width, height) == 0) {
         std::printf("start: ok\n");

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "app/cli_error.h"
@@ -8,6 +10,14 @@
 namespace vanisk::cli {
 
 namespace {
+
+// The options of the video path, which parses them itself.
+bool isVideoOption(const std::string& option, bool withValue) {
+    static const char* const kWithValue[] = {"--codec", "--crf", "--preset", "--pix-fmt", "--audio"};
+    static const char* const kFlags[] = {"--quiet", "--ignore-damage"};
+    if (withValue) return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
+    return std::find(std::begin(kFlags), std::end(kFlags), option) != std::end(kFlags);
+}
 
 // Takes the options every run shares; what is left over goes to the video
 // path, which has options of its own.
@@ -27,13 +37,16 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             } else if (option == "--seed") {
                 options.filter.seed =
                     static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
-            } else if (option == "--quiet") {
-                // The one video option without a value: the next word is a file.
+            } else if (option == "-y" || option == "-n") {
+                options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
+            } else if (isVideoOption(option, false)) {
                 leftOver.push_back(option);
-            } else {
-                leftOver.push_back(option);
+            } else if (isVideoOption(option, true)) {
                 // A video option's value travels with it.
-                if (!words.done() && (words.peek().empty() || words.peek()[0] != '-')) leftOver.push_back(words.take());
+                leftOver.push_back(option);
+                leftOver.push_back(words.takeValue(option));
+            } else {
+                return false;
             }
             return true;
         });

@@ -6,6 +6,7 @@
 
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
+#include "app/rectangle_note.h"
 #include "system/file_system.h"
 #include "app/run_options.h"
 
@@ -38,10 +39,11 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     }
 
     FrameFilter filter(plugin, options.filter, options.width, options.height);
+    printRectangleNote(plugin, options.filter.settings, options.width, options.height);
     std::unique_ptr<AtomicOutput> outputFile;
     std::FILE* output = stdout;
     if (!toStdout) {
-        outputFile = std::make_unique<AtomicOutput>(options.output);
+        outputFile = std::make_unique<AtomicOutput>(options.output, options.existing);
         output = outputFile->stream();
     }
 

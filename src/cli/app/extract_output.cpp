@@ -82,7 +82,8 @@ std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& widt
     return pixels;
 }
 
-WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem) {
+WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
+                             ExistingOutput existing) {
     const std::string base = setBaseName(folder, stem, set.rectangle);
     struct Pending {
         std::string path;
@@ -103,7 +104,7 @@ WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& fol
     // Every file is complete in its temporary before the first is renamed.
     std::vector<std::unique_ptr<AtomicOutput>> outputs;
     for (const Pending& file : files) {
-        outputs.push_back(std::make_unique<AtomicOutput>(file.path));
+        outputs.push_back(std::make_unique<AtomicOutput>(file.path, existing));
         if (std::fwrite(file.bytes.data(), 1, file.bytes.size(), outputs.back()->stream()) != file.bytes.size())
             throw CliError(file.path + ": writing failed: " + std::strerror(errno));
     }

@@ -3,6 +3,8 @@
 // for people, STEM-logo.png. All files appear together, or none does.
 #pragma once
 
+#include "system/atomic_output.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ std::string stemOfInput(const std::string& input);
 // rows top down.
 std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& width, int32_t& height);
 
-// Writes the set and the picture into `folder` (which must exist).
-WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem);
+// Writes the set and the picture into `folder` (which must exist); files of
+// those names that exist already are replaced only as `existing` says.
+WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
+                             ExistingOutput existing);
 
 }  // namespace vanisk::cli

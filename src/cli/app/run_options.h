@@ -7,6 +7,7 @@
 #include "app/argument_list.h"
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
+#include "system/atomic_output.h"
 
 namespace vanisk::cli {
 
@@ -17,6 +18,7 @@ struct RunCommandOptions {
     int32_t height = 0;
     std::string input;   // "-": standard input (raw only)
     std::string output;  // "-": standard output (raw only)
+    ExistingOutput existing = ExistingOutput::Refuse;  // -y replaces an existing OUTPUT
 };
 
 // Raw BGRA frames in, raw frames out.

@@ -18,7 +18,8 @@
 #include "demo/demo_pictures.h"
 #include "system/interrupt.h"
 #include "images/png_writer.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
+#include "video/frame_encoder.h"
 #include "video/video_render.h"
 
 namespace vanisk::cli {
@@ -60,7 +61,7 @@ void makeFolder(const std::string& folder) {
 }
 
 void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    AtomicOutput output(path);
+    AtomicOutput output(path, ExistingOutput::Replace);
     if (std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size()) {
         throw CliError(path + ": writing failed: " + std::strerror(errno));
     }
@@ -111,10 +112,11 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
                              kClipGraph, "-frames:v", std::to_string(kFrames), "-f", "rawvideo", "-pix_fmt", "bgra",
                              "pipe:1"},
                             ChildInput::Null, ChildOutput::Pipe);
-        AtomicOutput output(withLogo);
+        AtomicOutput output(withLogo, ExistingOutput::Replace);
         output.closeStream();
         EncodeTarget target;
         target.path = output.temporaryPath();
+        target.muxer = output.unnamed() ? muxerForName(withLogo) : "";
         target.displayName = withLogo;
         target.width = kWidth;
         target.height = kHeight;
@@ -168,6 +170,7 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
     job.filter.settings.configLine = userSettings.configLine;
     job.filter.seed = 1;  // the same noise, the same figures, every run
     job.encoder.codec = "ffv1";
+    job.existing = ExistingOutput::Replace;  // the demo's own folder
     std::printf("vanisk demo: removing it: vanisk run --logo %s0.bmp --alpha %d --bb 0 --codec ffv1 %s %s\n",
                 logoBase.c_str(), alpha, withLogo.c_str(), removed.c_str());
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "plugin/linked_core.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,7 +9,10 @@
 #include "app/cli_error.h"
 #include "bitmaps/bitmap_set.h"
 #include "bitmaps/name_position.h"
+#include "filter/alpha_proposal.h"
 #include "filter/filter_instance.h"
+#include "filter/module_defaults.h"
+#include "filter/init_callback.h"
 #include "filter/settings_table.h"
 #include "filter/start_end_callbacks.h"
 #include "plugin/preview_rectangle.h"
@@ -30,7 +34,23 @@ std::unique_ptr<FilterInstance> scratchCopy(HostInstance& instance) {
 std::string explainBitmapFailure(const BitmapLoadReport& report) {
     std::string file = report.file;
     if (file.empty()) file = "(no path)";
-    return "bitmap set " + file + ": " + report.detail;
+    // The instance's own default path: the user named no set at all.
+    const std::string unnamed = std::string("/") + kDefaultBitmapName;
+    if (file.size() >= unnamed.size() && file.compare(file.size() - unnamed.size(), unnamed.size(), unnamed) == 0 &&
+        report.failure == BitmapFailure::BadSelector) {
+        return "no bitmap set was given: name the logo over black (NAME0.bmp) or its mask (NAME2.bmp) with --logo FILE";
+    }
+    std::string detail = report.detail;
+    if (report.failure == BitmapFailure::CannotOpen) {
+        // The loader says only that it failed; the system says why.
+        std::FILE* again = std::fopen(file.c_str(), "rb");
+        if (again == nullptr) {
+            detail += std::string(": ") + std::strerror(errno);
+        } else {
+            std::fclose(again);
+        }
+    }
+    return "bitmap set " + file + ": " + detail;
 }
 
 uint32_t asPixel(const RgbColour& colour) {
@@ -56,6 +76,9 @@ BitmapSetFacts probeScratch(FilterInstance& scratch) {
     int32_t position = 0;
     if (readNamePosition(scratch.bitmapPath, "_x_", position)) facts.nameX = position;
     if (readNamePosition(scratch.bitmapPath, "_y_", position)) facts.nameY = position;
+    if (facts.loaded) {
+        facts.proposedAlpha = vanisk::proposedAlpha(scratch, moduleDefaults.alphaTolerance, moduleDefaults.alphaMinimum);
+    }
     return facts;
 }
 

@@ -40,6 +40,7 @@ struct BitmapSetFacts {
     int32_t maxBlackDeviation = 0;
     std::optional<int32_t> nameX;  // a position in the file name (_x_620, _y_30)
     std::optional<int32_t> nameY;
+    int32_t proposedAlpha = 0;     // the strength the dialog proposes for the set
 };
 
 // The set named by this path, or by the instance's own path, loaded on a

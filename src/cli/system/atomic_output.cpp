@@ -5,16 +5,17 @@
 
 #include "app/cli_error.h"
 #include "system/file_system.h"
-#include "system/pending_files.h"
 
 namespace vanisk::cli {
 
-AtomicOutput::~AtomicOutput() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    if (!committed_) {
-        removeFile(temporaryPath_.c_str());
-        unregisterPendingFile(temporaryPath_);
-    }
+void checkExistingOutput(const std::string& outputPath, ExistingOutput existing) {
+    const FileFacts facts = examineFile(outputPath);
+    if (!facts.exists) return;
+    if (facts.folder) throw CliError(outputPath + ": is a folder, not a file");
+    // A file that is marked read-only is kept even with -y: it is how a
+    // recording is protected from a mistyped command.
+    if (!facts.writable) throw CliError(outputPath + ": exists and is read-only; it is kept");
+    if (existing == ExistingOutput::Refuse) throw CliError(outputPath + " exists; -y replaces it");
 }
 
 void AtomicOutput::closeStream() {
@@ -22,19 +23,6 @@ void AtomicOutput::closeStream() {
     const bool failed = std::fclose(stream_) != 0;
     stream_ = nullptr;
     if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(errno));
-}
-
-void AtomicOutput::commit() {
-    if (stream_ != nullptr) {
-        const bool failed = !flushToDisk(stream_);
-        closeStream();
-        if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(errno));
-    }
-    if (const std::string error = replaceFile(temporaryPath_, outputPath_); !error.empty()) {
-        throw CliError(outputPath_ + ": cannot replace it: " + error);
-    }
-    committed_ = true;
-    unregisterPendingFile(temporaryPath_);
 }
 
 }  // namespace vanisk::cli

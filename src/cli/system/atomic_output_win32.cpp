@@ -7,7 +7,6 @@
 
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
-#include "system/pending_files.h"
 #include "system/windows_error_win32.h"
 #include "system/file_system.h"
 
@@ -31,13 +30,14 @@ std::string nameOf(const std::string& path) {
 
 }  // namespace
 
-AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPath) {
+AtomicOutput::AtomicOutput(const std::string& outputPath, ExistingOutput existing, bool)
+    : outputPath_(outputPath), targetPath_(outputPath), existing_(existing) {
     const std::string folder = folderOf(outputPath);
     const FileFacts folderFacts = examineFile(folder);
     if (!folderFacts.exists || !folderFacts.folder) {
         throw CliError(outputPath + ": the output folder " + folder + " does not exist");
     }
-    if (examineFile(outputPath).folder) throw CliError(outputPath + ": is a folder, not a file");
+    checkExistingOutput(outputPath, existing);
 
     const std::string name = nameOf(outputPath);
     const std::size_t dot = name.rfind('.');
@@ -57,7 +57,6 @@ AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPa
     if (file == INVALID_HANDLE_VALUE) {
         throw CliError(outputPath + ": cannot create a file in " + folder + ": " + windowsErrorText(GetLastError()));
     }
-    registerPendingFile(temporaryPath_);
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     stream_ = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
     if (stream_ == nullptr) {
@@ -67,9 +66,27 @@ AtomicOutput::AtomicOutput(const std::string& outputPath) : outputPath_(outputPa
             _close(descriptor);
         }
         DeleteFileA(temporaryPath_.c_str());
-        unregisterPendingFile(temporaryPath_);
         throw CliError(outputPath + ": cannot write: " + std::strerror(errno));
     }
+}
+
+AtomicOutput::~AtomicOutput() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    if (!committed_) removeFile(temporaryPath_.c_str());
+}
+
+void AtomicOutput::commit() {
+    if (stream_ != nullptr) {
+        const bool failed = !flushToDisk(stream_);
+        const int error = errno;
+        closeStream();
+        if (failed) throw CliError(outputPath_ + ": writing failed: " + std::strerror(error));
+    }
+    checkExistingOutput(outputPath_, existing_);
+    if (const std::string error = replaceFile(temporaryPath_, targetPath_); !error.empty()) {
+        throw CliError(outputPath_ + ": cannot replace it: " + error);
+    }
+    committed_ = true;
 }
 
 }  // namespace vanisk::cli

@@ -11,6 +11,9 @@ struct FileFacts {
     bool exists = false;
     bool regular = false;  // a plain file, whose size is known in advance
     bool folder = false;
+    // We may write it: the system allows it and it is not marked read-only
+    // (no write bit at all: not even root replaces it then).
+    bool writable = false;
     uint64_t size = 0;
     std::string error;  // why it could not be examined, when it does not exist
 };

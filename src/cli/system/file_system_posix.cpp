@@ -20,6 +20,7 @@ FileFacts examineFile(const std::string& path) {
     facts.exists = true;
     facts.regular = S_ISREG(status.st_mode);
     facts.folder = S_ISDIR(status.st_mode);
+    facts.writable = access(path.c_str(), W_OK) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     facts.size = static_cast<uint64_t>(status.st_size);
     return facts;
 }

@@ -1,15 +1,20 @@
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
+#include "app/rectangle_note.h"
 #include "plugin/frame_filter.h"
 #include "system/interrupt.h"
 #include "plugin/preview_rectangle.h"
 #include "images/png_writer.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
+#include "video/jpeg_output.h"
 #include "video/video_render.h"
 
 namespace vanisk::cli {
@@ -20,6 +25,7 @@ struct PreviewOptions {
     FilterRunOptions filter;
     int64_t frame = -1;
     bool fast = false;
+    ExistingOutput existing = ExistingOutput::Refuse;
     std::string input;
     std::string output;
 };
@@ -32,6 +38,8 @@ PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
                 options.frame = parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX);
             } else if (option == "--fast") {
                 options.fast = true;
+            } else if (option == "-y" || option == "-n") {
+                options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (option == "--seed") {
                 options.filter.seed =
                     static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
@@ -42,7 +50,7 @@ PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
         });
     if (options.frame < 0) throw CliError("preview: --frame N is missing", kUsageStatus);
     if (files.size() != 2) {
-        throw CliError("preview: expected INPUT and OUT.png, got " + std::to_string(files.size()) +
+        throw CliError("preview: expected INPUT and OUT.png (or .jpg), got " + std::to_string(files.size()) +
                            " file names",
                        kUsageStatus);
     }
@@ -51,13 +59,30 @@ PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
     return options;
 }
 
+enum class PictureFormat { Png, Jpeg };
+
+// The format the name's extension asks for; any other is refused, so that
+// the file holds what its name says.
+PictureFormat pictureFormatOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+    for (char& letter : extension) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    if (extension == ".png") return PictureFormat::Png;
+    if (extension == ".jpg" || extension == ".jpeg") return PictureFormat::Jpeg;
+    throw CliError(path + ": preview writes PNG or JPEG pictures; end the name in .png or .jpg", kUsageStatus);
+}
+
 }  // namespace
 
 int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     PreviewOptions options = parsePreviewOptions(arguments);
+    const PictureFormat format = pictureFormatOf(options.output);
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
     checkVideoInput(options.input, options.output);
+    // Before any work: an existing picture is refused without -y.
+    AtomicOutput output(options.output, options.existing);
     const VideoFacts facts = probeVideo(tools.ffprobe, options.input);
     if (facts.frameCountExact && !facts.variableRate() && options.frame >= facts.frameCount) {
         throw CliError(options.input + ": has " + std::to_string(facts.frameCount) + " frames, so there is no frame " +
@@ -69,6 +94,7 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     options.filter.firstFrame = options.fast ? static_cast<uint32_t>(options.frame) : 0;
     FrameFilter filter(plugin, options.filter, facts.width, facts.height);
     const LogoRectangle rectangle = findLogoRectangle(plugin, options.filter.settings, facts.width, facts.height);
+    printRectangleNote(plugin, options.filter.settings, facts.width, facts.height);
 
     const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
     std::vector<uint32_t> source(pixels);
@@ -99,9 +125,13 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
             sideBySide[row * width * 2 + width + column] = destination[row * width + column];
         }
     }
-    AtomicOutput output(options.output);
-    if (!writePng(output.stream(), facts.width * 2, facts.height, sideBySide)) {
-        throw CliError(options.output + ": writing failed");
+    if (format == PictureFormat::Png) {
+        if (!writePng(output.stream(), facts.width * 2, facts.height, sideBySide)) {
+            throw CliError(options.output + ": writing failed: " + std::strerror(errno));
+        }
+    } else {
+        output.closeStream();
+        writeJpeg(tools, output.temporaryPath(), options.output, facts.width * 2, facts.height, sideBySide);
     }
     throwIfInterrupted();
     output.commit();

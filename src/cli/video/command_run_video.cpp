@@ -9,6 +9,7 @@ int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, Argumen
     job.input = options.input;
     job.output = options.output;
     job.filter = options.filter;
+    job.existing = options.existing;
     while (!videoOptions.done()) {
         const std::string option = videoOptions.take();
         if (option == "--codec") {
@@ -22,6 +23,19 @@ int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, Argumen
             job.encoder.preset = videoOptions.takeValue(option);
         } else if (option == "--pix-fmt") {
             job.encoder.pixelFormat = videoOptions.takeValue(option);
+        } else if (option == "--audio") {
+            const std::string choice = videoOptions.takeValue(option);
+            if (choice == "copy") {
+                job.audio = AudioChoice::Copy;
+            } else if (choice == "aac") {
+                job.audio = AudioChoice::Aac;
+            } else if (choice == "none") {
+                job.audio = AudioChoice::None;
+            } else {
+                throw CliError("--audio: '" + choice + "' is not one of copy, aac, none", kUsageStatus);
+            }
+        } else if (option == "--ignore-damage") {
+            job.ignoreDamage = true;
         } else if (option == "--quiet") {
             job.quiet = true;
         } else {
@@ -31,8 +45,7 @@ int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, Argumen
     if (options.input == "-" || options.output == "-") {
         throw CliError("run: standard input and output take raw frames only: add --raw WxH", kUsageStatus);
     }
-    renderVideo(plugin, job);
-    return 0;
+    return renderVideo(plugin, job);
 }
 
 }  // namespace vanisk::cli

@@ -6,7 +6,7 @@
 #include "app/cli_error.h"
 #include "app/extract_input.h"
 #include "video/progress_line.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
 #include "video/video_render.h"
 
 namespace vanisk::cli {

@@ -133,4 +133,59 @@ uint64_t relayFrames(std::size_t sourceWords, std::size_t destinationWords, cons
     return frames;
 }
 
+uint64_t relayFramesInPlace(std::size_t words, const InPlaceStages& stages) {
+    // As many frames in flight as the two-sided relay holds.
+    std::vector<std::vector<uint32_t>> storage;
+    for (std::size_t i = 0; i < 2 * kBuffersPerSide; ++i) storage.emplace_back(words);
+    BufferQueue freeFrames, readFrames, filteredFrames;
+    for (std::vector<uint32_t>& buffer : storage) freeFrames.push(buffer.data());
+    FirstFailure failure;
+    auto stopAll = [&] {
+        for (BufferQueue* queue : {&freeFrames, &readFrames, &filteredFrames}) queue->close();
+    };
+
+    std::thread reader([&] {
+        try {
+            while (uint32_t* buffer = freeFrames.pop()) {
+                if (!stages.read(buffer)) break;
+                readFrames.push(buffer);
+            }
+        } catch (...) {
+            failure.record(std::current_exception());
+            stopAll();
+        }
+        readFrames.close();
+    });
+    std::thread writer([&] {
+        try {
+            while (uint32_t* buffer = filteredFrames.pop()) {
+                stages.write(buffer);
+                freeFrames.push(buffer);
+            }
+        } catch (...) {
+            failure.record(std::current_exception());
+            stopAll();
+        }
+    });
+
+    uint64_t frames = 0;
+    try {
+        while (uint32_t* frame = readFrames.pop()) {
+            stages.process(frame);
+            filteredFrames.push(frame);
+            ++frames;
+            if (stages.progress) stages.progress(frames);
+        }
+    } catch (...) {
+        failure.record(std::current_exception());
+        stopAll();
+    }
+    filteredFrames.close();
+    if (failure.get()) stopAll();
+    reader.join();
+    writer.join();
+    if (std::exception_ptr first = failure.get()) std::rethrow_exception(first);
+    return frames;
+}
+
 }  // namespace vanisk::cli

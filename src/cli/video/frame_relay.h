@@ -29,4 +29,15 @@ inline uint64_t relayFrames(std::size_t pixelsPerFrame, const FrameStages& stage
     return relayFrames(pixelsPerFrame, pixelsPerFrame, stages);
 }
 
+// The same where the filter changes each frame where it lies: the buffer
+// read into is the one written, with no copy between.
+struct InPlaceStages {
+    std::function<bool(uint32_t* frame)> read;  // false at the end
+    std::function<void(uint32_t* frame)> process;
+    std::function<void(const uint32_t* frame)> write;
+    std::function<void(uint64_t framesDone)> progress;
+};
+
+uint64_t relayFramesInPlace(std::size_t words, const InPlaceStages& stages);
+
 }  // namespace vanisk::cli

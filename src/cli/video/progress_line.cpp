@@ -62,13 +62,14 @@ void ProgressLine::abandon() {
     }
 }
 
-void ProgressLine::finish(int64_t framesDone) {
+void ProgressLine::finish(int64_t framesDone, const std::string& writtenAs) {
     if (quiet_) return;
     abandon();
     const double elapsed = elapsedSeconds();
-    std::fprintf(stderr, "vanisk: %lld frames in %.1f s (%.1f fps) written to %s\n",
+    std::fprintf(stderr, "vanisk: %lld frames in %.1f s (%.1f fps) written to %s (%s)\n",
                  static_cast<long long>(framesDone), elapsed,
-                 elapsed > 0 ? static_cast<double>(framesDone) / elapsed : 0.0, outputName_.c_str());
+                 elapsed > 0 ? static_cast<double>(framesDone) / elapsed : 0.0, outputName_.c_str(),
+                 writtenAs.c_str());
 }
 
 }  // namespace vanisk::cli

@@ -13,8 +13,9 @@ public:
     // `total`: the expected frame count, 0 when unknown.
     ProgressLine(bool quiet, int64_t total, std::string outputName);
     void update(int64_t framesDone);
-    // The summary line; on a terminal it replaces the updating line.
-    void finish(int64_t framesDone);
+    // The summary line, with what was written ("libx264, yuv420p"); on a
+    // terminal it replaces the updating line.
+    void finish(int64_t framesDone, const std::string& writtenAs);
     // Clears the updating line before an error message is printed.
     void abandon();
 

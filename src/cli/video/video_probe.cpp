@@ -1,5 +1,6 @@
 #include "video/video_probe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -120,13 +121,18 @@ VideoFacts parseProbeOutput(const std::string& text) {
 
     VideoFacts facts;
     const Section* video = nullptr;
+    // A transport stream lists each stream twice, under its program and at
+    // the top level; both say the same, so the first listing counts.
+    std::vector<int> seen;
     for (const Section& stream : streams) {
         const std::string type = field(stream, "codec_type");
         const int index = std::atoi(field(stream, "index").c_str());
+        if (std::find(seen.begin(), seen.end(), index) != seen.end()) continue;
+        seen.push_back(index);
         if (type == "video" && video == nullptr && field(stream, "DISPOSITION:attached_pic") != "1") {
             video = &stream;
             facts.videoStream = index;
-        } else if (type == "audio" || type == "subtitle") {
+        } else if (type == "audio" || type == "subtitle" || type == "attachment" || type == "data") {
             facts.otherStreams.push_back({index, type, field(stream, "codec_name")});
         }
     }
@@ -136,6 +142,9 @@ VideoFacts parseProbeOutput(const std::string& text) {
     facts.pixelFormat = field(*video, "pix_fmt");
     facts.colourMatrix = field(*video, "color_space");
     facts.colourRange = field(*video, "color_range");
+    facts.colourPrimaries = field(*video, "color_primaries");
+    facts.colourTransfer = field(*video, "color_transfer");
+    facts.fieldOrder = field(*video, "field_order");
     facts.frameRate = parseRational(field(*video, "r_frame_rate"));
     facts.averageFrameRate = parseRational(field(*video, "avg_frame_rate"));
     if (!facts.frameRate.valid()) facts.frameRate = facts.averageFrameRate;
@@ -169,7 +178,8 @@ VideoFacts parseProbeOutput(const std::string& text) {
 
 VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     ChildProcess probe({ffprobe, "-v", "error", "-show_entries",
-                        "stream=index,codec_type,codec_name,pix_fmt,color_space,color_range,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
+                        "stream=index,codec_type,codec_name,pix_fmt,color_space,color_range,color_primaries,"
+                        "color_transfer,field_order,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
                         "duration,start_time,sample_aspect_ratio:stream_side_data=rotation:stream_disposition=attached_pic:"
                         "format=duration,start_time",
                         "-of", "default", ffmpegPath(path)},

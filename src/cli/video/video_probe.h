@@ -19,7 +19,7 @@ struct Rational {
 
 struct StreamFacts {
     int index = 0;
-    std::string type;   // "audio", "subtitle", ...
+    std::string type;   // "audio", "subtitle", "attachment", "data"
     std::string codec;  // "aac", "subrip", ...
 };
 
@@ -30,6 +30,9 @@ struct VideoFacts {
     std::string pixelFormat;    // as the decoder delivers it: "yuv420p", ...
     std::string colourMatrix;   // "unknown", "bt709", "smpte170m", ...
     std::string colourRange;    // "unknown", "tv", "pc"
+    std::string colourPrimaries;  // "unknown", "bt709", ...
+    std::string colourTransfer;   // "unknown", "bt709", "smpte2084", ...
+    std::string fieldOrder;     // "progressive", "tt", "bb", "tb", "bt" or "unknown"
     Rational frameRate;         // r_frame_rate: the rate frames are timed at
     Rational averageFrameRate;  // differs from it when the rate varies
     Rational sampleAspect;      // 0/1 when unknown
@@ -37,7 +40,7 @@ struct VideoFacts {
     bool frameCountExact = false;  // counted: from the header or from the packets
     double duration = 0;        // seconds, 0 when unknown
     double videoDelay = 0;      // how much later than the file's start the video begins
-    std::vector<StreamFacts> otherStreams;  // audio and subtitles, in file order
+    std::vector<StreamFacts> otherStreams;  // audio, subtitles, attachments, data, in file order
 
     bool variableRate() const;
     // The constant rate the output is written at: the base rate, unless a

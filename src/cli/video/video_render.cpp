@@ -1,19 +1,54 @@
 #include "video/video_render.h"
 
-#include <cstring>
+#include <cstdio>
+#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "system/atomic_output.h"
 #include "app/cli_error.h"
-#include "system/file_system.h"
-#include "video/frame_relay.h"
-#include "system/interrupt.h"
+#include "app/rectangle_note.h"
 #include "plugin/preview_rectangle.h"
+#include "system/atomic_output.h"
+#include "system/file_system.h"
+#include "system/interrupt.h"
+#include "video/frame_relay.h"
 #include "video/progress_line.h"
 #include "video/rectangle_frames.h"
 
 namespace vanisk::cli {
+
+namespace {
+
+// What the summary line says was written: "libx264, yuv420p10le".
+std::string writtenAs(const EncoderOptions& encoder, const VideoFacts& facts) {
+    const std::string pixelFormat = chosenPixelFormat(encoder, facts.width, facts.height, facts.pixelFormat);
+    return encoder.codec + (pixelFormat.empty() ? "" : ", " + pixelFormat);
+}
+
+// A damaged input (a truncated recording) gives fewer frames than it
+// declares, or decoder errors: the output holds what could be read, and the
+// run says so. Returns the exit status.
+int reportDamage(const RenderJob& job, const VideoFacts& facts, int64_t frames, const std::string& decoderError) {
+    const int64_t expected = facts.outputFrames();
+    // A count from the header is exact; one from the duration may be a frame off.
+    const int64_t slack = facts.frameCountExact && !facts.variableRate() ? 0 : 1;
+    const bool shortened = expected > 0 && frames < expected - slack;
+    if (!shortened && decoderError.empty()) return 0;
+    std::string message = job.input + ": damaged: ";
+    if (shortened) {
+        message += std::to_string(frames) + " of the " + std::to_string(expected) + " frames it declares could be decoded";
+    } else {
+        message += "the decoder reported errors";
+    }
+    if (!decoderError.empty()) message += " (ffmpeg: " + decoderError + ")";
+    message += "; " + job.output + " holds the " + std::to_string(frames) + " frames that could be read";
+    if (!job.ignoreDamage) message += "; --ignore-damage accepts such an input";
+    std::fprintf(stderr, "vanisk: %s%s\n", job.ignoreDamage ? "note: " : "", message.c_str());
+    return job.ignoreDamage ? 0 : kDamagedInputStatus;
+}
+
+}  // namespace
 
 void checkVideoInput(const std::string& input, const std::string& output) {
     const FileFacts facts = examineFile(input);
@@ -25,14 +60,12 @@ void checkVideoInput(const std::string& input, const std::string& output) {
 }
 
 std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts) {
-    if (chosenPixelFormat(job.encoder, facts.width, facts.height) != "yuv420p") return std::nullopt;
-    if (facts.pixelFormat != "yuv420p" || facts.variableRate()) return std::nullopt;
-    // ffmpeg turns the crop into BGRA with the matrix the clip names, and
-    // the crop comes back with BT.601's in limited range: only where those
-    // agree does the crop fit seamlessly into the untouched rest.
-    const std::string& matrix = facts.colourMatrix;
-    if (!(matrix.empty() || matrix == "unknown" || matrix == "smpte170m" || matrix == "bt470bg")) return std::nullopt;
-    if (!(facts.colourRange.empty() || facts.colourRange == "unknown" || facts.colourRange == "tv")) return std::nullopt;
+    const std::optional<YuvFormat> yuv = yuvFormatFor(facts.pixelFormat, facts.colourMatrix, facts.colourRange);
+    if (!yuv) return std::nullopt;
+    if (chosenPixelFormat(job.encoder, facts.width, facts.height, facts.pixelFormat) != yuv->pixelFormat) {
+        return std::nullopt;
+    }
+    if (facts.variableRate()) return std::nullopt;
     // The trace describes the frames the filter sees; it keeps the full ones.
     if (!job.filter.traceFile.empty()) return std::nullopt;
     LogoRectangle logo;
@@ -43,6 +76,7 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     }
     RectangleOnly plan;
     if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    plan.yuv = *yuv;
     plan.filter = job.filter;
     // One last Config call puts the rectangle where it lies in the crop.
     plan.filter.settings.settings.emplace_back("--x", std::to_string(logo.x - plan.crop.x));
@@ -50,72 +84,100 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     return plan;
 }
 
-void renderVideo(PluginModule& plugin, const RenderJob& job) {
+int renderVideo(PluginModule& plugin, const RenderJob& job) {
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
     checkVideoInput(job.input, job.output);
     checkEncoderOptions(job.encoder);
+    // First of all, so that swapped names or a protected file stop the run
+    // before any work. ffmpeg writes the temporary file; ours is only its
+    // name (or descriptor) until commit.
+    const std::string muxer = muxerForName(job.output);
+    AtomicOutput output(job.output, job.existing, !muxer.empty());
+    output.closeStream();
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
 
     const std::optional<RectangleOnly> plan = planRectangleOnly(plugin, job, facts);
     FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
                               : FrameFilter(plugin, job.filter, facts.width, facts.height);
+    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
     EncodeTarget target;
+    target.path = output.temporaryPath();
+    target.muxer = output.unnamed() ? muxer : "";
     target.displayName = job.output;
     target.width = facts.width;
     target.height = facts.height;
     target.frameRate = facts.outputRate();
     target.sampleAspect = facts.sampleAspect;
     target.videoDelay = facts.videoDelay;
-    target.yuv420Input = plan.has_value();
+    if (plan) target.yuvInput = plan->yuv;
+    target.sourcePixelFormat = facts.pixelFormat;
     target.colourMatrix = facts.colourMatrix;
     target.colourRange = facts.colourRange;
+    target.colourPrimaries = facts.colourPrimaries;
+    target.colourTransfer = facts.colourTransfer;
+    target.fieldOrder = facts.fieldOrder;
     target.streamSource = job.input;
-    target.copiedStreams = streamsToCopy(tools, job.input, facts, job.output);
 
-    AtomicOutput output(job.output);
-    // ffmpeg writes the temporary file; ours is only its name until commit.
-    output.closeStream();
-    target.path = output.temporaryPath();
-
-    const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
-    uint64_t framesDone = 0;
+    int64_t frames = 0;
+    std::string decoderError;
     try {
         DecodeOptions decode;
-        if (plan) decode.crop = plan->crop;
+        if (plan) {
+            decode.crop = plan->crop;
+            decode.yuv = plan->yuv;
+        }
+        // Decoding starts at once; which streams go along is asked of ffmpeg
+        // meanwhile, and the encoder starts as soon as that is known.
         FrameDecoder decoder(tools, job.input, facts, decode);
-        FrameEncoder encoder(tools, job.encoder, target);
-        FrameStages stages;
-        stages.write = [&](const uint32_t* frame) { encoder.write(frame); };
-        stages.progress = [&](uint64_t frames) { progress.update(static_cast<int64_t>(frames)); };
+        std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
+            target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
+            return std::make_unique<FrameEncoder>(tools, job.encoder, target);
+        });
+        std::unique_ptr<FrameEncoder> encoder;
+        auto encoderReady = [&]() -> FrameEncoder& {
+            if (!encoder) encoder = starting.get();
+            return *encoder;
+        };
+        auto progressShown = [&](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
         if (!plan) {
+            FrameStages stages;
             stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
             stages.process = [&](const uint32_t* source, uint32_t* destination) {
                 filter.process(source, destination);
             };
-            framesDone = relayFrames(pixels, stages);
+            stages.write = [&](const uint32_t* frame) { encoderReady().write(frame); };
+            stages.progress = progressShown;
+            const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+            frames = static_cast<int64_t>(relayFrames(pixels, stages));
         } else {
-            // The relay carries yuv420p frames; the crops come on their own.
-            const std::size_t yuvBytes = yuv420FrameBytes(facts.width, facts.height);
-            const std::size_t yuvWords = (yuvBytes + 3) / 4;
+            // The relay carries the whole YUV frames; the crops come on their
+            // own, and the filtered crop is pasted into the frame it came with.
             const std::size_t cropPixels =
                 static_cast<std::size_t>(plan->crop.width) * static_cast<std::size_t>(plan->crop.height);
-            std::vector<uint32_t> filtered(cropPixels);
             std::vector<uint32_t> crop(cropPixels);
+            std::vector<uint32_t> filtered(cropPixels);
+            InPlaceStages stages;
             stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
-            stages.process = [&](const uint32_t* source, uint32_t* destination) {
+            stages.process = [&](uint32_t* frame) {
                 if (!decoder.nextCrop(crop.data())) throw CliError(job.input + ": the decoder stopped inside a frame");
                 filter.process(crop.data(), filtered.data());
-                std::memcpy(destination, source, yuvBytes);
-                pasteBgraIntoYuv420(filtered.data(), plan->crop, reinterpret_cast<uint8_t*>(destination), facts.width,
-                                    facts.height);
+                pasteBgraIntoYuv(filtered.data(), plan->crop, plan->yuv, reinterpret_cast<uint8_t*>(frame),
+                                 facts.width, facts.height);
             };
-            framesDone = relayFrames(yuvWords, yuvWords, stages);
+            stages.write = [&](const uint32_t* frame) { encoderReady().write(frame); };
+            stages.progress = progressShown;
+            const std::size_t words = (yuvFrameBytes(plan->yuv, facts.width, facts.height) + 3) / 4;
+            frames = static_cast<int64_t>(relayFramesInPlace(words, stages));
         }
-        if (framesDone == 0) throw CliError(job.input + ": ffmpeg decoded no frame from it");
-        encoder.finish();
+        if (frames == 0) {
+            throw CliError(job.input + ": ffmpeg decoded no frame from it" +
+                           (decoder.errorLine().empty() ? "" : " (" + decoder.errorLine() + ")"));
+        }
+        decoderError = decoder.errorLine();
+        encoderReady().finish();
     } catch (...) {
         progress.abandon();
         throw;
@@ -123,7 +185,8 @@ void renderVideo(PluginModule& plugin, const RenderJob& job) {
     filter.end();
     throwIfInterrupted();
     output.commit();
-    progress.finish(static_cast<int64_t>(framesDone));
+    progress.finish(frames, writtenAs(job.encoder, facts));
+    return reportDamage(job, facts, frames, decoderError);
 }
 
 }  // namespace vanisk::cli

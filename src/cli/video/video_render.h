@@ -8,33 +8,49 @@
 
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
+#include "system/atomic_output.h"
+#include "video/frame_decoder.h"
+#include "video/frame_encoder.h"
 #include "video/rectangle_frames.h"
-#include "video/video_pipeline.h"
+#include "video/stream_copy.h"
 #include "video/video_probe.h"
 
 namespace vanisk::cli {
+
+// The exit status of a run whose input was damaged: the output holds every
+// frame that could be read, but fewer than the input declares.
+constexpr int kDamagedInputStatus = 3;
 
 struct RenderJob {
     std::string input;
     std::string output;
     FilterRunOptions filter;
     EncoderOptions encoder;
+    ExistingOutput existing = ExistingOutput::Refuse;
+    AudioChoice audio = AudioChoice::Copy;
+    bool ignoreDamage = false;  // a damaged input is a note, not a failure
     bool quiet = false;
 };
 
-void renderVideo(PluginModule& plugin, const RenderJob& job);
+// Runs the job; returns the exit status (0, or kDamagedInputStatus). Throws
+// CliError for every other failure, leaving no output.
+int renderVideo(PluginModule& plugin, const RenderJob& job);
 
-// The rectangle-only run: the crop the decoder hands over in BGRA, and the
-// filter options for frames of the crop's size.
+// The rectangle-only run: the crop the decoder hands over in BGRA, the
+// format of the whole frames that pass beside it, and the filter options
+// for frames of the crop's size.
 struct RectangleOnly {
     CropRectangle crop;
+    YuvFormat yuv;
     FilterRunOptions filter;  // the job's, with the logo placed in the crop
 };
 
-// Whether only the logo's rectangle needs to pass through BGRA: the output is
-// yuv420p of even size and the source yuv420p at a steady rate, so the rest
-// of the frame goes to the encoder as decoded. None where the full-frame path
-// must run, which also reports every setting or start problem as usual.
+// Whether only the logo's rectangle needs to pass through BGRA: the output
+// keeps the source's planar YUV format (of 8 or 10 bits, any subsampling,
+// a matrix and range the crop's conversion can express), the frame's sides
+// are even and the rate steady, so the rest of the frame goes to the encoder
+// as decoded. None where the full-frame path must run, which also reports
+// every setting or start problem as usual.
 std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts);
 
 // The checks every command that reads a video makes first: the input is a

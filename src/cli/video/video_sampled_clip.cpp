@@ -2,7 +2,7 @@
 
 #include "app/cli_error.h"
 #include "app/sampled_clip.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
 
 namespace vanisk::cli {
 

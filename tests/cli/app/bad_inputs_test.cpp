@@ -177,7 +177,7 @@ const Row kRows[] = {
      [](const TempFolder& folder) {
          return std::vector<std::string>{"info", "--logo", folder.file("gone0.bmp")};
      },
-     1, "vanisk: bitmap set {dir}/gone0.bmp: cannot be opened", ""},
+     1, "vanisk: bitmap set {dir}/gone0.bmp: cannot be opened: No such file or directory", ""},
     {"PathOf256Characters",
      [](const TempFolder& folder) {
          return std::vector<std::string>{"info", "--logo", folder.file(std::string(260, 'a') + "0.bmp")};

@@ -101,7 +101,8 @@ TEST(VaniskInfo, PrintsTheDerivedFieldsAndStarts) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               "correctionMode: 2\ninterpMaskKind: 1\nmaskWidth: 5\nmaskHeight: 4\nmaskStride: 16\n"
-              "blackKey: 10,11,12\nwhiteKey: 240,241,242\ninterpKey: 0,0,0\nmaxBlackDeviation: 80\nstart: ok\n");
+              "blackKey: 10,11,12\nwhiteKey: 240,241,242\ninterpKey: 0,0,0\nmaxBlackDeviation: 80\n"
+              "logoX: 3\nlogoY: 0\nproposedAlpha: 255\nstart: ok\n");
 }
 
 struct StartFailureCase {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "cli/video/recording_fixtures.h"
 #include "support/video_fixtures.h"
 
 namespace vanisk::test {
@@ -48,7 +49,8 @@ TEST_P(VideoRunFailure, SaysWhyAndKeepsTheOldOutput) {
         output = folder.file("link.mp4");
     }
     if (which == "unknown container") output = folder.file("out.xyz");
-    std::vector<std::string> arguments{"run", "--logo", logo, input, output};
+    // With -y: an existing output is kept by a failed run even when it was to be replaced.
+    std::vector<std::string> arguments{"run", "-y", "--logo", logo, input, output};
     if (which == "encoder") arguments.insert(arguments.begin() + 1, {"--codec", "nosuchcodec"});
     if (which == "codec the container cannot hold") arguments.insert(arguments.begin() + 1, {"--codec", "ffv1"});
 
@@ -83,22 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Whether any process still has this text in its command line.
-bool processMentions(const std::string& text) {
-    for (const std::string& entry : folderEntries("/proc")) {
-        if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-        // A process may end between the listing and the read, which then
-        // fails with ESRCH: stdio reports that, where a stream buffer throws.
-        std::FILE* file = std::fopen(("/proc/" + entry + "/cmdline").c_str(), "rb");
-        if (file == nullptr) continue;
-        std::string commandLine;
-        char chunk[4096];
-        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) commandLine.append(chunk, got);
-        std::fclose(file);
-        if (commandLine.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
 
 class VideoRunSignal : public ::testing::TestWithParam<int> {};
 
@@ -111,7 +97,7 @@ TEST_P(VideoRunSignal, StopsCleanly) {
     writeFile(folder.file("out.mp4"), std::vector<uint8_t>(kKeep.begin(), kKeep.end()));
 
     const std::string program = vaniskExecutable();
-    const std::vector<std::string> arguments{program, "run", "--logo", logo, "--preset", "veryslow",
+    const std::vector<std::string> arguments{program, "run", "-y", "--logo", logo, "--preset", "veryslow",
                                              folder.file("long.mkv"), folder.file("out.mp4")};
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -124,15 +110,7 @@ TEST_P(VideoRunSignal, StopsCleanly) {
     ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    // Wait until the encoder is writing the temporary file.
-    bool rendering = false;
-    for (int i = 0; i < 200 && !rendering; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        for (const std::string& name : folderEntries(folder.path())) {
-            if (name.find(".out.mp4.vanisk-") == 0) rendering = processMentions(name);
-        }
-    }
-    EXPECT_TRUE(rendering);
+    EXPECT_TRUE(waitForEncoder(folder.file("long.mkv")));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(child, GetParam());
     int status = 0;

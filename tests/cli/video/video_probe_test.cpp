@@ -33,6 +33,21 @@ TEST(VideoProbe, SkipsCoverPicturesAndListsAudioAndSubtitles) {
     EXPECT_EQ(facts.otherStreams[1].codec, "subrip");
 }
 
+TEST(VideoProbe, AProgramsStreamsAreListedOnce) {
+    // A transport stream: each stream under its program, then again at the top.
+    const std::string listing =
+        "[STREAM]\nindex=0\ncodec_name=h264\ncodec_type=video\nwidth=64\nheight=48\nr_frame_rate=25/1\n[/STREAM]\n"
+        "[STREAM]\nindex=1\ncodec_name=mp2\ncodec_type=audio\n[/STREAM]\n"
+        "[STREAM]\nindex=2\ncodec_name=mp2\ncodec_type=audio\n[/STREAM]\n"
+        "[STREAM]\nindex=3\ncodec_name=dvb_subtitle\ncodec_type=subtitle\n[/STREAM]\n";
+    const VideoFacts facts = parseProbeOutput("[PROGRAM]\n" + listing + "[/PROGRAM]\n" + listing);
+    EXPECT_EQ(facts.videoStream, 0);
+    ASSERT_EQ(facts.otherStreams.size(), 3u);
+    EXPECT_EQ(facts.otherStreams[0].index, 1);
+    EXPECT_EQ(facts.otherStreams[1].index, 2);
+    EXPECT_EQ(facts.otherStreams[2].index, 3);
+}
+
 TEST(VideoProbe, AVaryingRateIsWrittenAtItsAverage) {
     const VideoFacts facts = parseProbeOutput(
         "[STREAM]\nindex=0\ncodec_type=video\nwidth=640\nheight=480\nr_frame_rate=60/1\n"

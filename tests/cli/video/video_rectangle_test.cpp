@@ -11,8 +11,9 @@
 #include "plugin/linked_core.h"
 #include "video/rectangle_frames.h"
 #include "settings/settings.h"
+#include "cli/video/recording_fixtures.h"
 #include "support/video_fixtures.h"
-#include "video/video_pipeline.h"
+#include "video/frame_decoder.h"
 #include "video/video_render.h"
 
 namespace vanisk::test {
@@ -68,7 +69,13 @@ std::vector<uint32_t> gradientPicture(int width, int height) {
     return picture;
 }
 
-TEST(RectanglePaste, ConvertsAsFfmpegDoes) {
+// A sample of a frame of this format (8 or 10 bits).
+int sampleAt(const std::string& frame, const cli::YuvFormat& format, std::size_t index) {
+    if (format.bits == 8) return static_cast<uint8_t>(frame[index]);
+    return static_cast<uint8_t>(frame[2 * index]) | static_cast<uint8_t>(frame[2 * index + 1]) << 8;
+}
+
+TEST(RectanglePaste, ConvertsAsFfmpegDoesInEveryFormat) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
     const int width = 64, height = 48;
@@ -76,20 +83,50 @@ TEST(RectanglePaste, ConvertsAsFfmpegDoes) {
     std::vector<uint8_t> bytes(picture.size() * 4);
     std::memcpy(bytes.data(), picture.data(), bytes.size());
     writeFile(folder.file("in.bgra"), bytes);
-    const CommandResult converted =
-        runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "rawvideo", "-pix_fmt", "bgra",
-                    "-s", "64x48", "-i", "file:" + folder.file("in.bgra"), "-f", "rawvideo", "-pix_fmt", "yuv420p",
-                    "pipe:1"});
-    ASSERT_EQ(converted.status, 0) << converted.err;
-    ASSERT_EQ(converted.out.size(), cli::yuv420FrameBytes(width, height));
+    struct Case {
+        const char* pixelFormat;
+        const char* matrix;  // as ffprobe names it
+        const char* scaler;  // as ffmpeg's scaler does
+        const char* range;
+    };
+    const Case cases[] = {
+        {"yuv420p", "unknown", "bt601", "tv"},     {"yuv420p", "bt709", "bt709", "tv"},
+        {"yuv420p", "bt709", "bt709", "pc"},       {"yuv420p", "smpte170m", "bt601", "pc"},
+        {"yuv422p", "bt709", "bt709", "tv"},       {"yuv444p", "bt2020nc", "bt2020", "tv"},
+        {"yuv420p10le", "bt709", "bt709", "tv"},   {"yuv422p10le", "bt2020nc", "bt2020", "pc"},
+        {"yuv444p10le", "unknown", "bt601", "tv"}, {"yuv420p", "fcc", "fcc", "tv"},
+        {"yuvj420p", "bt709", "bt709", "pc"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<cli::YuvFormat> format = cli::yuvFormatFor(c.pixelFormat, c.matrix, c.range);
+        ASSERT_TRUE(format.has_value()) << c.pixelFormat << " " << c.matrix;
+        const CommandResult converted = runProgram(
+            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+             "64x48", "-i", "file:" + folder.file("in.bgra"), "-vf",
+             std::string("scale=out_color_matrix=") + c.scaler + ":out_range=" + c.range, "-f", "rawvideo",
+             "-pix_fmt", c.pixelFormat, "pipe:1"});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        const std::size_t frameBytes = cli::yuvFrameBytes(*format, width, height);
+        ASSERT_EQ(converted.out.size(), frameBytes) << c.pixelFormat;
 
-    std::vector<uint8_t> ours(cli::yuv420FrameBytes(width, height));
-    cli::pasteBgraIntoYuv420(picture.data(), {0, 0, width, height}, ours.data(), width, height);
-    int worst = 0;
-    for (std::size_t at = 0; at < ours.size(); ++at) {
-        worst = std::max(worst, std::abs(int{ours[at]} - int{static_cast<uint8_t>(converted.out[at])}));
+        std::string ours(frameBytes, '\0');
+        cli::pasteBgraIntoYuv(picture.data(), {0, 0, width, height}, *format, reinterpret_cast<uint8_t*>(ours.data()),
+                              width, height);
+        int worst = 0;
+        for (std::size_t at = 0; at < frameBytes / (format->bits > 8 ? 2 : 1); ++at) {
+            worst = std::max(worst, std::abs(sampleAt(ours, *format, at) - sampleAt(converted.out, *format, at)));
+        }
+        // One step of 8 bits, in the format's own steps.
+        EXPECT_LE(worst, 1 << (format->bits - 8)) << c.pixelFormat << " " << c.matrix << " " << c.range;
     }
-    EXPECT_LE(worst, 1);
+}
+
+TEST(RectanglePaste, FormatsTheCropCannotExpressAreRefused) {
+    EXPECT_FALSE(cli::yuvFormatFor("nv12", "bt709", "tv").has_value());        // semi-planar
+    EXPECT_FALSE(cli::yuvFormatFor("yuv420p12le", "bt709", "tv").has_value()); // another depth
+    EXPECT_FALSE(cli::yuvFormatFor("yuv420p", "bt2020c", "tv").has_value());   // constant luminance
+    EXPECT_FALSE(cli::yuvFormatFor("bgr0", "unknown", "unknown").has_value());
+    EXPECT_TRUE(cli::yuvFormatFor("yuv420p", "", "").has_value());             // untagged: BT.601, limited
 }
 
 TEST(RectanglePaste, WritesOnlyTheCrop) {
@@ -98,7 +135,8 @@ TEST(RectanglePaste, WritesOnlyTheCrop) {
     std::vector<uint32_t> pixels(static_cast<std::size_t>(crop.width * crop.height), 0xffffffffu);  // white
     pixels[0] = 0xff000000u;  // a black top-left corner
     std::vector<uint8_t> frame(cli::yuv420FrameBytes(width, height), 0x77);
-    cli::pasteBgraIntoYuv420(pixels.data(), crop, frame.data(), width, height);
+    cli::pasteBgraIntoYuv(pixels.data(), crop, *cli::yuvFormatFor("yuv420p", "unknown", "unknown"), frame.data(), width,
+                          height);
 
     const std::size_t chromaPlane = static_cast<std::size_t>(width * height / 4);
     for (int row = 0; row < height; ++row) {
@@ -160,8 +198,9 @@ std::string cropRectangles(cli::PluginModule& plugin, const cli::RectangleOnly& 
     cli::FrameFilter filter(plugin, plan.filter, plan.crop.width, plan.crop.height);
     cli::DecodeOptions options;
     options.crop = plan.crop;
+    options.yuv = plan.yuv;
     cli::FrameDecoder decoder(tools, job.input, facts, options);
-    std::vector<uint8_t> yuv(cli::yuv420FrameBytes(facts.width, facts.height));
+    std::vector<uint8_t> yuv(cli::yuvFrameBytes(plan.yuv, facts.width, facts.height));
     const std::size_t pixels = static_cast<std::size_t>(plan.crop.width * plan.crop.height);
     std::vector<uint32_t> source(pixels), destination(pixels);
     std::string rectangles;
@@ -209,16 +248,18 @@ TEST(RectangleOnlyRun, FiltersTheRectangleExactlyAsTheFullFrame) {
     }
 }
 
-TEST(RectangleOnlyRun, TakenOnlyForYuv420pOutputOfEvenYuv420pClips) {
+TEST(RectangleOnlyRun, TakenWhereTheOutputKeepsAPlanarYuvSourceAsItIs) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
     const std::string logo = writeLogoSet(folder);
     makeClip(folder.file("in.mp4"), 2);
-    makeClip(folder.file("odd.mp4"), 2, "63x47", false, {"-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    makeClip(folder.file("odd.mp4"), 2, "64x48", false, {"-vf", "scale=63:47", "-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    makeClip(folder.file("444.mp4"), 2, "64x48", false, {"-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    makeClip(folder.file("10bit.mkv"), 2, "64x48", false, {"-c:v", "libx264", "-pix_fmt", "yuv422p10le"});
     makeClip(folder.file("rgb.mkv"), 2, "64x48", false, {"-c:v", "ffv1", "-pix_fmt", "bgr0"});
-    for (const char* matrix : {"bt709", "smpte170m"}) {
+    for (const char* matrix : {"bt709", "smpte170m", "bt2020c"}) {
         makeClip(folder.file(std::string(matrix) + ".mp4"), 2, "64x48", false,
-                 {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-colorspace", matrix});
+                 {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-colorspace", matrix, "-color_range", "pc"});
     }
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
     struct Case {
@@ -232,12 +273,17 @@ TEST(RectangleOnlyRun, TakenOnlyForYuv420pOutputOfEvenYuv420pClips) {
         {"in.mp4", "libx264", "", "", true},
         {"in.mp4", "ffv1", "yuv420p", "", true},
         {"in.mp4", "ffv1", "", "", false},             // bgr0
-        {"in.mp4", "libx264", "yuv444p", "", false},
+        {"in.mp4", "libx264", "yuv444p", "", false},   // another format than the source's
         {"in.mp4", "libx264", "", "trace.txt", false}, // the trace tells of full frames
-        {"odd.mp4", "libx264", "", "", false},
-        {"rgb.mkv", "libx264", "", "", false},         // not a yuv420p source
-        {"bt709.mp4", "libx264", "", "", false},       // decoded to BGRA with another matrix
+        {"odd.mp4", "libx264", "", "", false},         // no even crop
+        {"444.mp4", "libx264", "", "", true},          // kept 4:4:4
+        {"444.mp4", "libx264", "yuv420p", "", false},
+        {"10bit.mkv", "libx264", "", "", true},        // kept 10-bit 4:2:2
+        {"10bit.mkv", "mpeg4", "", "", false},         // an encoder that writes 8-bit 4:2:0 only
+        {"rgb.mkv", "libx264", "", "", false},         // not a YUV source
+        {"bt709.mp4", "libx264", "", "", true},        // full range too
         {"smpte170m.mp4", "libx264", "", "", true},
+        {"bt2020c.mp4", "libx264", "", "", false},     // constant luminance: no crop conversion
     };
     for (const Case& c : cases) {
         cli::RenderJob job = jobFor(folder.file(c.clip), {"--logo", logo, "--x", "20", "--y", "10"});
@@ -298,8 +344,8 @@ TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglePasted) 
             std::memcpy(rectangle.data() + row * crop.width, pixels + (crop.y + row) * 64 + crop.x,
                         static_cast<std::size_t>(crop.width) * 4);
         }
-        cli::pasteBgraIntoYuv420(rectangle.data(), crop, reinterpret_cast<uint8_t*>(expected.data() + frame * yuvBytes),
-                                 64, 48);
+        cli::pasteBgraIntoYuv(rectangle.data(), crop, *cli::yuvFormatFor("yuv420p", "", ""),
+                              reinterpret_cast<uint8_t*>(expected.data() + frame * yuvBytes), 64, 48);
     }
     const std::string got = decodeYuv(folder.file("out.mkv"));
     ASSERT_EQ(got.size(), expected.size());
@@ -311,6 +357,34 @@ TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglePasted) 
         }
     }
     EXPECT_EQ(differing, 0u) << "first at frame " << first / yuvBytes << " byte " << first % yuvBytes;
+}
+
+// Frames larger than a pipe holds, and a crop larger than ffmpeg's write
+// buffer, under a watchdog: the decoder writes its two outputs in no fixed
+// order, so each is read on its own; a run that waited on one while ffmpeg
+// blocked on the other would never end.
+TEST(RectangleOnlyRun, LargeFramesAndALargeCropFlowThrough) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    Picture black(160, 96, 0);
+    Picture mask(160, 96, 0);
+    for (int row = 8; row < 88; ++row) {
+        for (int column = 8; column < 152; ++column) {
+            black.at(row, column) = 0x505050;
+            mask.at(row, column) = 0xffffff;
+        }
+    }
+    writeBmp(folder.file("big0.bmp"), black);
+    writeBmp(folder.file("big2.bmp"), mask);
+    makeClip(folder.file("in.mp4"), 12, "1280x720", false, {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const pid_t child = startVanisk({"run", "--quiet", "--logo", folder.file("big0.bmp"), "--x", "1000", "--y", "40",
+                                     "--preset", "ultrafast", folder.file("in.mp4"), folder.file("out.mp4")},
+                                    folder.file("err.txt"));
+    ASSERT_GT(child, 0);
+    const int status = waitWithin(child, 60);
+    ASSERT_NE(status, -1) << "the run did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(folder.file("err.txt"));
+    EXPECT_EQ(countFrames(folder.file("out.mp4")), 12);
 }
 
 }  // namespace

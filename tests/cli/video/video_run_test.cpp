@@ -46,45 +46,6 @@ TEST(VideoRun, AudioIsCopiedUnchanged) {
     EXPECT_EQ(packets(folder.file("out.mkv")), packets(folder.file("in.mkv")));
 }
 
-TEST(VideoRun, SubtitlesGoWhereTheContainerTakesThem) {
-    SKIP_WITHOUT_FFMPEG();
-    TempFolder folder;
-    const std::string logo = writeLogoSet(folder);
-    makeClip(folder.file("plain.mkv"), 10, "64x48", true);
-    writeFile(folder.file("text.srt"), {});
-    {
-        const std::string srt = "1\n00:00:00,000 --> 00:00:00,300\nhello\n\n";
-        writeFile(folder.file("text.srt"), std::vector<uint8_t>(srt.begin(), srt.end()));
-    }
-    runFfmpeg({"-i", "file:" + folder.file("plain.mkv"), "-i", "file:" + folder.file("text.srt"), "-map", "0", "-map",
-               "1", "-c", "copy", "-c:s", "srt", "file:" + folder.file("in.mkv")});
-
-    ASSERT_EQ(runVanisk({"run", "--logo", logo, folder.file("in.mkv"), folder.file("out.mkv")}).status, 0);
-    const cli::VideoFacts kept = probe(folder.file("out.mkv"));
-    ASSERT_EQ(kept.otherStreams.size(), 2u);
-    EXPECT_EQ(kept.otherStreams[1].type, "subtitle");
-
-    // MP4 holds the audio but not SubRip: the subtitles are left out, said so.
-    const CommandResult toMp4 = runVanisk({"run", "--logo", logo, folder.file("in.mkv"), folder.file("out.mp4")});
-    ASSERT_EQ(toMp4.status, 0) << toMp4.err;
-    EXPECT_NE(toMp4.err.find("subtitle stream 2 (subrip)"), std::string::npos) << toMp4.err;
-    const cli::VideoFacts dropped = probe(folder.file("out.mp4"));
-    ASSERT_EQ(dropped.otherStreams.size(), 1u);
-    EXPECT_EQ(dropped.otherStreams[0].type, "audio");
-}
-
-TEST(VideoRun, AudioTheContainerCannotHoldIsAnError) {
-    SKIP_WITHOUT_FFMPEG();
-    TempFolder folder;
-    const std::string logo = writeLogoSet(folder);
-    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-f", "lavfi", "-i", "sine", "-t", "0.4",
-               "-frames:v", "10", "-c:v", "libx264", "-c:a", "pcm_s16le", "file:" + folder.file("in.mkv")});
-    const CommandResult result = runVanisk({"run", "--logo", logo, folder.file("in.mkv"), folder.file("out.mp4")});
-    EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.err.find("cannot hold the audio stream 1 (pcm_s16le)"), std::string::npos) << result.err;
-    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"in.mkv", "logo0.bmp", "logo2.bmp"}));
-}
-
 TEST(VideoRun, AVaryingRateKeepsTheDuration) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;

@@ -1,0 +1,56 @@
+// The ffmpeg process in front of the filter: it turns any video file into
+// top-down BGRA frames on a pipe, or into whole frames in the source's own
+// planar YUV plus the logo's crop in BGRA on a second pipe. POSIX only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "system/child_process.h"
+#include "video/crop_reader.h"
+#include "video/ffmpeg_tools.h"
+#include "video/rectangle_frames.h"
+#include "video/video_probe.h"
+
+namespace vanisk::cli {
+
+struct DecodeOptions {
+    int64_t firstFrame = 0;  // > 0: seek there first (the fast preview)
+    int64_t maxFrames = 0;   // 0: all
+    int64_t sampleEvery = 0; // > 1: only frames 0, N, 2N, ... are handed over (not with a crop)
+    // Set: the decoder hands over each frame twice, whole in `yuv` (the
+    // source's own format) and this crop of it in BGRA.
+    std::optional<CropRectangle> crop;
+    YuvFormat yuv;
+};
+
+class FrameDecoder {
+public:
+    FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
+                 const DecodeOptions& options = {});
+    ~FrameDecoder();
+    // Reads the next frame (width x height BGRA pixels, top row first; with
+    // a crop, a YUV frame of yuvFrameBytes); false at the end. Throws
+    // CliError when reading fails or an interrupt arrived.
+    bool next(void* frame);
+    // With a crop: the BGRA crop of the next frame, read on a thread of its
+    // own so that it may be taken on another thread than next(). False when
+    // the crops ended.
+    bool nextCrop(uint32_t* crop);
+    // Waits for ffmpeg; throws CliError with its reason when it failed.
+    void finish();
+    // After the end: the last error ffmpeg reported while decoding (a
+    // damaged file), "" when it reported none.
+    std::string errorLine() const;
+
+private:
+    std::string input_;
+    std::size_t frameBytes_;
+    std::size_t cropBytes_;
+    ChildProcess process_;
+    std::unique_ptr<CropReader> crops_;  // with a crop only
+};
+
+}  // namespace vanisk::cli

@@ -1,0 +1,201 @@
+#include "video/frame_encoder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "app/cli_error.h"
+#include "system/interrupt.h"
+
+namespace vanisk::cli {
+
+namespace {
+
+// The decoder turned the source's YUV into BGRA with the matrix and range
+// the source is tagged with; going back to YUV must use the same ones, or
+// the colours of the whole picture shift (BT.709 clips written as BT.601).
+// Empty for an untagged source, where both directions take the default.
+std::string yuvConversionOptions(const EncodeTarget& target) {
+    static const std::pair<const char*, const char*> kMatrices[] = {
+        {"bt709", "bt709"},         {"smpte170m", "smpte170m"}, {"bt470bg", "bt470"},
+        {"fcc", "fcc"},             {"smpte240m", "smpte240m"}, {"bt2020nc", "bt2020"},
+        {"bt2020c", "bt2020"},
+    };
+    for (const auto& [probed, scaler] : kMatrices) {
+        if (target.colourMatrix != probed) continue;
+        std::string options = std::string(":out_color_matrix=") + scaler;
+        if (target.colourRange == "tv" || target.colourRange == "pc") options += ":out_range=" + target.colourRange;
+        return options;
+    }
+    return "";
+}
+
+bool interlaced(const EncodeTarget& target) {
+    return target.fieldOrder == "tt" || target.fieldOrder == "bb" || target.fieldOrder == "tb" ||
+           target.fieldOrder == "bt";
+}
+
+// Encoders that code the two fields of a frame apart when asked to.
+bool codesFields(const std::string& codec) {
+    return codec == "libx264" || codec == "mpeg2video" || codec == "mpeg4";
+}
+
+void add(std::vector<std::string>& command, std::initializer_list<const char*> words) {
+    for (const char* word : words) command.emplace_back(word);
+}
+
+void addStreams(std::vector<std::string>& command, const EncodeTarget& target) {
+    if (target.streamSource.empty()) return;
+    for (const CarriedStream& stream : target.streams) {
+        command.emplace_back("-map");
+        command.push_back("1:" + std::to_string(stream.index));
+    }
+    add(command, {"-map_metadata", "1", "-map_chapters", "1"});
+    for (std::size_t at = 0; at < target.streams.size(); ++at) {
+        command.push_back("-c:" + std::to_string(at + 1));
+        command.push_back(target.streams[at].codec);
+    }
+}
+
+void addQuality(std::vector<std::string>& command, const EncoderOptions& options) {
+    const CodecFacts* codec = findCodec(options.codec);
+    if ((codec == nullptr || codec->takesCrf) && (codec != nullptr || options.crf)) {
+        command.emplace_back("-crf");
+        command.push_back(std::to_string(options.crf.value_or(18)));
+        if (codec != nullptr && codec->crfNeedsZeroBitrate) add(command, {"-b:v", "0"});
+    }
+    if (!options.preset.empty()) {
+        command.emplace_back("-preset");
+        command.push_back(options.preset);
+    }
+}
+
+// The pixel format, the conversion into it, the colour tags and the fields.
+void addPicture(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
+    const std::string pixelFormat =
+        chosenPixelFormat(options, target.width, target.height, target.sourcePixelFormat);
+    std::string filters;
+    if (!target.yuvInput && !pixelFormat.empty()) {
+        // The conversion from the filter's BGRA in a scaler of its own, on
+        // several threads: the one ffmpeg would insert runs on one, and at
+        // 1080p that alone holds the encoder back. The result is the same.
+        filters = "scale=threads=0" + yuvConversionOptions(target) + ",format=" + pixelFormat;
+    }
+    if (interlaced(target)) {
+        // Raw frames carry no field order: it is set again on the frames.
+        const bool topFirst = target.fieldOrder == "tt" || target.fieldOrder == "tb";
+        filters += std::string(filters.empty() ? "" : ",") + (topFirst ? "setfield=tff" : "setfield=bff");
+    }
+    if (!filters.empty()) {
+        command.emplace_back("-vf");
+        command.push_back(filters);
+    }
+    if (!pixelFormat.empty()) {
+        command.emplace_back("-pix_fmt");
+        command.push_back(pixelFormat);
+    }
+    // Players read the frames with the colours they were written with: the
+    // source's frames keep its tags; converted ones carry the matrix and
+    // range they were converted with, which are the source's where it named
+    // them. The primaries and the transfer are the picture's, either way.
+    const bool yuvOutput = pixelFormat.rfind("yuv", 0) == 0 || (pixelFormat.empty() && target.yuvInput);
+    if (yuvOutput) {
+        const bool matrixKept = target.yuvInput || !yuvConversionOptions(target).empty();
+        const std::pair<const char*, const std::string*> tags[] = {
+            {"-colorspace", matrixKept ? &target.colourMatrix : nullptr},
+            {"-color_range", matrixKept ? &target.colourRange : nullptr},
+            {"-color_primaries", &target.colourPrimaries},
+            {"-color_trc", &target.colourTransfer}};
+        for (const auto& [option, value] : tags) {
+            if (value == nullptr || !tagged(*value)) continue;
+            command.emplace_back(option);
+            command.push_back(*value);
+        }
+    }
+    if (interlaced(target)) {
+        if (codesFields(options.codec)) add(command, {"-flags", "+ildct+ilme"});
+        command.emplace_back("-field_order");
+        command.push_back(target.fieldOrder);
+    }
+}
+
+std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
+                                        const EncodeTarget& target) {
+    std::vector<std::string> command = ffmpegCommand(tools);
+    // The temporary output exists already: it is ours.
+    command.emplace_back("-y");
+    add(command, {"-f", "rawvideo", "-pix_fmt"});
+    command.push_back(target.yuvInput ? target.yuvInput->pixelFormat : "bgra");
+    command.emplace_back("-s");
+    command.push_back(std::to_string(target.width) + "x" + std::to_string(target.height));
+    command.emplace_back("-framerate");
+    command.push_back(target.frameRate.text());
+    if (target.videoDelay > 0.0005) {
+        command.emplace_back("-itsoffset");
+        command.push_back(formatSeconds(target.videoDelay));
+    }
+    add(command, {"-i", "pipe:0"});
+    if (!target.streamSource.empty()) {
+        command.emplace_back("-i");
+        command.push_back(ffmpegPath(target.streamSource));
+    }
+    add(command, {"-map", "0:v:0"});
+    addStreams(command, target);
+    command.emplace_back("-c:v");
+    command.push_back(options.codec);
+    addQuality(command, options);
+    addPicture(command, options, target);
+    if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
+        command.emplace_back("-aspect");
+        command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) + ":" +
+                          std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
+    }
+    add(command, {"-fps_mode", "passthrough"});
+    if (!target.muxer.empty()) {
+        command.emplace_back("-f");
+        command.push_back(target.muxer);
+    }
+    command.push_back(ffmpegPath(target.path));
+    return command;
+}
+
+}  // namespace
+
+bool tagged(const std::string& value) { return !value.empty() && value != "unknown"; }
+
+FrameEncoder::FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target)
+    : target_(target),
+      frameBytes_(target.yuvInput
+                      ? yuvFrameBytes(*target.yuvInput, target.width, target.height)
+                      : static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4),
+      process_(encoderCommand(tools, options, target), ChildInput::Pipe, ChildOutput::Null) {}
+
+void FrameEncoder::fail() {
+    process_.closeInput();
+    process_.wait();
+    throwIfInterrupted();
+    throw CliError(target_.displayName + ": ffmpeg could not write it: " +
+                   ffmpegReason(process_, target_.path, target_.displayName));
+}
+
+void FrameEncoder::write(const uint32_t* frame) {
+    if (writeFully(process_.inputDescriptor(), frame, frameBytes_)) return;
+    throwIfInterrupted();
+    if (errno == EPIPE) fail();
+    throw CliError(target_.displayName + ": handing frames to ffmpeg failed: " + std::strerror(errno));
+}
+
+void FrameEncoder::finish() {
+    process_.closeInput();
+    const bool succeeded = process_.wait();
+    throwIfInterrupted();
+    if (!succeeded) fail();
+    // ffmpeg ends with status 0 when the last writes fail (a full disk, the
+    // file size limit): only its words tell.
+    const std::string said = process_.lastErrorLine();
+    for (const char* writeError : {"Error writing trailer", "Error closing file", "Error muxing"}) {
+        if (said.rfind(writeError, 0) == 0) fail();
+    }
+}
+
+}  // namespace vanisk::cli

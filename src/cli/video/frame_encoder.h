@@ -1,0 +1,64 @@
+// The ffmpeg process behind the filter: it takes frames from a pipe (plus,
+// optionally, the original file for its other streams) and writes a video
+// file, converted back to YUV with the source's colours, tagged with them and
+// with its field order. POSIX only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "system/child_process.h"
+#include "video/ffmpeg_tools.h"
+#include "video/rectangle_frames.h"
+#include "video/video_probe.h"
+
+namespace vanisk::cli {
+
+// A stream of the source that goes into the output beside the video.
+struct CarriedStream {
+    int index = 0;               // in the source
+    std::string codec = "copy";  // "copy", or the encoder that converts it ("srt", "aac")
+};
+
+struct EncodeTarget {
+    std::string path;         // the file ffmpeg writes (a temporary one)
+    std::string muxer;        // ffmpeg's name of the container; empty: chosen by the path's extension
+    std::string displayName;  // the name the user gave, for messages
+    int32_t width = 0;
+    int32_t height = 0;
+    Rational frameRate{25, 1};
+    Rational sampleAspect;    // 0/1: square pixels
+    double videoDelay = 0;    // seconds the video starts after the source's start
+    // Set: frames arrive in this YUV format, the output's own; otherwise BGRA.
+    std::optional<YuvFormat> yuvInput;
+    std::string sourcePixelFormat;  // the source's, which the output keeps where the codec can
+    std::string colourMatrix;       // the source's tags, as ffprobe names them ("bt709", ...; "unknown")
+    std::string colourRange;        // "tv", "pc" or "unknown"
+    std::string colourPrimaries;
+    std::string colourTransfer;
+    std::string fieldOrder;         // "tt", "bb", "tb", "bt" for interlaced video; else progressive
+    std::string streamSource;             // empty: no other streams
+    std::vector<CarriedStream> streams;   // of `streamSource`, in output order after the video
+};
+
+class FrameEncoder {
+public:
+    FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target);
+    // Throws CliError with ffmpeg's reason when it stopped taking frames.
+    void write(const uint32_t* frame);
+    // Ends the input and waits for ffmpeg; throws CliError when it failed.
+    void finish();
+
+private:
+    [[noreturn]] void fail();
+    EncodeTarget target_;
+    std::size_t frameBytes_;
+    ChildProcess process_;
+};
+
+// Whether the tag names a value (ffprobe says "unknown" or nothing otherwise).
+bool tagged(const std::string& value);
+
+}  // namespace vanisk::cli

@@ -1,0 +1,152 @@
+#include "video/stream_copy.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/cli_error.h"
+#include "system/interrupt.h"
+
+namespace vanisk::cli {
+
+namespace {
+
+std::string extensionOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return path.substr(dot);
+}
+
+// Whether the container chosen by `extension` takes these streams of the
+// input in these forms, asked of ffmpeg's own muxer on a scratch file.
+bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::vector<CarriedStream>& streams,
+                const std::string& extension, std::string* reason = nullptr) {
+    std::error_code ignored;
+    std::string scratch = (std::filesystem::temp_directory_path(ignored) / "vanisk-mux-XXXXXX").string() + extension;
+    const int descriptor = mkstemps(scratch.data(), static_cast<int>(extension.size()));
+    if (descriptor < 0) return true;  // cannot ask: let the real run tell
+    close(descriptor);
+    std::vector<std::string> command = ffmpegCommand(tools);
+    for (const char* word : {"-y", "-i"}) command.emplace_back(word);
+    command.push_back(ffmpegPath(input));
+    for (const CarriedStream& stream : streams) {
+        command.emplace_back("-map");
+        command.push_back("0:" + std::to_string(stream.index));
+    }
+    for (std::size_t at = 0; at < streams.size(); ++at) {
+        command.push_back("-c:" + std::to_string(at));
+        command.push_back(streams[at].codec);
+    }
+    for (const char* word : {"-t", "0.1"}) command.emplace_back(word);
+    command.push_back(ffmpegPath(scratch));
+    bool taken = false;
+    {
+        ChildProcess process(command, ChildInput::Null, ChildOutput::Null);
+        taken = process.wait();
+        if (reason != nullptr) *reason = process.lastErrorLine();
+    }
+    unlink(scratch.c_str());
+    throwIfInterrupted();
+    return taken;
+}
+
+// Streams the containers are known to take as they are: for these the check
+// with ffmpeg (a process start, a tenth of a second before the encoder can
+// start) is left out. Anything else is tried.
+bool knownToFit(const std::string& muxer, const StreamFacts& stream) {
+    static const char* const kMatroska[] = {"aac",  "mp3",    "mp2",    "ac3",       "eac3",      "dts",
+                                            "opus", "vorbis", "flac",   "pcm_s16le", "pcm_s24le", "alac",
+                                            "subrip", "ass",  "ssa",    "hdmv_pgs_subtitle", "dvd_subtitle",
+                                            "dvb_subtitle", "webvtt", "ttf", "otf"};
+    static const char* const kMp4[] = {"aac", "mp3", "ac3", "eac3", "alac", "mov_text"};
+    static const char* const kTransport[] = {"aac", "mp2", "mp3", "ac3", "eac3", "dvb_subtitle", "dvb_teletext"};
+    auto holds = [&](const auto& codecs) {
+        for (const char* codec : codecs) {
+            if (stream.codec == codec) return true;
+        }
+        return false;
+    };
+    if (muxer == "matroska") return holds(kMatroska);
+    if (muxer == "mp4" || muxer == "mov") return holds(kMp4);
+    if (muxer == "mpegts") return holds(kTransport);
+    return false;
+}
+
+bool isTextSubtitle(const std::string& codec) {
+    for (const char* text : {"mov_text", "subrip", "srt", "ass", "ssa", "webvtt", "text"}) {
+        if (codec == text) return true;
+    }
+    return false;
+}
+
+// The text subtitle format a container holds, for subtitles it cannot take
+// as they are (an MP4's mov_text into Matroska, SubRip into MP4).
+std::string textSubtitleCodecFor(const std::string& output) {
+    const std::string muxer = muxerForName(output);
+    if (muxer == "matroska") return "srt";
+    if (muxer == "mp4" || muxer == "mov") return "mov_text";
+    if (muxer == "webm") return "webvtt";
+    return "";
+}
+
+void noteLeftOut(const std::string& output, const StreamFacts& stream) {
+    std::fprintf(stderr, "vanisk: note: %s cannot hold the %s stream %d (%s); it is left out\n", output.c_str(),
+                 stream.type.c_str(), stream.index, stream.codec.c_str());
+}
+
+}  // namespace
+
+std::vector<CarriedStream> carriedStreams(const FfmpegTools& tools, const std::string& input,
+                                          const VideoFacts& facts, const std::string& output, AudioChoice audio) {
+    std::vector<CarriedStream> wanted;
+    std::vector<const StreamFacts*> sources;
+    for (const StreamFacts& stream : facts.otherStreams) {
+        if (stream.type == "audio" && audio == AudioChoice::None) continue;
+        wanted.push_back({stream.index, stream.type == "audio" && audio == AudioChoice::Aac ? "aac" : "copy"});
+        sources.push_back(&stream);
+    }
+    if (wanted.empty()) return wanted;
+    bool allKnown = true;
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        allKnown = allKnown && wanted[at].codec == "copy" && knownToFit(muxerForName(output), *sources[at]);
+    }
+    if (allKnown) return wanted;
+    const std::string extension = extensionOf(output);
+    std::string reason;
+    if (muxerTakes(tools, input, wanted, extension, &reason)) return wanted;
+    if (reason.find("suitable output format") != std::string::npos) {
+        throw CliError(output + ": ffmpeg knows no container for this name; end it in .mp4, .mkv, .mov or another "
+                                "extension ffmpeg writes");
+    }
+    // One at a time, to say which stream does not fit.
+    std::vector<CarriedStream> taken;
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        const StreamFacts& stream = *sources[at];
+        if (muxerTakes(tools, input, {wanted[at]}, extension)) {
+            taken.push_back(wanted[at]);
+            continue;
+        }
+        if (stream.type == "audio") {
+            throw CliError(output + ": this container cannot hold the audio stream " + std::to_string(stream.index) +
+                           " (" + stream.codec + ") of " + input +
+                           "; choose one that can, such as .mkv, or convert it with --audio aac");
+        }
+        const std::string text = textSubtitleCodecFor(output);
+        if (stream.type == "subtitle" && isTextSubtitle(stream.codec) && !text.empty()) {
+            const CarriedStream converted{stream.index, text};
+            if (muxerTakes(tools, input, {converted}, extension)) {
+                std::fprintf(stderr, "vanisk: note: %s cannot hold the subtitle stream %d (%s) as it is; it is written as %s\n",
+                             output.c_str(), stream.index, stream.codec.c_str(), text.c_str());
+                taken.push_back(converted);
+                continue;
+            }
+        }
+        noteLeftOut(output, stream);
+    }
+    return taken;
+}
+
+}  // namespace vanisk::cli

@@ -1,0 +1,195 @@
+// No file is ever destroyed by mistake, and none is left behind: an
+// existing output needs -y, a read-only one is kept even then, a link is
+// written through, and whatever ends a run (SIGKILL, the file size limit)
+// leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "cli/video/recording_fixtures.h"
+
+namespace vanisk::test {
+namespace {
+
+const std::string kOld = "an older file, to be kept";
+
+// The three commands that write a file, each with its input ready.
+struct Writer {
+    const char* name;
+    const char* output;
+    std::vector<std::string> arguments;  // before the two file names
+};
+
+std::vector<Writer> writers(const std::string& logo) {
+    return {
+        {"run", "out.mp4", {"run", "--logo", logo}},
+        {"run --raw", "out.bgra", {"run", "--logo", logo, "--raw", "64x48"}},
+        {"preview", "out.png", {"preview", "--logo", logo, "--frame", "0"}},
+    };
+}
+
+std::string inputFor(const Writer& writer, const TempFolder& folder) {
+    return std::string(writer.name) == "run --raw" ? folder.file("in.bgra") : folder.file("in.mp4");
+}
+
+void makeInputs(const TempFolder& folder) {
+    makeClip(folder.file("in.mp4"), 2);
+    const std::string frames = decodeFrames(folder.file("in.mp4"));
+    writeFile(folder.file("in.bgra"), std::vector<uint8_t>(frames.begin(), frames.end()));
+}
+
+CommandResult runWriter(const Writer& writer, const TempFolder& folder, const std::vector<std::string>& extra,
+                        const std::string& output) {
+    std::vector<std::string> arguments = writer.arguments;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {inputFor(writer, folder), output});
+    return runVanisk(arguments);
+}
+
+TEST(VideoOutput, AnExistingOutputNeedsDashY) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeInputs(folder);
+    for (const Writer& writer : writers(logo)) {
+        const std::string output = folder.file(writer.output);
+        writeFile(output, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+        for (const std::vector<std::string>& refusing : {std::vector<std::string>{}, std::vector<std::string>{"-n"}}) {
+            const CommandResult refused = runWriter(writer, folder, refusing, output);
+            EXPECT_EQ(refused.status, 1) << writer.name;
+            EXPECT_EQ(refused.err, "vanisk: " + output + " exists; -y replaces it\n") << writer.name;
+            EXPECT_TRUE(readFile(output) == kOld) << writer.name;
+        }
+        const CommandResult replaced = runWriter(writer, folder, {"-y"}, output);
+        EXPECT_EQ(replaced.status, 0) << writer.name << ": " << replaced.err;
+        EXPECT_NE(readFile(output), kOld) << writer.name;
+    }
+}
+
+TEST(VideoOutput, AReadOnlyOutputIsKeptEvenWithDashY) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeInputs(folder);
+    for (const Writer& writer : writers(logo)) {
+        const std::string output = folder.file(writer.output);
+        writeFile(output, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+        chmod(output.c_str(), 0444);
+        const CommandResult refused = runWriter(writer, folder, {"-y"}, output);
+        EXPECT_EQ(refused.status, 1) << writer.name;
+        EXPECT_EQ(refused.err, "vanisk: " + output + ": exists and is read-only; it is kept\n") << writer.name;
+        EXPECT_TRUE(readFile(output) == kOld) << writer.name;
+        chmod(output.c_str(), 0644);
+    }
+}
+
+TEST(VideoOutput, ALinkIsWrittenThroughToItsTarget) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeInputs(folder);
+    std::filesystem::create_directory(folder.file("store"));
+    for (const Writer& writer : writers(logo)) {
+        const std::string target = folder.file(std::string("store/") + writer.output);
+        const std::string link = folder.file(writer.output);
+        // A link to a file that is not there yet, then to the file it made.
+        std::filesystem::create_symlink(std::string("store/") + writer.output, link);
+        ASSERT_EQ(runWriter(writer, folder, {}, link).status, 0) << writer.name;
+        ASSERT_EQ(runWriter(writer, folder, {"-y"}, link).status, 0) << writer.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << writer.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(target)) << writer.name;
+        EXPECT_GT(std::filesystem::file_size(target), 0u) << writer.name;
+    }
+    EXPECT_EQ(folderEntries(folder.file("store")), (std::vector<std::string>{"out.bgra", "out.mp4", "out.png"}));
+}
+
+// Waits until no process works on `input` any more (the ffmpeg children of a
+// killed run end when their pipes do).
+void waitForChildren(const std::string& input) {
+    for (int i = 0; i < 200 && processMentions(input); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
+
+TEST(VideoOutput, AKilledRunLeavesNothingBehind) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("long.mkv"), 400, "320x240", false, {"-c:v", "ffv1"});
+    writeFile(folder.file("out.mp4"), std::vector<uint8_t>(kOld.begin(), kOld.end()));
+    const pid_t child = startVanisk({"run", "-y", "--logo", logo, "--preset", "veryslow", folder.file("long.mkv"),
+                                     folder.file("out.mp4")},
+                                    folder.file("err.txt"));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitForEncoder(folder.file("long.mkv")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    waitForChildren(folder.file("long.mkv"));
+    // The unnamed temporary file went with the processes that held it.
+    EXPECT_EQ(folderEntries(folder.path()),
+              (std::vector<std::string>{"err.txt", "logo0.bmp", "logo2.bmp", "long.mkv", "out.mp4"}));
+    EXPECT_TRUE(readFile(folder.file("out.mp4")) == kOld);
+}
+
+TEST(VideoOutput, ANamedLeftoverOfADeadRunIsRemovedByTheNext) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 2);
+    // A process that is gone: one we started and reaped.
+    const pid_t gone = startProgram({"true"}, folder.file("err.txt"));
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = ".out.m4v.vanisk-" + std::to_string(gone) + "-a1B2c3.m4v";
+    const std::string alive = ".out.m4v.vanisk-" + std::to_string(getpid()) + "-d4E5f6.m4v";  // this test, running
+    for (const std::string& name : {dead, alive, std::string(".out.m4v.notours"), std::string("out.vanisk-1-abcdef")}) {
+        writeFile(folder.file(name), {1, 2, 3});
+    }
+    // A container written through a named file (its muxer is chosen by the
+    // name): the run's own temporary file is gone at the end too.
+    const CommandResult result = runVanisk({"run", "--logo", logo, folder.file("in.mp4"), folder.file("out.m4v")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folderEntries(folder.path()),
+              (std::vector<std::string>{".out.m4v.notours", alive, "err.txt", "in.mp4", "logo0.bmp", "logo2.bmp",
+                                        "out.m4v", "out.vanisk-1-abcdef"}));
+}
+
+TEST(VideoOutput, TheFileSizeLimitIsAWriteErrorWithTheUsualCleanUp) {
+    SKIP_WITHOUT_FFMPEG();
+    if (cli::findProgram("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeInputs(folder);
+    makeClip(folder.file("big.mp4"), 12, "320x240", false, {"-c:v", "libx264", "-qp", "0"});
+    for (const Writer& writer : writers(logo)) {
+        const std::string output = folder.file(writer.output);
+        writeFile(output, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+        writeFile(folder.file("err.txt"), {});
+        const std::vector<std::string> before = folderEntries(folder.path());
+        std::vector<std::string> arguments = writer.arguments;
+        arguments.push_back("-y");
+        if (std::string(writer.name) == "run") arguments.insert(arguments.end(), {"--crf", "0"});
+        // The raw frames and the picture of the small clip are 12 KB or more.
+        const std::string input = std::string(writer.name) == "run" ? folder.file("big.mp4") : inputFor(writer, folder);
+        arguments.insert(arguments.end(), {input, output});
+        const pid_t child = startVanisk(arguments, folder.file("err.txt"), {"prlimit", "--fsize=4096"});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        waitpid(child, &status, 0);
+        // Not killed by SIGXFSZ: an error, said as usual.
+        ASSERT_TRUE(WIFEXITED(status)) << writer.name;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << writer.name;
+        const std::string err = readFile(folder.file("err.txt"));
+        EXPECT_NE(err.find("File too large"), std::string::npos) << writer.name << ": " << err;
+        EXPECT_TRUE(readFile(output) == kOld) << writer.name;
+        EXPECT_EQ(folderEntries(folder.path()), before) << writer.name;
+    }
+}
+
+}  // namespace
+}  // namespace vanisk::test
