@@ -16,6 +16,10 @@ bool insideLogo(int row, int column, int width, int height) {
 
 }  // namespace
 
+cli::ConfigArguments benchmarkSettings(const std::string& logoPath, int x, int y) {
+    return cli::ConfigArguments{logoPath, {2, 1, x, y, 0, 0, 0, 0, 200, 661800, 332810, 230, 0, 10}};
+}
+
 std::string writeEllipseLogoSet(const test::TempFolder& folder, int width, int height) {
     // A logo of level 240 at opacity 1/4: 60 over black, 251 over white.
     test::Picture black(width, height, 0x000000);

@@ -7,9 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "plugin/plugin_host.h"
 #include "support/test_support.h"
 
 namespace vanisk::bench {
+
+constexpr int kFrameWidth = 1920;
+constexpr int kFrameHeight = 1080;
+
+// The built-in defaults (bb 10, b2 5, b3 20, noise 2), alpha below 255, and
+// the black and white bitmaps, so correction mode 2.
+cli::ConfigArguments benchmarkSettings(const std::string& logoPath, int x, int y);
 
 // Writes logo0.bmp, logo1.bmp and logo2.bmp; returns the path of logo0.bmp.
 std::string writeEllipseLogoSet(const test::TempFolder& folder, int width, int height);

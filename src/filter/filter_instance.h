@@ -19,6 +19,7 @@ using Pixel32 = uint32_t;
 
 constexpr int kBitmapPathSize = 1024;  // bitmapPath holds up to 1023 characters
 constexpr int kCorrectionLutSize = 256 * 256;
+constexpr int kBlendTableSize = 256 * 256;
 
 // Red, green and blue as signed ints: a key colour, a pixel split into its
 // channels, a colour-corrected pixel.
@@ -46,6 +47,16 @@ struct NeighbourSpan {
     int32_t upOffset;
     int32_t leftDistance;
     int32_t leftOffset;
+};
+
+// A masked pixel's place in the correction tables: its column, and for each
+// channel the offset of the 256-entry table that maps the frame value to the
+// corrected one.
+struct CorrectionEntry {
+    int32_t column;
+    uint32_t red;
+    uint32_t green;
+    uint32_t blue;
 };
 
 // 16.16 fixed-point channels of the budgeted blur's work buffers.
@@ -83,8 +94,9 @@ struct FilterInstance {
     Pixel32* previousFill;
     int32_t* passState;
     int32_t* featherMap;
-    // One int per rectangle pixel for a stage that needs scratch during its
-    // call (the blur, the interpolation passes); nothing in it outlives a call.
+    // Scratch for a stage during its call (the interpolation passes: one int
+    // per rectangle pixel and one per column; the fill's budget map at a
+    // split); nothing in it outlives a call.
     int32_t* stageScratch;
     // The interior pixels whose rowEdgeMap or colEdgeMap entry is not 0, as
     // table indices in row order, interiorEdgeCount of them: the scene-change
@@ -112,6 +124,41 @@ struct FilterInstance {
     int32_t feather;
     int32_t maxBlackDeviation;
     int32_t noiseLevel;
+    // The destination buffer of the previous frame, only compared with the
+    // next one (never read through): a buffer that comes back is likely
+    // still in the cache, which decides how the frame is copied.
+    uintptr_t lastDestination;
+    // The correction of the masked pixels, the only ones the blend reads, as
+    // tables built at start: 256 entries per distinct (channel, black value,
+    // white value) among them, the identity first; the masked pixels in row
+    // order, correctionRowStarts[m] .. correctionRowStarts[m + 1] for row m.
+    // Without them (a set with too many distinct pairs) every frame computes
+    // the correction of the whole rectangle.
+    uint8_t* correctionTables;
+    CorrectionEntry* correctionEntries;
+    int32_t* correctionRowStarts;
+    // The final blend's mix of every (reference, current) channel pair at
+    // blendTableFactor, reference * 256 + current; built by the first frame
+    // that blends at a factor, again only when the factor changes (fades).
+    // A factor of 0 blends nothing, so 0 means not built.
+    uint8_t* blendTable;
+    double blendTableFactor;
+    // The runs of masked pixels, row by row (see tables/masked_runs.h).
+    int32_t* maskedRuns;
+    int32_t* maskedRunRowStarts;
+    // Budget maps as the blur walks them (see stages/budgeted_blur.h), each
+    // blurRunTableSize ints: split during a frame from the pass state, and
+    // split at start for the maps that stay the same from frame to frame,
+    // the fill's on frames that reuse it and the feather map; those two are
+    // split again only when the settings they were split for change.
+    int32_t* frameBlurRuns;
+    int32_t* reuseBlurRuns;
+    int32_t* featherBlurRuns;
+    int32_t reuseRunsSplit;  // 0: reuseBlurRuns not split yet
+    int32_t reuseRunsB2;
+    int32_t reuseRunsB3;
+    int32_t featherRunsSplit;  // 0: featherBlurRuns not split yet
+    int32_t featherRunsIterations;
 };
 
 // The record's value of a side setting.

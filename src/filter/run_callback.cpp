@@ -8,42 +8,18 @@
 #include "stages/colour_correction.h"
 #include "stages/debug_trace.h"
 #include "stages/fill_reuse.h"
-#include "stages/final_stages.h"
+#include "stages/final_blend.h"
+#include "stages/frame_copy.h"
 #include "stages/frame_window.h"
 #include "stages/interpolation_passes.h"
 #include "stages/logo_rectangle.h"
+#include "stages/noise.h"
+#include "stages/rectangle_blur.h"
 #include "stages/scene_change.h"
 
 namespace vanisk {
 
 namespace {
-
-// All four bytes of every pixel travel unchanged. The copy is the largest
-// single cost of a frame, so frames whose rows lie back to back (pitch of
-// plus or minus one row, the usual host layout) go in one block, which the C
-// library moves faster than row by row.
-void copyFrame(const FrameRecord& source, const FrameRecord& destination) {
-    if (source.rows == destination.rows) return;  // processing in place: nothing to copy
-    const auto* from = reinterpret_cast<const uint8_t*>(source.rows);
-    auto* to = reinterpret_cast<uint8_t*>(destination.rows);
-    // The host hands frames of one size; should it not, no row is overrun.
-    const int32_t width = source.width < destination.width ? source.width : destination.width;
-    const int32_t height = source.height < destination.height ? source.height : destination.height;
-    if (width <= 0 || height <= 0) return;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    const auto rowSpan = static_cast<std::ptrdiff_t>(rowBytes);
-    const bool sameRowsBackToBack = source.width == destination.width && source.pitch == destination.pitch &&
-                                    (source.pitch == rowSpan || source.pitch == -rowSpan);
-    if (sameRowsBackToBack) {
-        // With a negative pitch the block starts at the last stored row.
-        const std::ptrdiff_t lowest = source.pitch < 0 ? std::ptrdiff_t{height - 1} * source.pitch : 0;
-        std::memcpy(to + lowest, from + lowest, rowBytes * static_cast<std::size_t>(height));
-        return;
-    }
-    for (int32_t row = 0; row < height; ++row) {
-        std::memcpy(to + row * destination.pitch, from + row * source.pitch, rowBytes);
-    }
-}
 
 // Tables exist only between a successful start and the end, and the bitmap
 // blocks can be released by a script line or a file choice that reloads the
@@ -53,7 +29,10 @@ bool readyForFrames(const FilterInstance& instance) {
     const bool tables = instance.keepMask != nullptr && instance.passState != nullptr &&
                         instance.previousFill != nullptr && instance.featherMap != nullptr &&
                         instance.blurWorkA != nullptr && instance.blurWorkB != nullptr && instance.stageScratch != nullptr &&
-                        instance.edgePixels != nullptr &&
+                        instance.edgePixels != nullptr && instance.blendTable != nullptr &&
+                        instance.maskedRuns != nullptr && instance.maskedRunRowStarts != nullptr &&
+                        instance.frameBlurRuns != nullptr && instance.reuseBlurRuns != nullptr &&
+                        instance.featherBlurRuns != nullptr &&
                         instance.correctedColours != nullptr && instance.neighbourSpans != nullptr &&
                         instance.rowEdgeMap != nullptr && instance.colEdgeMap != nullptr;
     if (!tables) return false;
@@ -68,6 +47,8 @@ bool interpolates(const FilterInstance& instance) {
     return instance.interpMaskKind == kMaskBitmap || instance.interpMaskKind == kMaskBlackBitmap;
 }
 
+// The passes leave their states behind, and the fill blur turns them into
+// budgets; every other frame finds the keep mask there, as the trace shows it.
 void resetPassState(FilterInstance& instance) {
     const std::size_t count =
         static_cast<std::size_t>(instance.maskWidth) * static_cast<std::size_t>(instance.maskHeight);
@@ -79,9 +60,13 @@ void resetPassState(FilterInstance& instance) {
 void processFrame(const FilterActivation& activation) {
     const FrameRecord& sourceFrame = *activation.source;
     const FrameRecord& destinationFrame = *activation.destination;
-    copyFrame(sourceFrame, destinationFrame);
-
     FilterInstance& instance = *static_cast<FilterInstance*>(activation.filterData);
+    const auto destinationAddress = reinterpret_cast<uintptr_t>(destinationFrame.rows);
+    const std::size_t frameBytes = static_cast<std::size_t>(destinationFrame.height > 0 ? destinationFrame.height : 0) *
+                                   static_cast<std::size_t>(destinationFrame.width > 0 ? destinationFrame.width : 0) * 4;
+    copyFrame(sourceFrame, destinationFrame, copyStoresFor(frameBytes, destinationAddress == instance.lastDestination));
+    instance.lastDestination = destinationAddress;
+
     if (!readyForFrames(instance) || !rectangleFitsFrame(instance, sourceFrame)) return;
     if (destinationFrame.width != sourceFrame.width || destinationFrame.height != sourceFrame.height) return;
     const uint32_t frameNumber =
@@ -97,7 +82,6 @@ void processFrame(const FilterActivation& activation) {
 
     correctColours(instance, destination);
     const double blendFactor = blendFactorFor(instance, frameNumber);
-    resetPassState(instance);
     const bool interpolating = blendFactor < 1.0 && interpolates(instance);
 
     SceneMeasurement measurement;
@@ -122,12 +106,19 @@ void processFrame(const FilterActivation& activation) {
     }
 
     if (blendFactor < 1.0) {
-        if (!measurement.sceneChanged) reuseFill(instance, destination);
-        mapBlurBudgets(instance);
         const int32_t iterations = fillBlurIterations(instance);
-        if (iterations != 0) {
-            budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.stageScratch, instance.passState,
-                         iterations);
+        if (measurement.sceneChanged) {
+            mapBlurBudgets(instance);
+            if (iterations != 0) {
+                budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.frameBlurRuns,
+                             instance.passState, iterations);
+            }
+            resetPassState(instance);
+        } else {
+            reuseFill(instance, destination);
+            // The budgets of the keep mask, split at start.
+            const int32_t* runs = reuseFillBlurRuns(instance);
+            if (iterations != 0) blurByRuns(destination, instance.blurWorkA, instance.blurWorkB, runs);
         }
     }
     closeDebugTrace(trace);

@@ -121,7 +121,36 @@ int32_t correctChannelByRatio(int32_t c, int32_t b, int32_t w, int32_t blackKey,
     return ratioCorrection(c, b, w, blackKey, whiteKey);
 }
 
+void correctMaskedPixelsByTables(const FilterInstance& instance, const LogoRectangle& frame) {
+    const uint8_t* const tables = instance.correctionTables;
+    const CorrectionEntry* const entries = instance.correctionEntries;
+    const int32_t* const rowStarts = instance.correctionRowStarts;
+    RgbColour* const corrected = instance.correctedColours;
+    for (int32_t m = 0; m < frame.height; ++m) {
+        const Pixel32* const row = rectanglePixel(frame, m, 0);
+        RgbColour* const out = corrected + tableIndex(frame, m, 0);
+        const int32_t end = rowStarts[m + 1];
+        for (int32_t e = rowStarts[m]; e < end; ++e) {
+            const CorrectionEntry entry = entries[e];
+            const Channels f = splitPixel(row[entry.column]);
+            out[entry.column] = RgbColour{tables[entry.red + static_cast<uint32_t>(f.red)],
+                                              tables[entry.green + static_cast<uint32_t>(f.green)],
+                                              tables[entry.blue + static_cast<uint32_t>(f.blue)]};
+        }
+    }
+}
+
 void correctColours(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width) {
+    const int32_t mode = instance.correctionMode;
+    if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return;
+    if (instance.correctionTables != nullptr) {
+        correctMaskedPixelsByTables(instance, frame);
+        return;
+    }
+    correctWholeRectangle(instance, frame, width);
+}
+
+void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width) {
     const int32_t mode = instance.correctionMode;
     if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return;
     const RgbColour blackKey = instance.blackKey;

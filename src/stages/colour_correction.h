@@ -10,11 +10,20 @@
 
 namespace vanisk {
 
-// Fills correctedColours for every rectangle pixel when correctionMode is 1
-// (table) or 2 (black and white bitmaps); does nothing otherwise. Reads the
-// frame as delivered, before any stage rewrites it. `width` picks the build
-// of the loop that does the double-precision part of method 2.
+// Fills correctedColours for the rectangle pixels the blend reads (the
+// masked ones) when correctionMode is 1 (table) or 2 (black and white
+// bitmaps); does nothing otherwise. Reads the frame as delivered, before any
+// stage rewrites it: by the start-up tables where the start built them,
+// otherwise as correctWholeRectangle.
 void correctColours(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width = widestKernels());
+
+// The correction of every rectangle pixel, computed: the plain version of the
+// tables, and what a set too varied for them runs. `width` picks the build of
+// the loop that does the double-precision part of method 2.
+void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width = widestKernels());
+
+// The masked pixels by the start-up tables (which must exist).
+void correctMaskedPixelsByTables(const FilterInstance& instance, const LogoRectangle& frame);
 
 // One channel by the black and white bitmaps: c the frame value, b and w the
 // bitmaps' values, blackKey and whiteKey the key colours' components.

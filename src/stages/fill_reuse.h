@@ -21,6 +21,11 @@ void reuseFill(const FilterInstance& instance, const LogoRectangle& frame);
 // second passes b2, every other masked pixel b3.
 void mapBlurBudgets(FilterInstance& instance);
 
+// The blur runs of a frame that reuses the fill, whose pass state is the
+// keep mask: split by the start, again only when b2 or b3 has changed since.
+// Writes the budget map into stageScratch to split it.
+const int32_t* reuseFillBlurRuns(FilterInstance& instance);
+
 // The iteration count of the fill blur: the larger of b2 and b3. A budget
 // that is negative as a 32-bit number counts as 0 iterations rather than as
 // an enormous unsigned count.

@@ -24,32 +24,50 @@ struct Partner {
 //   for the pass: the last known row of each column and the last known column
 //   of the row are noted as the visit passes them;
 // - above and to the right lie pixels not yet visited, still in the state the
-//   pass found them in: the nearest known one is looked up once and holds
-//   until the visit passes it.
+//   pass found them in. To the right, the nearest known one is looked up
+//   once and holds until the visit passes it. Above, a lookup would step up
+//   a column, one row (a cache line) per step; so the pass first notes, for
+//   every pixel, the nearest known row above it as the states stand, in one
+//   sweep down the rows, which holds for every row not yet visited.
 // Either way the partner is the one that stepping outward would meet at that
 // moment of the pass.
 constexpr int32_t kUnknown = -1;
 
 // The known pixels met so far below each column, and the nearest known
-// pixels above, in the instance's scratch table (2 * maskWidth ints).
+// pixels above each pixel, in the instance's scratch table.
 struct ColumnPartners {
-    int32_t* lastBelow;   // row, or kUnknown when none
-    int32_t* nextAbove;   // row; maskHeight when none; at most the current row when not yet looked up
+    int32_t* lastBelow;  // per column: row, or kUnknown when none
+    int32_t* nextAbove;  // per pixel: the nearest known row above; maskHeight when none
 };
 
-// Without an interior there is nothing to visit, and the scratch table
-// (maskWidth * maskHeight ints) might not hold the column partners.
+// Without an interior there is nothing to visit.
 bool hasInterior(const LogoRectangle& frame) { return frame.width >= 3 && frame.height >= 3; }
 
 bool known(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, int32_t j) {
     return instance.passState[tableIndex(frame, m, j)] != kStateWaiting;
 }
 
-ColumnPartners startColumnPartners(const FilterInstance& instance, const LogoRectangle& frame) {
+// `above` says whether the pass looks above at all (the horizontal second
+// pass does not).
+ColumnPartners startColumnPartners(const FilterInstance& instance, const LogoRectangle& frame, bool above) {
     ColumnPartners partners{instance.stageScratch, instance.stageScratch + frame.width};
-    for (int32_t j = 0; j < frame.width; ++j) {
-        partners.lastBelow[j] = known(instance, frame, 0, j) ? 0 : kUnknown;
-        partners.nextAbove[j] = 0;
+    for (int32_t j = 0; j < frame.width; ++j) partners.lastBelow[j] = known(instance, frame, 0, j) ? 0 : kUnknown;
+    if (!above) return partners;
+    const std::ptrdiff_t width = frame.width;
+    int32_t* const top = partners.nextAbove + (frame.height - 1) * width;
+    for (std::ptrdiff_t j = 0; j < width; ++j) top[j] = frame.height;
+    for (int32_t m = frame.height - 2; m >= 0; --m) {
+        int32_t* __restrict const row = partners.nextAbove + m * width;
+        const int32_t* __restrict const upper = row + width;
+        const int32_t* __restrict const upperStates = instance.passState + (m + 1) * width;
+        const int32_t upperRow = m + 1;
+        for (std::ptrdiff_t j = 0; j < width; ++j) {
+            // Both read first, so the choice is a select the compiler can
+            // do on whole vectors.
+            const int32_t state = upperStates[j];
+            const int32_t further = upper[j];
+            row[j] = state != kStateWaiting ? upperRow : further;
+        }
     }
     return partners;
 }
@@ -63,13 +81,8 @@ Partner partnerBelow(const LogoRectangle& frame, const ColumnPartners& partners,
     return row == kUnknown ? Partner{0, {}} : partnerAt(frame, m - row, row, j);
 }
 
-Partner partnerAbove(const FilterInstance& instance, const LogoRectangle& frame, const ColumnPartners& partners,
-                     int32_t m, int32_t j) {
-    int32_t& row = partners.nextAbove[j];
-    if (row <= m) {
-        row = m + 1;
-        while (row < frame.height && !known(instance, frame, row, j)) ++row;
-    }
+Partner partnerAbove(const LogoRectangle& frame, const ColumnPartners& partners, int32_t m, int32_t j) {
+    const int32_t row = partners.nextAbove[tableIndex(frame, m, j)];
     return row == frame.height ? Partner{0, {}} : partnerAt(frame, row - m, row, j);
 }
 
@@ -105,9 +118,10 @@ int32_t contrastDifference(int32_t below, int32_t above, int32_t left, int32_t r
 bool allAbove(const Channels& d, int64_t bound) { return d.red > bound && d.green > bound && d.blue > bound; }
 bool allBelow(const Channels& d, int64_t bound) { return d.red < bound && d.green < bound && d.blue < bound; }
 
+// The weights sum to the divisor, so the sum is at most 255 times it.
 int32_t fourWayChannel(int32_t below, int32_t dB, int32_t above, int32_t dA, int32_t right, int32_t dR, int32_t left,
                        int32_t dL) {
-    return (below * dA + above * dB + right * dL + left * dR) / (dB + dA + dR + dL);
+    return divideWeightedSum(below * dA + above * dB + right * dL + left * dR, dB + dA + dR + dL);
 }
 
 }  // namespace
@@ -116,7 +130,10 @@ int32_t secondPassWeightAfter(int32_t firstPassWeight) {
     return firstPassWeight == kVerticalWeight ? kHorizontalWeight : kVerticalWeight;
 }
 
-void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight) {
+void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+    // A copy the pixel stores cannot reach: through the reference, every
+    // 32-bit store would make the compiler read the geometry again.
+    const LogoRectangle frame = rectangle;
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         for (int32_t j = 1; j <= frame.width - 2; ++j) {
             const std::size_t k = tableIndex(frame, m, j);
@@ -135,10 +152,13 @@ void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t 
     }
 }
 
-void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight) {
+void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+    // A copy the pixel stores cannot reach: through the reference, every
+    // 32-bit store would make the compiler read the geometry again.
+    const LogoRectangle frame = rectangle;
     if (!hasInterior(frame)) return;
     const bool vertical = weight == kVerticalWeight;
-    const ColumnPartners columns = startColumnPartners(instance, frame);
+    const ColumnPartners columns = startColumnPartners(instance, frame, vertical);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         RowPartners row = startRowPartners(instance, frame, m);
         for (int32_t j = 1; j <= frame.width - 2; ++j) {
@@ -147,7 +167,7 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t
                 // Below and above, or right and left; a pixel written earlier
                 // in this pass already counts as known.
                 const Partner p = vertical ? partnerBelow(frame, columns, m, j) : partnerRight(instance, frame, row, m, j);
-                const Partner q = vertical ? partnerAbove(instance, frame, columns, m, j) : partnerLeft(frame, row, m, j);
+                const Partner q = vertical ? partnerAbove(frame, columns, m, j) : partnerLeft(frame, row, m, j);
                 if (p.distance != 0 && q.distance != 0 && agreeWithin(p.colour, q.colour, instance.t2)) {
                     *rectanglePixel(frame, m, j) =
                         composePixel(pairInterpolation(p.colour, p.distance, q.colour, q.distance));
@@ -162,14 +182,17 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t
     }
 }
 
-void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame) {
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle) {
+    // A copy the pixel stores cannot reach: through the reference, every
+    // 32-bit store would make the compiler read the geometry again.
+    const LogoRectangle frame = rectangle;
     // The comparisons take t3 and its negation in 64 bits, so a threshold of
     // INT32_MIN from the defaults file cannot overflow.
     const int64_t threshold = instance.t3;
     if (!hasInterior(frame)) return;
     // No state changes in this pass, so the partners are those of the states
     // the second pass left.
-    const ColumnPartners columns = startColumnPartners(instance, frame);
+    const ColumnPartners columns = startColumnPartners(instance, frame, true);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         RowPartners row = startRowPartners(instance, frame, m);
         for (int32_t j = 1; j <= frame.width - 2; ++j) {
@@ -179,7 +202,7 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame) {
                 continue;
             }
             const Partner below = partnerBelow(frame, columns, m, j);
-            const Partner above = partnerAbove(instance, frame, columns, m, j);
+            const Partner above = partnerAbove(frame, columns, m, j);
             const Partner right = partnerRight(instance, frame, row, m, j);
             const Partner left = partnerLeft(frame, row, m, j);
             if (below.distance == 0 || above.distance == 0 || right.distance == 0 || left.distance == 0) continue;

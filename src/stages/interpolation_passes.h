@@ -2,6 +2,7 @@
 // in three passes of decreasing caution, in place in the frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,6 +16,12 @@ constexpr int32_t kStateWaiting = 0;  // not rebuilt by pass 1 or 2 (or rebuilt 
 constexpr int32_t kStateKeep = 1;
 constexpr int32_t kStateFirstPass = 2;
 constexpr int32_t kStateSecondPass = 3;
+
+// The ints of stageScratch the second and third passes use: one per pixel and
+// one per column.
+inline std::size_t passScratchSize(int32_t width, int32_t height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + static_cast<std::size_t>(width);
+}
 
 // The direction the second pass takes after a first pass in `firstPassWeight`.
 int32_t secondPassWeightAfter(int32_t firstPassWeight);

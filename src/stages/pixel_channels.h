@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "filter/filter_instance.h"
+#include "tables/small_divisors.h"
 
 namespace vanisk {
 
@@ -31,13 +32,15 @@ inline int32_t absoluteDifference(int32_t a, int32_t b) { return a > b ? a - b :
 inline int32_t clampToByte(int32_t value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
 // Interpolation between two partners on opposite sides of a pixel, at
-// distances dp and dq: each is weighted by the other's distance, so the
-// nearer one weighs more. Operands are never negative, so the truncating
-// division rounds down.
+// distances dp and dq (at least 1 each): each is weighted by the other's
+// distance, so the nearer one weighs more. Operands are never negative, so
+// the truncating division rounds down; each weighted sum is at most
+// 255 * (dp + dq), so it divides by multiplication.
 inline Channels pairInterpolation(const Channels& p, int32_t dp, const Channels& q, int32_t dq) {
     const int32_t sum = dp + dq;
-    return Channels{(p.red * dq + q.red * dp) / sum, (p.green * dq + q.green * dp) / sum,
-                    (p.blue * dq + q.blue * dp) / sum};
+    return Channels{divideWeightedSum(p.red * dq + q.red * dp, sum),
+                    divideWeightedSum(p.green * dq + q.green * dp, sum),
+                    divideWeightedSum(p.blue * dq + q.blue * dp, sum)};
 }
 
 // The partners agree when every channel differs by strictly less than t.

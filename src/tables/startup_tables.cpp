@@ -5,6 +5,11 @@
 
 #include "tables/neighbour_spans.h"
 #include "tables/correction_table.h"
+#include "tables/masked_runs.h"
+#include "stages/budgeted_blur.h"
+#include "stages/fill_reuse.h"
+#include "stages/interpolation_passes.h"
+#include "stages/rectangle_blur.h"
 
 namespace vanisk {
 
@@ -111,20 +116,26 @@ void drawFeatherRings(FilterInstance& instance) {
 
 int buildStartupTables(FilterInstance& instance, const FilterActivation& activation, StartReport* report) {
     const std::size_t count = static_cast<std::size_t>(instance.maskWidth) * instance.maskHeight;
+    const std::size_t runTable = blurRunTableSize(instance.maskWidth, instance.maskHeight);
     const bool allocated = allocateTable(instance.blurWorkA, count) && allocateTable(instance.blurWorkB, count) &&
                            allocateTable(instance.correctedColours, count) &&
                            allocateTable(instance.previousFill, count) && allocateTable(instance.passState, count) &&
                            allocateTable(instance.featherMap, count) && allocateTable(instance.keepMask, count) &&
                            allocateTable(instance.colEdgeMap, count) && allocateTable(instance.rowEdgeMap, count) &&
                            allocateTable(instance.neighbourSpans, count) &&
-                           allocateTable(instance.stageScratch, count) &&
-                           allocateTable(instance.edgePixels, count);
+                           allocateTable(instance.stageScratch, passScratchSize(instance.maskWidth, instance.maskHeight)) &&
+                           allocateTable(instance.edgePixels, count) &&
+                           allocateTable(instance.blendTable, kBlendTableSize) &&
+                           allocateTable(instance.frameBlurRuns, runTable) &&
+                           allocateTable(instance.reuseBlurRuns, runTable) &&
+                           allocateTable(instance.featherBlurRuns, runTable);
     if (!allocated) {
         if (report != nullptr) report->failure = StartFailure::OutOfMemory;
         return 1;
     }
 
     instance.interiorEdgeCount = 0;
+    instance.blendTableFactor = 0.0;
     buildKeepMask(instance);
     if (instance.interpMaskKind == kMaskBitmap || instance.interpMaskKind == kMaskBlackBitmap) {
         if (buildNeighbourSpans(instance, instance.keepMask, instance.neighbourSpans, activation, report) != 0) {
@@ -136,13 +147,26 @@ int buildStartupTables(FilterInstance& instance, const FilterActivation& activat
         instance.edgeCount = static_cast<int32_t>(count);
     }
 
+    if (!buildMaskedRuns(instance)) {
+        if (report != nullptr) report->failure = StartFailure::OutOfMemory;
+        return 1;
+    }
+
     for (std::size_t k = 0; k < count; ++k) {
         instance.featherMap[k] = instance.bb;
         instance.previousFill[k] = 0;
     }
     drawFeatherRings(instance);
+    // The pass state holds the keep mask between frames; the frames that run
+    // the passes put it back.
+    for (std::size_t k = 0; k < count; ++k) instance.passState[k] = instance.keepMask[k];
+    instance.reuseRunsSplit = 0;
+    instance.featherRunsSplit = 0;
+    reuseFillBlurRuns(instance);
+    featherBlurRunsFor(instance);
 
     if (instance.correctionMode == kCorrectionBlackAndWhiteLevel) buildCorrectionTable(instance);
+    buildMaskedPixelCorrection(instance);
     return 0;
 }
 

@@ -31,6 +31,15 @@ void visitStartupTables(FilterInstance& instance, Visit visit) {
     visit(instance.featherMap);
     visit(instance.stageScratch);
     visit(instance.edgePixels);
+    visit(instance.correctionTables);
+    visit(instance.correctionEntries);
+    visit(instance.correctionRowStarts);
+    visit(instance.blendTable);
+    visit(instance.maskedRuns);
+    visit(instance.maskedRunRowStarts);
+    visit(instance.frameBlurRuns);
+    visit(instance.reuseBlurRuns);
+    visit(instance.featherBlurRuns);
 }
 
 // Releases every per-pixel table and empties its reference.

@@ -26,13 +26,9 @@ using vanisk::test::runVanisk;
 
 class ExtractCommand : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("vanisk-extract-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    // A folder of its own for every test, so that runs of the suite side by
+    // side (other build trees, the sanitizer build) never share files.
+    vanisk::test::TempFolder temp_;
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -47,7 +43,7 @@ protected:
         return path(name);
     }
 
-    fs::path folder_;
+    fs::path folder_ = temp_.path();
 };
 
 ClipSpec clipWithBox() {

@@ -7,6 +7,7 @@
 
 #include "extract/support/clip_frames.h"
 #include "logo_measures.h"
+#include "support/test_support.h"
 
 namespace vanisk::extract::test {
 namespace {
@@ -64,10 +65,10 @@ TEST_P(ExtractionQuality, FindsMeasuresAndMasksTheLogo) {
 TEST_P(ExtractionQuality, MeetsTheGoalsThroughX264) {
     if (!x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
     const ClipSpec clip = clipWith(GetParam(), 12);
-    const std::string raw = testing::TempDir() + "extract-" + caseName({GetParam(), 0}) + ".raw";
+    const vanisk::test::TempFolder folder;
+    const std::string raw = folder.file("through-x264.raw");
     ASSERT_TRUE(roundTripThroughX264(clip, raw));
     const ExtractionResult result = extractLogo(clip.width, clip.height, rawFileFrames(raw, clip.width, clip.height));
-    std::remove(raw.c_str());
     expectGoalsMet(result, clip.logos.front());
 }
 

@@ -40,8 +40,8 @@ TEST_P(BudgetedBlur, Smooths) {
         }
     }
     std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
-    std::vector<int32_t> runEnds(budgets.size());
-    budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), runEnds.data(),
+    std::vector<int32_t> runTable(blurRunTableSize(width, height));
+    budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), runTable.data(),
                  budgets.data(), c.iterations);
     for (int m = 0; m < height; ++m) {
         for (int j = 0; j < width; ++j) EXPECT_EQ(frame.stored(m, j), c.expected[m][j]) << m << "," << j;
@@ -180,9 +180,9 @@ TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
         for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
             TestFrame blurred = frame;
             std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
-            std::vector<int32_t> runEnds(budgets.size());
+            std::vector<int32_t> runTable(blurRunTableSize(width, height));
             blurred.record.rows = blurred.topDown.data() + static_cast<std::size_t>(height - 1) * width;
-            budgetedBlur(logoRectangleIn(*instance, blurred.record), workA.data(), workB.data(), runEnds.data(),
+            budgetedBlur(logoRectangleIn(*instance, blurred.record), workA.data(), workB.data(), runTable.data(),
                          budgets.data(), iterations, kernel);
             ASSERT_EQ(blurred.topDown, expected.topDown)
                 << "trial " << trial << ": " << width << "x" << height << ", " << iterations << " iterations, "

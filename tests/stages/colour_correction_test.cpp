@@ -96,9 +96,8 @@ TEST_F(ColourCorrection, BlackAndWhiteBitmaps) {
     startSet(true);
     ASSERT_EQ(s.instance->correctionMode, 2);
     expectTriple(corrected(1, 1), 128, 128, 128);
-    expectTriple(corrected(1, 2), 90, 91, 92);  // one channel on the key: not corrected
-    expectTriple(corrected(0, 3), 3, 20, 30);   // outside the logo: the frame's own values
-    expectTriple(corrected(2, 0), 20, 20, 30);
+    expectTriple(corrected(1, 2), 90, 91, 92);  // one channel on the key: the frame's own values
+    // Keep pixels are never blended, so their entries are not written.
     EXPECT_EQ(s.destination.topDown, s.source.topDown);  // the frame is not touched
 }
 
@@ -108,24 +107,27 @@ TEST_F(ColourCorrection, BlackBitmapAndWhiteLevel) {
     // o = 230 / 130: 150 * o - 100 * o = 88.46, truncated.
     expectTriple(corrected(1, 1), 88, 88, 88);
     expectTriple(corrected(1, 2), 90, 91, 92);
-    expectTriple(corrected(2, 3), 23, 20, 30);
 }
 
-// The border gradient comes later: the corrected colours of the side line
-// are those of the frame as delivered.
+// The border gradient comes later: the corrected colour of a masked pixel on
+// the side line is that of the frame as delivered.
 TEST(ColourCorrectionOrder, ReadsTheFrameBeforeTheBorderGradient) {
-    Scenario s(6, 5);
-    s.writeSet({{'0', Picture(4, 3, 0)}, {'2', maskPicture({"....", ".##.", "...."})}}, '0');
+    Scenario s(6, 6);
+    s.writeSet({{'0', Picture(4, 4, 0)}, {'2', maskPicture({"....", ".##.", "....", ".#.."})}}, '0');
     s.instance->logoX = 1;
     s.instance->logoY = 1;
     s.instance->alpha = 128;
     s.instance->side = kSideSouth;
     s.startOrFail();
-    s.fillSource(
-        {{grey(0), grey(99), grey(99), grey(200)}, {grey(5), 0, 0, grey(5)}, {grey(5), grey(5), grey(5), grey(5)}});
+    s.fillSource({{grey(0), grey(99), grey(99), grey(200)},
+                  {grey(5), grey(5), grey(5), grey(5)},
+                  {grey(5), 0, 0, grey(5)},
+                  {grey(5), grey(5), grey(5), grey(5)}});
     s.run(0);
-    EXPECT_EQ(s.out(0, 1), grey(50));  // the ramp 0 .. 200 over 4
+    EXPECT_EQ(s.out(0, 2), grey(100));  // the ramp 0 .. 200 over 4
     EXPECT_EQ(s.instance->correctedColours[1].red, 99);
+    // trunc(99 * 128/255 + (1 - 128/255) * 50): the delivered 99 over the ramp's 50.
+    EXPECT_EQ(s.out(0, 1), grey(74));
 }
 
 
@@ -193,6 +195,70 @@ TEST(RatioCorrectionEquivalence, SweepMatchesOneChannelAtATimeOnRandomInput) {
             }
         }
     }
+}
+
+// The start-up tables against the correction computed for the whole
+// rectangle, in the plain and the wide build, for both modes: every masked
+// pixel the same, on random sets, keys and keep masks. The largest sets need
+// more tables than a start builds and run the computed correction instead.
+TEST(MaskedPixelCorrection, TablesMatchTheComputedCorrectionOnRandomInput) {
+    std::mt19937 random(2718u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int withTables = 0;
+    int withoutTables = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        const bool large = trial % 10 == 9;
+        const int width = large ? 120 : draw(1, 40);
+        const int height = large ? 40 : draw(1, 6);
+        const int stride = (3 * width + 3) / 4 * 4;
+        const int32_t mode = draw(1, 2);
+        std::vector<uint8_t> black(static_cast<std::size_t>(stride) * height);
+        std::vector<uint8_t> white(black.size());
+        // Few values in most trials, so that tables are shared, c = b = w
+        // and key channels turn up; any value in the large ones.
+        auto value = [&] { return large ? draw(0, 255) : (draw(0, 3) == 0 ? draw(0, 3) * 85 : draw(0, 7) * 36); };
+        for (std::size_t k = 0; k < black.size(); ++k) {
+            black[k] = static_cast<uint8_t>(value());
+            white[k] = static_cast<uint8_t>(value());
+        }
+        TestFrame frame(width, height);
+        for (uint32_t& pixel : frame.topDown) pixel = static_cast<uint32_t>(random());
+
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = width;
+        instance->maskHeight = height;
+        instance->maskStride = stride;
+        instance->correctionMode = mode;
+        instance->whiteLevel = draw(0, 255);
+        instance->blackKey = RgbColour{value(), value(), value()};
+        instance->whiteKey = RgbColour{value(), value(), value()};
+        instance->blackBitmap.pixels = black.data();
+        instance->whiteBitmap.pixels = mode == 2 ? white.data() : nullptr;
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        instance->keepMask = static_cast<int32_t*>(std::calloc(count, sizeof(int32_t)));
+        for (std::size_t k = 0; k < count; ++k) instance->keepMask[k] = draw(0, 2) == 0 ? 1 : 0;
+        instance->correctedColours = static_cast<RgbColour*>(std::calloc(count, sizeof(RgbColour)));
+        if (mode == 1) buildCorrectionTable(*instance);
+        buildMaskedPixelCorrection(*instance);
+        const LogoRectangle rectangle = logoRectangleIn(*instance, frame.record);
+        (instance->correctionTables != nullptr ? withTables : withoutTables) += 1;
+
+        correctColours(*instance, rectangle);
+        const std::vector<RgbColour> inUse(instance->correctedColours, instance->correctedColours + count);
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            correctWholeRectangle(*instance, rectangle, kernel);
+            for (std::size_t k = 0; k < count; ++k) {
+                if (instance->keepMask[k] != 0) continue;
+                const RgbColour& got = inUse[k];
+                const RgbColour& expected = instance->correctedColours[k];
+                ASSERT_TRUE(got.red == expected.red && got.green == expected.green && got.blue == expected.blue)
+                    << "trial " << trial << " mode " << mode << " pixel " << k
+                    << (kernel == KernelWidth::Plain ? " plain" : " wide");
+            }
+        }
+    }
+    EXPECT_GT(withTables, 150);
+    EXPECT_GT(withoutTables, 0);
 }
 
 }  // namespace

@@ -73,15 +73,21 @@ TEST(RunCallback, FrameOutsideTheWindowIsThePlainCopy) {
     EXPECT_NE(s.destination.topDown, s.source.topDown);
 }
 
-// Every processed frame leaves passState equal to keepMask before the later
-// stages; with alpha 255 no stage turns it into budgets.
-TEST(RunCallback, PassStateIsResetFromTheKeepMask) {
+// passState holds the keep mask between frames, as the trace shows it at the
+// head of every frame: a frame whose passes rebuilt the area (a scene change)
+// puts it back after using the states as blur budgets.
+TEST(RunCallback, PassStateIsTheKeepMaskAfterEveryFrame) {
     Scenario s(4, 3);
     s.useMask({"....", ".##.", "...."});
-    s.instance->alpha = 255;
+    s.instance->alpha = 0;
+    s.instance->b2 = 3;
     s.startOrFail();
-    s.instance->passState[5] = 7;
-    s.run(0);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(s.instance->passState[k], s.instance->keepMask[k]) << k;
+    for (std::size_t k = 0; k < s.source.topDown.size(); ++k) {
+        s.source.topDown[k] = static_cast<uint32_t>(k * 2654435761u & 0xffffffu);
+    }
+    s.run(0);  // everything differs from the black fill after start: a scene change
+    EXPECT_EQ(s.instance->previousFill[0], s.in(0, 0));  // stored: the passes ran
     for (int k = 0; k < 12; ++k) EXPECT_EQ(s.instance->passState[k], s.instance->keepMask[k]) << k;
 }
 

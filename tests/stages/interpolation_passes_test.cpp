@@ -324,7 +324,7 @@ TEST(PassEquivalence, SecondAndThirdPassMatchTheReferenceOnRandomInput) {
         instance->maskHeight = height;
         instance->t2 = t2;
         instance->t3 = t3;
-        std::vector<int32_t> scratch(cells);
+        std::vector<int32_t> scratch(passScratchSize(width, height));
         instance->passState = state.data();
         instance->stageScratch = scratch.data();
         const LogoRectangle rectangle = logoRectangleIn(*instance, frame.record);

@@ -42,22 +42,19 @@ TEST(ImageSequence, NumbersInNamesSortAsNumbers) {
 }
 
 TEST(ImageSequence, PatternMatchesFileNamesOnly) {
-    const fs::path folder = fs::path(testing::TempDir()) / "vanisk-image-pattern";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const test::TempFolder temp;
+    const fs::path folder = temp.path();
     for (const char* name : {"a1.bmp", "a2.bmp", "a10.bmp", "b1.bmp", "a1.png"}) test::writeFile((folder / name).string(), {});
     const std::string base = folder.string() + "/";
     EXPECT_EQ(expandImagePattern(base + "a*.bmp"),
               (std::vector<std::string>{base + "a1.bmp", base + "a2.bmp", base + "a10.bmp"}));
     EXPECT_EQ(expandImagePattern(base + "?1.*"), (std::vector<std::string>{base + "a1.bmp", base + "a1.png", base + "b1.bmp"}));
     EXPECT_THROW(expandImagePattern(base + "c*.bmp"), CliError);
-    fs::remove_all(folder);
 }
 
 TEST(ImageSequence, BmpAndPngPicturesReadBackAsWritten) {
-    const fs::path folder = fs::path(testing::TempDir()) / "vanisk-image-read";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const test::TempFolder temp;
+    const fs::path folder = temp.path();
     const std::vector<uint32_t> pixels = testPicture(13, 7);  // odd width: BMP rows are padded
     test::writeFile((folder / "p.bmp").string(), encodeBmpTopDown(13, 7, pixels));
     test::writeFile((folder / "p.png").string(), pngBytes(13, 7, pixels));
@@ -74,15 +71,13 @@ TEST(ImageSequence, BmpAndPngPicturesReadBackAsWritten) {
     } catch (const CliError& error) {
         EXPECT_EQ(std::string(error.what()), (folder / "bad.png").string() + ": not a PNG file");
     }
-    fs::remove_all(folder);
 }
 
 TEST(ImageSequence, CompressedPngFromFfmpegReadsLikeItsSource) {
     if (std::system("ffmpeg -hide_banner -loglevel error -h encoder=png >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
-    const fs::path folder = fs::path(testing::TempDir()) / "vanisk-image-ffmpeg";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const test::TempFolder temp;
+    const fs::path folder = temp.path();
     const std::vector<uint32_t> pixels = testPicture(64, 48);
     test::writeFile((folder / "p.bmp").string(), encodeBmpTopDown(64, 48, pixels));
     for (const char* format : {"rgb24", "rgba", "gray", "pal8"}) {
@@ -98,7 +93,6 @@ TEST(ImageSequence, CompressedPngFromFfmpegReadsLikeItsSource) {
         // Grey and palette pictures change the colours; they must still decode whole.
         EXPECT_EQ(image.pixels.size(), 64u * 48u * 4u) << format;
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

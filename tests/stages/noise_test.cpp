@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <random>
 #include <set>
-#include <string>
 #include <vector>
 
-#include "filter/start_end_callbacks.h"
-#include "stages/final_stages.h"
+#include "stages/noise.h"
 #include "stages/noise_generator.h"
-#include "filter/run_callback.h"
 #include "support/processing_scenario.h"
 #include "support/test_support.h"
 
@@ -18,128 +15,6 @@ namespace vanisk::test {
 namespace {
 
 constexpr uint32_t kTop = 0xAB000000u;
-
-struct BlendCase {
-    const char* name;
-    int32_t correctionMode;
-    double blendFactor;
-    uint32_t expected;  // the masked centre afterwards
-};
-
-class FinalBlend : public ::testing::TestWithParam<BlendCase> {};
-
-// A 3 x 3 rectangle with its centre masked: current colour (100, 20, 255),
-// source and corrected colour both (201, 10, 0).
-TEST_P(FinalBlend, MixesMaskedPixelsWithTheReference) {
-    const BlendCase& c = GetParam();
-    Scenario s(3, 3);
-    s.useMask({"...", ".#.", "..."});
-    s.startOrFail();
-    s.instance->correctionMode = c.correctionMode;
-    s.instance->correctedColours[4] = RgbColour{201, 10, 0};
-    for (uint32_t& pixel : s.source.topDown) pixel = kTop | rgb(201, 10, 0);
-    for (uint32_t& pixel : s.destination.topDown) pixel = kTop | rgb(100, 20, 255);
-    const LogoRectangle destination = s.rectangle();
-    const LogoRectangle source = logoRectangleIn(*s.instance, s.source.record);
-    applyFinalBlend(*s.instance, destination, source, c.blendFactor);
-    EXPECT_EQ(s.out(1, 1), c.expected);
-    for (int m = 0; m < 3; ++m) {
-        for (int j = 0; j < 3; ++j) {
-            if (m == 1 && j == 1) continue;
-            EXPECT_EQ(s.out(m, j), kTop | rgb(100, 20, 255)) << "keep pixel blended";
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FinalBlend,
-    ::testing::Values(
-        // trunc(201 * 0.5 + 0.5 * 100) = 150; green 15; blue 127.5 -> 127
-        BlendCase{"SourceHalf", 0, 0.5, rgb(150, 15, 127)}, BlendCase{"SourceZero", 0, 0.0, kTop | rgb(100, 20, 255)},
-        BlendCase{"SourceOne", 0, 1.0, kTop | rgb(100, 20, 255)},
-        BlendCase{"SourceAboveOne", 0, 1.5, kTop | rgb(100, 20, 255)},
-        BlendCase{"TableHalf", 1, 0.5, rgb(150, 15, 127)}, BlendCase{"TableOne", 1, 1.0, rgb(201, 10, 0)},
-        BlendCase{"TableZero", 1, 0.0, kTop | rgb(100, 20, 255)}, BlendCase{"RatioOne", 2, 1.0, rgb(201, 10, 0)},
-        BlendCase{"RatioAboveOne", 2, 1.5, kTop | rgb(100, 20, 255)},
-        BlendCase{"RatioNegative", 2, -0.5, kTop | rgb(100, 20, 255)}),
-    [](const ::testing::TestParamInfo<BlendCase>& caseInfo) { return std::string(caseInfo.param.name); });
-
-// The whole frame path for each correction mode and strength: a 3 x 3 logo
-// whose centre shows grey 150, 100 over black and 200 over white, in grey 60
-// surroundings that the passes fill in.
-struct StrengthCase {
-    const char* name;
-    int correctionMode;
-    int32_t alpha;
-    uint32_t expected;
-};
-
-class StrengthAndCorrection : public ::testing::TestWithParam<StrengthCase> {};
-
-TEST_P(StrengthAndCorrection, GivesTheCentre) {
-    const StrengthCase& c = GetParam();
-    Scenario s(5, 5);
-    Picture black(3, 3, 0);
-    black.at(1, 1) = grey(100);
-    Picture white(3, 3, 0xffffff);
-    white.at(1, 1) = grey(200);
-    const Picture mask = maskPicture({"...", ".#.", "..."});
-    if (c.correctionMode == 0) s.writeSet({{'2', mask}}, '2');
-    if (c.correctionMode == 1) s.writeSet({{'0', black}, {'2', mask}}, '0');
-    if (c.correctionMode == 2) s.writeSet({{'0', black}, {'1', white}, {'2', mask}}, '0');
-    s.instance->logoX = 1;
-    s.instance->logoY = 1;
-    s.instance->alpha = c.alpha;
-    s.instance->whiteLevel = 230;
-    s.instance->t1 = 10;
-    s.startOrFail();
-    ASSERT_EQ(s.instance->correctionMode, c.correctionMode);
-    for (uint32_t& pixel : s.source.topDown) pixel = grey(60);
-    s.in(1, 1) = grey(150);
-    s.run(0);
-    EXPECT_EQ(s.out(1, 1), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, StrengthAndCorrection,
-                         ::testing::Values(
-                             // alpha 0: the fill alone
-                             StrengthCase{"NoCorrectionAlpha0", 0, 0, grey(60)},
-                             StrengthCase{"TableAlpha0", 1, 0, grey(60)}, StrengthCase{"RatioAlpha0", 2, 0, grey(60)},
-                             // alpha 128: trunc(reference * 128/255 + (1 - 128/255) * 60)
-                             StrengthCase{"NoCorrectionAlpha128", 0, 128, grey(105)},  // reference: the source 150
-                             StrengthCase{"TableAlpha128", 1, 128, grey(74)},          // reference: table entry 88
-                             StrengthCase{"RatioAlpha128", 2, 128, grey(94)},          // reference: ratio 128
-                             // alpha 255: the source as copied, or the corrected colour
-                             StrengthCase{"NoCorrectionAlpha255", 0, 255, grey(150)},
-                             StrengthCase{"TableAlpha255", 1, 255, grey(88)},
-                             StrengthCase{"RatioAlpha255", 2, 255, grey(128)}),
-                         [](const ::testing::TestParamInfo<StrengthCase>& caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
-
-// The rectangle blur runs whatever the blend factor, for bb above 0 only.
-struct RectangleBlurCase {
-    int32_t bb;
-    uint32_t centre;
-};
-
-class RectangleBlur : public ::testing::TestWithParam<RectangleBlurCase> {};
-
-TEST_P(RectangleBlur, SmoothsAtAlpha255) {
-    Scenario s(3, 3);
-    s.useMask({"...", "...", "..."});
-    s.instance->alpha = 255;
-    s.instance->bb = GetParam().bb;
-    s.startOrFail();
-    s.fillSource({{0, grey(30), 0}, {grey(10), kTop | grey(99), grey(20)}, {0, grey(41), 0}});
-    s.run(0);
-    EXPECT_EQ(s.out(1, 1), GetParam().centre);
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, RectangleBlur,
-                         ::testing::Values(RectangleBlurCase{1, grey(25)},            // featherMap is bb = 1
-                                           RectangleBlurCase{0, kTop | grey(99)},     // no blur
-                                           RectangleBlurCase{-1, kTop | grey(99)}));  // negative: no blur
 
 // Noise over an 8 x 8 rectangle of mid grey, at alpha 255 so nothing else
 // changes it.
@@ -305,35 +180,3 @@ TEST(NoiseRemainder, AgreesWithTheDivisionForEveryNumber) {
 
 }  // namespace
 }  // namespace vanisk::test
-
-namespace vanisk {
-namespace {
-
-// A bitmap blur setting beyond what the script line carries runs as 255
-// iterations: the same frame as bb 255, not hours of iterations.
-TEST(RectangleBlur, AHugeBbRunsAsTheLargestCount) {
-    auto blurWith = [](int32_t bb) {
-        test::TempFolder folder;
-        test::Picture black(8, 6, 0);
-        test::writeBmp(folder.file("news0.bmp"), black);
-        test::InstancePtr instance = test::makeInstance();
-        std::snprintf(instance->bitmapPath, sizeof instance->bitmapPath, "%s", folder.file("news0.bmp").c_str());
-        instance->bb = bb;
-        instance->feather = 0;
-        instance->alpha = 255;
-        test::TestFrame source(8, 6);
-        for (std::size_t k = 0; k < source.topDown.size(); ++k) source.topDown[k] = static_cast<uint32_t>(k * 2654435761u);
-        test::TestFrame destination(8, 6);
-        FilterActivation activation = test::makeActivation(*instance, source, destination);
-        FrameStateInfo state{};
-        activation.frameState = &state;
-        EXPECT_EQ(startCallback(&activation, nullptr), 0);
-        runCallback(&activation, nullptr);
-        return destination.topDown;
-    };
-    EXPECT_EQ(blurWith(INT32_MAX), blurWith(255));
-    EXPECT_NE(blurWith(255), blurWith(1));
-}
-
-}  // namespace
-}  // namespace vanisk
