@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "app/cli_error.h"
 #include "images/png_reader.h"
@@ -12,8 +11,6 @@
 
 namespace vanisk::cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Deflate's bit order: fields from the lowest bit, Huffman codes from their top bit.
 struct BitWriter {
@@ -77,15 +74,14 @@ std::vector<uint8_t> pngFile(uint32_t width, uint32_t height, uint8_t colour, co
 }
 
 std::string refusalOf(const std::vector<uint8_t>& file) {
-    const std::string path = (fs::path(testing::TempDir()) / "vanisk-png-reader.png").string();
+    const test::TempFolder temp;
+    const std::string path = temp.file("p.png");
     test::writeFile(path, file);
     try {
         readPngImage(path);
     } catch (const CliError& error) {
-        fs::remove(path);
         return std::string(error.what()).substr(path.size());
     }
-    fs::remove(path);
     return "read";
 }
 
