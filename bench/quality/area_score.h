@@ -1,0 +1,29 @@
+// How close a filtered logo area is to the clean clip: PSNR over the
+// rectangle and all frames, and the flicker the filtering adds.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "burnt_logo.h"
+
+namespace vanisk::quality {
+
+struct AreaScore {
+    double psnr = 0;     // dB over R, G and B of the rectangle in every frame
+    double flicker = 0;  // mean |(o_t − o_t−1) − (c_t − c_t−1)| in levels over the rectangle
+    std::size_t frames = 0;
+};
+
+// Scores the frames on `stream` (BGRA, `frameWidth` x `frameHeight`, the
+// rectangle's top-left at `atX`, `atY`) against `clean`, the clean clip's
+// rectangle frames (BGRA, rectangle-sized, back to back). The counts of
+// frames must match. With `keep` set, the rectangle's frames are written
+// there as they are scored, for pictures.
+AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t frameWidth, int32_t frameHeight,
+                      int32_t atX, int32_t atY, const Rectangle& rectangle, const std::vector<uint8_t>& clean,
+                      std::FILE* keep);
+
+}  // namespace vanisk::quality
