@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/cli_error.h"
+#include "images/image_file_bytes.h"
 
 namespace vanisk::cli {
 
@@ -209,12 +210,7 @@ bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, 
 }
 
 BgraImage readPngImage(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw CliError(path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const std::vector<uint8_t> bytes = readImageFileBytes(path);
     static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) throw CliError(path + ": not a PNG file");
     uint32_t width = 0, height = 0;
