@@ -6,15 +6,18 @@
 //   bytes 6, 7  feather (signed) and bb
 //   then, for each file that exists, in selector order: a 16-bit length
 //   and that many bytes of file.
-// The set is loaded as the host's explanation does, then the instance is
-// started on a frame of that size and runs two frames.
+// The set is loaded as the host's explanation does and read as pictures for
+// the tuning's logo model, then the instance is started on a frame of that
+// size and runs two frames.
 #include <string>
 #include <vector>
 
+#include "app/cli_error.h"
 #include "bitmaps/bitmap_set.h"
 #include "plugin/linked_core.h"
 #include "fuzz_support.h"
 #include "filter/filter_instance.h"
+#include "tune/logo_model.h"
 
 namespace {
 
@@ -24,6 +27,36 @@ std::string setFile(char selector) { return vanisk::fuzz::scratchFolder() + "/lo
 
 void checkOneLine(const std::string& message) {
     if (message.find('\n') != std::string::npos) vanisk::fuzz::fail("a message spans lines: " + message);
+}
+
+// The pictures `vanisk tune` models the logo from: each the set's size, or
+// absent; the model built from them covers that size.
+void checkSetPictures(vanisk::cli::HostInstance& instance) {
+    vanisk::cli::BitmapSetPictures pictures;
+    try {
+        pictures = vanisk::cli::readBitmapSetPictures(instance);
+    } catch (const vanisk::cli::CliError& error) {
+        checkOneLine(error.what());
+        return;
+    }
+    const int32_t width = pictures.facts.maskWidth;
+    const int32_t height = pictures.facts.maskHeight;
+    if (width <= 0 || height <= 0) vanisk::fuzz::fail("a loaded set has no size");
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (const std::vector<uint32_t>* picture : {&pictures.black, &pictures.white, &pictures.mask})
+        if (!picture->empty() && picture->size() != pixels) vanisk::fuzz::fail("a set picture does not have the set's size");
+    vanisk::tune::BitmapSetPictures set;
+    set.width = width;
+    set.height = height;
+    set.whiteLevel = pictures.whiteLevel;
+    set.black = pictures.black;
+    set.white = pictures.white;
+    set.mask = pictures.mask;
+    vanisk::tune::LogoModel logo;
+    if (!vanisk::tune::logoFromBitmaps(set, vanisk::tune::PixelRect{0, 0, 0, 0}, logo).empty()) return;
+    if (logo.rect.width != width || logo.rect.height != height || logo.mask.size() != pixels ||
+        logo.opacity.size() != pixels * 3 || logo.colour.size() != pixels * 3)
+        vanisk::fuzz::fail("the logo model does not cover the set");
 }
 
 }  // namespace
@@ -58,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     const vanisk::cli::BitmapSetFacts facts = vanisk::cli::readBitmapSetFacts(instance);
     if (!facts.loaded) checkOneLine(facts.failure);
+    checkSetPictures(instance);
     checkOneLine(vanisk::cli::explainStartFailure(instance, frameWidth, frameHeight));
     if (instance.start(frameWidth, frameHeight) == 0) {
         const std::size_t pixels = static_cast<std::size_t>(frameWidth) * frameHeight;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build-fuzz/ and runs each for TIME_SECONDS,
-# all four at once. New inputs go to build-fuzz/corpus/<target>/ (the seeds
+# all at once. New inputs go to build-fuzz/corpus/<target>/ (the seeds
 # under fuzz/corpus/ are only read); a crashing input is saved as
 # build-fuzz/findings/<target>-crash-*. Exits non-zero when any target found
 # something. Usage: fuzz/run-fuzzers.sh [TIME_SECONDS] (default 60); 0 only
@@ -10,7 +10,7 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(fuzz_bitmap_set fuzz_config_line fuzz_defaults_file fuzz_raw_run)
+targets=(fuzz_bitmap_set fuzz_config_line fuzz_defaults_file fuzz_raw_run fuzz_png_image fuzz_image_sequence fuzz_extract)
 
 cmake -S "$root" -B "$build" -DVANISK_FUZZ=ON -DVANISK_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,4 +1,5 @@
-// What the extraction reads: sampled frames as the decoder hands them over.
+// What the extraction and the tuning read: sampled frames as the decoder
+// hands them over, and rectangles of the frame.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +28,17 @@ struct PixelRect {
     int y = 0;
     int width = 0;
     int height = 0;
+
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
 inline bool rectContains(const PixelRect& outer, const PixelRect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
+}
+
+inline bool rectsOverlap(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 // True when the view holds every pixel of `area`.

@@ -22,6 +22,22 @@ PixelRect grownInside(const PixelRect& box, int by, const PixelRect& limit) {
     return PixelRect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+// The frame pixels presenceScore() reads: the 2x2 blocks on both sides of
+// every edge cell. With a small margin, or where the picture's bars cut the
+// ring, they reach past the ring.
+PixelRect withEdgeBlocks(const PixelRect& area, const std::vector<LogoEdge>& edges) {
+    int left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
+    for (const LogoEdge& edge : edges) {
+        const int dx = edge.axis == 0 ? 1 : 0;
+        const int dy = 1 - dx;
+        left = std::min(left, 2 * (edge.hx - dx));
+        top = std::min(top, 2 * (edge.hy - dy));
+        right = std::max(right, 2 * (edge.hx + dx) + 2);
+        bottom = std::max(bottom, 2 * (edge.hy + dy) + 2);
+    }
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     const size_t middle = values.size() / 2;
@@ -276,7 +292,7 @@ void fitSpreads(const LogoFit& fit, LogoEstimate& estimate) {
     const size_t ringPixels = fit.ring.columns.size();
     const double n = fit.spreadFrames;
     // Every pixel read, area and ring, on one grid over the read area.
-    const PixelRect& grid = fit.readArea;
+    const PixelRect& grid = fit.ringArea;
     const size_t cells = static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height);
     std::vector<int> source(cells, -1);  // area pixel p, or pixels + ring pixel
     std::vector<double> spread(cells, 0.0), means(cells * 3, 0.0);
@@ -439,8 +455,9 @@ LogoFit beginLogoFit(int frameWidth, int frameHeight, const PixelRect& box, cons
     fit.settings = settings;
     fit.edges = edges;
     fit.area = grownInside(box, settings.margin, limit);
-    fit.readArea = grownInside(fit.area, settings.ringWidth, limit);
-    fit.ring = makeRingGeometry(fit.area, fit.readArea);
+    fit.ringArea = grownInside(fit.area, settings.ringWidth, limit);
+    fit.ring = makeRingGeometry(fit.area, fit.ringArea);
+    fit.readArea = withEdgeBlocks(fit.ringArea, edges);
     const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
     for (int row = 0; row < fit.area.height; ++row) {
         for (int column = 0; column < fit.area.width; ++column) {

@@ -70,7 +70,8 @@ struct LogoFit {
     int frameHeight = 0;
     FitSettings settings;
     PixelRect area;      // fitted pixels
-    PixelRect readArea;  // with the ring: what every second-pass frame must cover
+    PixelRect ringArea;  // with the ring
+    PixelRect readArea;  // what every second-pass frame must cover: the ring area and the blocks the edges' score reads
     std::vector<LogoEdge> edges;
     RingGeometry ring;
     std::vector<double> pixelU, pixelV;  // plane coordinates of the area's pixels

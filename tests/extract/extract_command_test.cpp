@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -46,14 +48,25 @@ protected:
     fs::path folder_ = temp_.path();
 };
 
-ClipSpec clipWithBox() {
+// A generated clip of 240 frames with one logo of this kind at (x, 300).
+ClipSpec clipWithLogo(LogoKind kind, int x, uint32_t seed) {
     ClipSpec clip;
-    clip.seed = 41;
+    clip.seed = seed;
     LogoPlacement placement;
-    placement.logo = makeLogo(LogoKind::BoxUnderText);
-    placement.x = 520;
+    placement.logo = makeLogo(kind);
+    placement.x = x;
     placement.y = 300;
     clip.logos.push_back(placement);
+    return clip;
+}
+
+ClipSpec clipWithBox() { return clipWithLogo(LogoKind::BoxUnderText, 520, 41); }
+
+// Translucent white text: its correction wins, so the tuning's search ends
+// soon, well inside its time cap.
+ClipSpec clipWithText() {
+    ClipSpec clip = clipWithLogo(LogoKind::TranslucentWhiteText, 500, 44);
+    clip.frames = 120;
     return clip;
 }
 
@@ -76,6 +89,60 @@ std::vector<std::string> words(const std::string& text) {
     std::string word;
     while (stream >> word) out.push_back(word);
     return out;
+}
+
+// TMPDIR for the commands run meanwhile, so that what they leave there shows.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const std::string& folder) {
+        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTemporaryFolder() {
+        if (previous_) {
+            setenv("TMPDIR", previous_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// The figures of the `tuned:` line: the chosen settings' PSNR and the
+// built-in defaults', on the pasted places.
+bool tunedFigures(const std::string& line, double& chosen, double& defaults) {
+    double chosenFlicker = 0, defaultsFlicker = 0;
+    return std::sscanf(line.c_str(), "%lf dB, flicker %lf with these settings; %lf dB, flicker %lf with the built-in",
+                       &chosen, &chosenFlicker, &defaults, &defaultsFlicker) == 4;
+}
+
+// The seconds the tuning took, from its line's "...; N settings in S s)";
+// -1 when the line has none.
+double tuningSeconds(const std::string& tuned) {
+    const size_t in = tuned.rfind(" in ");
+    double seconds = -1;
+    if (in == std::string::npos || std::sscanf(tuned.c_str() + in, " in %lf s)", &seconds) != 1) return -1;
+    return seconds;
+}
+
+// The output without the tuning's duration, the one figure that may differ
+// from run to run.
+std::string withoutDuration(std::string out) {
+    const size_t line = out.find("tuned: ");
+    const size_t end = out.find(" s)\n", line);
+    const size_t in = line == std::string::npos || end == std::string::npos ? std::string::npos : out.rfind(" in ", end);
+    if (in != std::string::npos && in > line) out.erase(in, end + 2 - in);
+    return out;
+}
+
+// The value that follows `option` in a settings text; -1 when it is missing.
+int optionValue(const std::string& settings, const std::string& option) {
+    const std::vector<std::string> list = words(settings);
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+        if (list[i] == option) return std::stoi(list[i + 1]);
+    return -1;
 }
 
 // PSNR over the logo's box of `vanisk run` with a set, against the clip without logo.
@@ -133,7 +200,7 @@ std::string writePerfectSet(const LogoPlacement& placement, const std::string& f
 
 TEST_F(ExtractCommand, AnExistingSetIsReplacedOnlyWithDashY) {
     const std::string raw = writeRaw(clipWithBox(), "clip.raw");
-    ASSERT_EQ(runVanisk({"extract", "--quiet", "--raw", "640x360", raw, path("logos")}).status, 0);
+    ASSERT_EQ(runVanisk({"extract", "--quiet", "--no-tune", "--raw", "640x360", raw, path("logos")}).status, 0);
     const auto names = [&] {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(path("logos"))) found.push_back(entry.path().filename().string());
@@ -141,11 +208,12 @@ TEST_F(ExtractCommand, AnExistingSetIsReplacedOnlyWithDashY) {
         return found;
     };
     const std::vector<std::string> written = names();
+    // Refused as soon as the set is known, before the tuning would start.
     const auto refused = runVanisk({"extract", "--quiet", "-n", "--raw", "640x360", raw, path("logos")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find(" exists; -y replaces it"), std::string::npos) << refused.err;
     EXPECT_EQ(names(), written);
-    const auto replaced = runVanisk({"extract", "--quiet", "-y", "--raw", "640x360", raw, path("logos")});
+    const auto replaced = runVanisk({"extract", "--quiet", "--no-tune", "-y", "--raw", "640x360", raw, path("logos")});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(names(), written);
 }
@@ -153,12 +221,26 @@ TEST_F(ExtractCommand, AnExistingSetIsReplacedOnlyWithDashY) {
 TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {
     const ClipSpec clip = clipWithBox();
     const std::string raw = writeRaw(clip, "clip.raw");
-    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    fs::create_directories(path("scratch"));
+    const auto result = [&] {
+        ScopedTemporaryFolder scratch(path("scratch"));
+        return runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    }();
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     auto lines = fields(result.out);
-    for (const char* field : {"logo", "rectangle", "opacity", "frames", "uncorrected", "settings", "config", "run"})
+    for (const char* field :
+         {"logo", "rectangle", "opacity", "frames", "uncorrected", "settings", "config", "run", "tuned"})
         EXPECT_TRUE(lines.count(field)) << field << " missing in\n" << result.out;
+    // Tuned by default: every searched setting chosen, at least as good as
+    // the built-in defaults where it was measured.
+    double chosen = 0, defaults = 0;
+    ASSERT_TRUE(tunedFigures(lines["tuned"], chosen, defaults)) << lines["tuned"];
+    EXPECT_GE(chosen, defaults);
+    for (const char* option : {"--alpha ", "--bb ", "--b2 ", "--b3 ", "--scene ", "--t1 ", "--t2 ", "--t3 "})
+        EXPECT_NE(lines["settings"].find(option), std::string::npos) << option << " in " << lines["settings"];
+    // The scratch copy of the set the tuning measured is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("scratch")), fs::directory_iterator()), 0);
     const std::string logo = lines["logo"];
     EXPECT_EQ(logo.rfind(path("logos") + "/clip_x_", 0), 0u) << logo;
     for (const char selector : {'0', '1', '2'}) {
@@ -201,7 +283,8 @@ TEST_F(ExtractCommand, ImageSequenceGivesTheSameSetAsTheRawFrames) {
         std::snprintf(name, sizeof name, "frames/shot%d.bmp", i);  // unpadded: shot9 before shot10
         vanisk::test::writeFile(path(name), bmp);
     }
-    const auto fromRaw = runVanisk({"extract", "--raw", "640x360", "--name", "news", raw, path("a")});
+    const auto fromRaw = runVanisk({"extract", "--no-tune", "--raw", "640x360", "--name", "news", raw, path("a")});
+    // The sequence is tuned too, from its pictures.
     const auto fromImages = runVanisk({"extract", "--images", path("frames/shot*.bmp"), "--name", "news", path("b")});
     ASSERT_EQ(fromRaw.status, 0) << fromRaw.err;
     ASSERT_EQ(fromImages.status, 0) << fromImages.err;
@@ -214,6 +297,7 @@ TEST_F(ExtractCommand, ImageSequenceGivesTheSameSetAsTheRawFrames) {
         EXPECT_EQ(vanisk::test::readFile(a), vanisk::test::readFile(b)) << a;
     }
     EXPECT_EQ(fields(fromImages.out)["run"].find("VIDEO OUTPUT.mp4") != std::string::npos, true);
+    EXPECT_TRUE(fields(fromImages.out).count("tuned")) << fromImages.out;
 }
 
 TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
@@ -224,7 +308,7 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     const std::string encode = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -s 640x360 -r 25 -i '" +
                                raw + "' -c:v libx264 -crf 23 -pix_fmt yuv420p '" + video + "'";
     ASSERT_EQ(std::system(encode.c_str()), 0);
-    const auto result = runVanisk({"extract", "--frames", "100", "--quiet", video, path("logos")});
+    const auto result = runVanisk({"extract", "--frames", "100", "--tune-seconds", "2", "--quiet", video, path("logos")});
     ASSERT_EQ(result.status, 0) << result.err;
     auto lines = fields(result.out);
     EXPECT_EQ(lines["logo"].rfind(path("logos") + "/news_x_", 0), 0u) << lines["logo"];
@@ -235,6 +319,92 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
     EXPECT_EQ(lines["run"].find("vanisk run --logo "), 0u);
     EXPECT_NE(lines["run"].find(video + " OUTPUT.mp4"), std::string::npos) << lines["run"];
+    // Tuned on runs of frames read from seeks into the video.
+    EXPECT_TRUE(lines.count("tuned")) << result.out;
+}
+
+TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
+    const ClipSpec clip = clipWithText();
+    const std::string raw = writeRaw(clip, "clip.raw");
+    // A cap no slow build reaches: a search cut by time may end elsewhere.
+    const std::vector<std::string> command = {"extract", "-y",      "--tune-seconds", "600",
+                                              "--raw",   "640x360", raw,              path("logos")};
+    const auto first = runVanisk(command);
+    const auto second = runVanisk(command);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(fields(first.out).count("tuned")) << first.out;
+    EXPECT_EQ(withoutDuration(first.out), withoutDuration(second.out));
+
+    std::vector<std::string> untuned = command;
+    untuned.insert(untuned.begin() + 1, "--no-tune");
+    const auto rules = runVanisk(untuned);
+    ASSERT_EQ(rules.status, 0) << rules.err;
+    auto lines = fields(rules.out);
+    EXPECT_FALSE(lines.count("tuned")) << rules.out;
+    // The four settings the rules choose, and no others.
+    const std::vector<std::string> chosen = words(lines["settings"]);
+    ASSERT_EQ(chosen.size(), 8u) << lines["settings"];
+    for (const char* option : {"--alpha", "--bb", "--b2", "--b3"})
+        EXPECT_GE(optionValue(lines["settings"], option), 0) << option << " in " << lines["settings"];
+}
+
+TEST_F(ExtractCommand, TuneSecondsCapsTheSearch) {
+    ClipSpec clip = clipWithBox();
+    clip.frames = 80;
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const auto result = runVanisk({"extract", "--tune-seconds", "1", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Either the search ended within the cap, or a note says where it stopped.
+    const double seconds = tuningSeconds(fields(result.out)["tuned"]);
+    ASSERT_GE(seconds, 0) << result.out;
+    if (result.out.find("note: the search stopped at the time cap of 1 s") == std::string::npos) {
+        EXPECT_LT(seconds, 2.0) << result.out;
+    }
+}
+
+// A logo that comes in after a third of the clip: the settings carry the
+// frame window, and `vanisk run` with them leaves the frames before it alone.
+TEST_F(ExtractCommand, LogoInPartOfTheClipGetsAFrameWindow) {
+    ClipSpec clip = clipWithText();
+    clip.frames = 180;
+    clip.logos.front().fromFrame = 60;
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto lines = fields(result.out);
+    const int start = optionValue(lines["settings"], "--start");
+    EXPECT_NEAR(start, 60, 3) << result.out;
+    EXPECT_TRUE(lines.count("tuned")) << result.out;
+    EXPECT_NE(lines["frames"].find("the logo shows from frame"), std::string::npos) << lines["frames"];
+    std::vector<std::string> run = {"run", "--logo", lines["logo"]};
+    for (const std::string& word : words(lines["settings"])) run.push_back(word);
+    for (const std::string& word : {std::string("--raw"), std::string("640x360"), raw, path("clean.raw")})
+        run.push_back(word);
+    ASSERT_EQ(runVanisk(run).status, 0);
+    const std::string before = vanisk::test::readFile(raw);
+    const std::string after = vanisk::test::readFile(path("clean.raw"));
+    ASSERT_GT(start, 0);
+    const size_t untouched = static_cast<size_t>(start) * 640 * 360 * 4;
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(before.compare(0, untouched, after, 0, untouched), 0);
+    EXPECT_NE(before, after);
+}
+
+// A video longer than the stretch a decoder reads straight through: the
+// samples come from seeks, as many as asked for.
+TEST_F(ExtractCommand, LongVideoIsSampledFromSeeks) {
+    if (!x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
+    const std::string video = path("long.mp4");
+    const std::string encode =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=110 -vf "
+        "drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+        video + "'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const auto result = runVanisk({"extract", "--frames", "64", "--no-tune", "--quiet", video, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string frames = fields(result.out)["frames"];
+    EXPECT_EQ(frames.substr(frames.find(" of ")), " of 64") << result.out;
 }
 
 struct RemovalCase {
@@ -265,7 +435,7 @@ TEST_P(ExtractedSetRemoval, ComesWithinOneDecibelOfAPerfectCapture) {
         ASSERT_TRUE(roundTripThroughX264(clip, decoded));
         raw = decoded;
     }
-    const auto result = runVanisk({"extract", "--raw", "640x360", raw, path("logos")});
+    const auto result = runVanisk({"extract", "--no-tune", "--raw", "640x360", raw, path("logos")});
     ASSERT_EQ(result.status, 0) << result.err;
     auto lines = fields(result.out);
     const std::string perfect = writePerfectSet(clip.logos.front(), path("perfect"));
@@ -349,8 +519,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "extract: expected INPUT and OUTDIR, got 1 file names"},
         CommandFailure{"no_image_folder", {"--images", "{OUT}/none*.bmp", "{OUT}"}, 1,
                        "{OUT}: cannot read the folder: No such file or directory"},
+        CommandFailure{"tune_seconds_zero", {"--tune-seconds", "0", "{CLIP}", "{OUT}"}, 2,
+                       "--tune-seconds: 0 is out of range 1..86400"},
         CommandFailure{"standard_input", {"--raw", "640x360", "-", "{OUT}"}, 2,
-                       "extract: --raw reads a file, not standard input: the frames are read twice"}),
+                       "extract: --raw reads frames from over the whole clip, so INPUT must be a file, not standard input"}),
     [](const testing::TestParamInfo<CommandFailure>& failure) { return std::string(failure.param.name); });
 
 }  // namespace

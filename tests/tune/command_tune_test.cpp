@@ -78,7 +78,7 @@ TEST(TuneCommand, PrintsTheProposalTheLibraryMakesForTheSameClip) {
     SetOnClip made;
     makeSetOnClip(made, LogoKind::TranslucentWhiteText, PixelRect{146, 8, 48, 22}, 200, 112);
     const CommandResult result =
-        runVanisk({"tune", "--logo", made.set, "--raw", made.frameSize, "--tune-seconds", "100", made.raw});
+        runVanisk({"tune", "--logo", made.set, "--raw", made.frameSize, "--tune-seconds", "86400", made.raw});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
 

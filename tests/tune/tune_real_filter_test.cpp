@@ -45,7 +45,7 @@ double realAreaPsnr(const Evaluator& evaluate, const GeneratedClip& clip, const 
     return psnrOf(scoreRun(output, clean));
 }
 
-Trial tuneGeneratedClip(LogoKind kind, int threads, double seconds = 60) {
+Trial tuneGeneratedClip(LogoKind kind, int threads) {
     const KnownLogo logo = makeKnownLogo(kind, kLogoPlace.width, kLogoPlace.height);
     const GeneratedClip clip = makeClip(logo, kLogoPlace, kFrameWidth, kFrameHeight, kFrames, kCodecNoise, 7);
     vanisk::test::TempFolder folder;
@@ -58,7 +58,10 @@ Trial tuneGeneratedClip(LogoKind kind, int threads, double seconds = 60) {
     const Evaluator evaluate = cli::pluginEvaluator(plugin(), cli::SettingsOptions{}, setPath);
     TuneOptions options;
     options.threads = threads;
-    options.seconds = seconds;
+    // No cap to speak of: what is tested is the search, and a cap would make
+    // its result depend on how fast the machine is today (a sanitizer build
+    // runs several times slower).
+    options.seconds = 86400;
     Trial trial;
     trial.result = tuneSettings(samples, evaluate, options);
     trial.realChosen = realAreaPsnr(evaluate, clip, trial.result.chosen);

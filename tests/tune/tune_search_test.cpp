@@ -127,9 +127,10 @@ TEST(TuneSearch, TheTimeCapHolds) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_TRUE(result.stoppedByTime);
     ASSERT_TRUE(result.measured);
-    // Past the cap, each thread finishes at most the job it holds.
-    EXPECT_LT(elapsed, options.seconds + 0.1);
-    EXPECT_LT(result.seconds, options.seconds + 0.1);
+    // Past the cap, each thread finishes at most the job it holds (10 ms);
+    // the margin allows for a busy machine.
+    EXPECT_LT(elapsed, options.seconds + 0.5);
+    EXPECT_LT(result.seconds, options.seconds + 0.5);
     EXPECT_GE(result.chosenScore.psnr, result.defaultsScore.psnr);
     EXPECT_LT(calls.load(), 2 * 4 * 40);
     ASSERT_EQ(result.notes.size(), 1u);

@@ -79,7 +79,7 @@ TEST_P(TuneX264, ChosenSettingsComeCloseToTheBestAtTheRealLogo) {
     request.logo = cli::logoModelOfSettings(plugin(), request.settings, kWidth, kHeight);
     request.options.proposal = ruleBasedProposal(request.logo);
     request.options.threads = 4;
-    request.options.seconds = 120;
+    request.options.seconds = 86400;  // the search, not the machine's speed, is under test
     const cli::TunedProposal tuned = cli::tuneOnClip(plugin(), request, sampled);
     ASSERT_TRUE(tuned.result.measured);
 

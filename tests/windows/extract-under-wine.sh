@@ -23,9 +23,12 @@ for file in native/*; do
   if ! cmp -s "$file" "windows/$name"; then echo "FAILED: $name differs"; failed=1; fi
 done
 [ "$(ls native | wc -l)" -eq "$(ls windows | wc -l)" ] || { echo "FAILED: other files written"; failed=1; }
-# The lines name the output folder; otherwise they are the same (line ends aside).
-if ! diff <(sed 's/native/OUT/g' native.txt) <(tr -d '\r' <windows.txt | sed 's/windows/OUT/g') >/dev/null; then
-  echo "FAILED: the lines differ"; diff <(sed 's/native/OUT/g' native.txt) <(tr -d '\r' <windows.txt | sed 's/windows/OUT/g'); failed=1
+# The lines name the output folder and the tuning's duration; otherwise they
+# are the same (line ends aside), the measured settings included.
+same_lines() { sed -E -e "s/$1/OUT/g" -e 's/ in [0-9.]+ s\)/)/'; }
+if ! diff <(same_lines native <native.txt) <(tr -d '\r' <windows.txt | same_lines windows) >/dev/null; then
+  echo "FAILED: the lines differ"; diff <(same_lines native <native.txt) <(tr -d '\r' <windows.txt | same_lines windows); failed=1
 fi
+grep -q '^tuned: ' native.txt || { echo "FAILED: no tuned: line"; failed=1; }
 [ "$failed" -eq 0 ] && echo "ok: vanisk.exe extract --images wrote $(ls windows | wc -l) files identical to the native ones"
 exit "$failed"

@@ -75,7 +75,13 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
     }
 
     TunedProposal proposal;
-    const tune::Evaluator evaluate = pluginEvaluator(plugin, request.settings, request.measuredSet);
+    tune::Evaluator evaluate = pluginEvaluator(plugin, request.settings, request.measuredSet);
+    if (request.stopRequested) {
+        evaluate = [filter = std::move(evaluate), stop = request.stopRequested](
+                       const tune::TuneSettings& settings, const tune::CropRun& input, tune::CropRun& output) {
+            if (!stop()) filter(settings, input, output);
+        };
+    }
     proposal.result = tune::tuneSettings(samples, evaluate, request.options);
     proposal.settings = settingsText(request.settings, proposal.result.chosen);
     HostInstance instance(plugin);

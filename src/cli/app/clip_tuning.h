@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct ClipTuning {
     int places = 4;
     // The time cap, the seed and the rule-based proposal among them.
     tune::TuneOptions options;
+    // Asked before every pasted sequence is filtered: once it says yes, the
+    // rest of the search runs through without filtering, so that an
+    // interrupt ends it at once (the caller then stops).
+    std::function<bool()> stopRequested;
 };
 
 struct TunedProposal {

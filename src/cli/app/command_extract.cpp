@@ -1,31 +1,45 @@
 // `vanisk extract`: finds the static logo in a video (or raw frames, or an
 // image sequence), estimates its opacity and colour and writes the bitmap
-// set the filter loads, with a first proposal of settings.
+// set the filter loads, with the settings that measure best on the clip: the
+// fitted logo pasted beside itself, the filter run there with candidates.
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli_error.h"
+#include "app/clip_tuning.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
 #include "app/extract_input.h"
 #include "app/extract_output.h"
+#include "app/set_logo_model.h"
 #include "extract/extraction.h"
 #include "settings/settings.h"
 #include "system/folders.h"
+#include "system/scratch_folder.h"
+#ifndef _WIN32
+#include "system/interrupt.h"
+#endif
 
 namespace vanisk::cli {
 
 namespace {
 
 constexpr int64_t kDefaultSamples = 500;
+// The tuning's sampled runs: eight runs of eight frames, the first of each
+// leading in. A 720p clip measures its candidates within the cap on one core.
+constexpr int kTuneRuns = 8;
+constexpr int kTuneRunLength = 8;
+constexpr int64_t kDefaultTuneSeconds = 20;
 
 struct ExtractOptions {
     std::optional<extract::PixelRect> rectangle;
     int64_t samples = kDefaultSamples;
     std::string stem;
     bool quiet = false;
+    bool tune = true;
+    int64_t tuneSeconds = kDefaultTuneSeconds;
     bool raw = false;
     int32_t width = 0;
     int32_t height = 0;
@@ -63,6 +77,10 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
                     throw CliError("--name: expected a file name without a folder", kUsageStatus);
             } else if (option == "--quiet") {
                 options.quiet = true;
+            } else if (option == "--no-tune") {
+                options.tune = false;
+            } else if (option == "--tune-seconds") {
+                options.tuneSeconds = parseIntegerOption(option, words.takeValue(option), 1, 86400);
             } else if (option == "-y" || option == "-n") {
                 options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (option == "--raw") {
@@ -92,13 +110,33 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
     return options;
 }
 
+// Ctrl-C and SIGTERM, where the host catches them: the work stops at the
+// next frame or candidate, and every temporary goes.
+void stopIfInterrupted() {
+#ifndef _WIN32
+    throwIfInterrupted();
+#endif
+}
+
+bool interruptArrived() {
+#ifndef _WIN32
+    return interruptRequested();
+#else
+    return false;
+#endif
+}
+
 ExtractInput openInput(const ExtractOptions& options) {
-    if (options.raw) return rawFramesInput(options.input, options.width, options.height, options.samples);
-    if (!options.imagePattern.empty()) return imageSequenceInput(options.imagePattern, options.samples);
+    if (options.raw)
+        return sampledInput(options.input, openRawClip(options.input, options.width, options.height, "extract"),
+                            options.samples, stopIfInterrupted);
+    if (!options.imagePattern.empty())
+        return sampledInput(options.imagePattern, openImageClip(options.imagePattern), options.samples,
+                            stopIfInterrupted);
 #ifdef _WIN32
     throw CliError("extract: vanisk.exe reads --raw frames or --images sequences, not video files", kUsageStatus);
 #else
-    return videoFileInput(options.input, options.samples, options.quiet);
+    return videoFileInput(options.input, options.samples, options.quiet, stopIfInterrupted);
 #endif
 }
 
@@ -112,14 +150,66 @@ std::string shellWord(const std::string& word) {
     return quoted + "'";
 }
 
-std::vector<std::pair<std::string, std::string>> settingsOf(const extract::ProposedSettings& proposal) {
-    std::vector<std::pair<std::string, std::string>> settings = {{"--alpha", std::to_string(proposal.alpha)},
-                                                                 {"--bb", std::to_string(proposal.bb)},
-                                                                 {"--b2", std::to_string(proposal.b2)},
-                                                                 {"--b3", std::to_string(proposal.b3)}};
-    if (proposal.startFrame > 0) settings.emplace_back("--start", std::to_string(proposal.startFrame));
-    if (proposal.endFrame > 0) settings.emplace_back("--end", std::to_string(proposal.endFrame));
+using OptionList = std::vector<std::pair<std::string, std::string>>;
+
+// The frame window of a logo that shows in part of the clip only.
+OptionList windowOf(const extract::ProposedSettings& proposal) {
+    OptionList window;
+    if (proposal.startFrame > 0) window.emplace_back("--start", std::to_string(proposal.startFrame));
+    if (proposal.endFrame > 0) window.emplace_back("--end", std::to_string(proposal.endFrame));
+    return window;
+}
+
+tune::TuneSettings tuneSettingsOf(const extract::ProposedSettings& proposal) {
+    tune::TuneSettings settings = tune::kBuiltInSettings;
+    settings.alpha = proposal.alpha;
+    settings.bb = proposal.bb;
+    settings.b2 = proposal.b2;
+    settings.b3 = proposal.b3;
     return settings;
+}
+
+// The rule-based proposal names the four settings it chooses; a measured
+// one every setting searched.
+OptionList settingsOf(const tune::TuneSettings& chosen, bool measured, const OptionList& window) {
+    OptionList settings;
+    for (const auto& [option, value] : tune::settingsOptions(chosen)) {
+        settings.emplace_back(option, value);
+        if (!measured && option == "--b3") break;
+    }
+    settings.insert(settings.end(), window.begin(), window.end());
+    return settings;
+}
+
+struct Choice {
+    OptionList settings;
+    std::string tuned;  // the `tuned:` line; empty when nothing was measured
+    std::vector<std::string> notes;
+};
+
+// The settings measured on the clip: the fitted set is written to a scratch
+// folder for the filter to load, pasted beside itself and tried there.
+Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const ExtractInput& input,
+                   const extract::ExtractionResult& result) {
+    const OptionList window = windowOf(result.settings);
+    ScratchFolder scratch;
+    const WrittenSet measured = writeExtractedSet(result.set, scratch.path(), options.stem, ExistingOutput::Refuse, true);
+    ClipTuning request;
+    request.settings.settings.emplace_back("--logo", measured.logoPath);
+    request.measuredSet = measured.logoPath;
+    request.logo = logoModelOfExtractedSet(result.set);
+    request.runs = kTuneRuns;
+    request.runLength = kTuneRunLength;
+    request.options.seconds = static_cast<double>(options.tuneSeconds);
+    request.options.proposal = tuneSettingsOf(result.settings);
+    request.stopRequested = interruptArrived;
+    const TunedProposal proposal = tuneOnClip(plugin, request, input.clip);
+    stopIfInterrupted();
+    Choice choice;
+    choice.settings = settingsOf(proposal.result.chosen, proposal.result.measured, window);
+    choice.tuned = proposal.tuned;
+    choice.notes = proposal.notes;
+    return choice;
 }
 
 std::string fixed(double value, int digits) {
@@ -132,19 +222,40 @@ std::string fixed(double value, int digits) {
 
 int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     const ExtractOptions options = parseExtractOptions(arguments);
+#ifndef _WIN32
+    InterruptGuard interrupts;
+#endif
     const ExtractInput input = openInput(options);
     extract::ExtractionOptions extraction;
     extraction.rectangle = options.rectangle;
-    const extract::ExtractionResult result = extract::extractLogo(input.width, input.height, input.pass, extraction);
+    const extract::ExtractionResult result = [&] {
+        try {
+            return extract::extractLogo(input.clip.width, input.clip.height, input.pass, extraction);
+        } catch (...) {
+            if (input.endProgress) input.endProgress();
+            throw;
+        }
+    }();
+    if (input.endProgress) input.endProgress();
     if (result.failure != extract::ExtractionFailure::None) {
         const bool usage = result.failure == extract::ExtractionFailure::BadRectangle;
         throw CliError((usage ? std::string("--rect: ") : input.name + ": ") + result.reason,
                        usage ? kUsageStatus : 1);
     }
 
+    // Refused before the tuning's time is spent, as it would be after.
+    for (const std::string& file : extractedSetFiles(result.set, options.folder, options.stem))
+        checkExistingOutput(file, options.existing);
+    Choice choice;
+    if (options.tune) {
+        choice = tunedChoice(plugin, options, input, result);
+    } else {
+        choice.settings = settingsOf(tuneSettingsOf(result.settings), false, windowOf(result.settings));
+    }
+    const OptionList& settings = choice.settings;
+
     makeFolder(options.folder);
     const WrittenSet written = writeExtractedSet(result.set, options.folder, options.stem, options.existing);
-    const std::vector<std::pair<std::string, std::string>> settings = settingsOf(result.settings);
     std::string configLine;
     try {
         HostInstance instance(plugin);
@@ -180,7 +291,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     std::printf("config: %s\n", configLine.c_str());
     std::string run = "vanisk run --logo " + shellWord(written.logoPath) + " " + settingsText + " ";
     if (options.raw) {
-        run += "--raw " + std::to_string(input.width) + "x" + std::to_string(input.height) + " " +
+        run += "--raw " + std::to_string(input.clip.width) + "x" + std::to_string(input.clip.height) + " " +
                shellWord(input.name) + " OUTPUT.bgra";
     } else if (!options.imagePattern.empty()) {
         run += "VIDEO OUTPUT.mp4";
@@ -188,7 +299,9 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
         run += shellWord(input.name) + " OUTPUT.mp4";
     }
     std::printf("run: %s\n", run.c_str());
+    if (!choice.tuned.empty()) std::printf("tuned: %s\n", choice.tuned.c_str());
     for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
+    for (const std::string& note : choice.notes) std::printf("note: %s\n", note.c_str());
     return 0;
 }
 

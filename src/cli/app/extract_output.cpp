@@ -14,9 +14,7 @@
 
 namespace vanisk::cli {
 
-namespace {
-
-std::vector<uint32_t> toRgb(const extract::BgrPicture& picture) {
+std::vector<uint32_t> rgbPixels(const extract::BgrPicture& picture) {
     std::vector<uint32_t> pixels(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     for (size_t i = 0; i < pixels.size(); ++i) {
         const uint8_t* bgr = picture.bytes.data() + i * 3;
@@ -24,6 +22,8 @@ std::vector<uint32_t> toRgb(const extract::BgrPicture& picture) {
     }
     return pixels;
 }
+
+namespace {
 
 std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -58,8 +58,8 @@ std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& widt
     constexpr int32_t kGap = 4;
     std::vector<std::vector<uint32_t>> panels;
     if (set.mode == extract::SetMode::Full) {
-        panels.push_back(toRgb(set.overBlack));
-        panels.push_back(toRgb(set.overWhite));
+        panels.push_back(rgbPixels(set.overBlack));
+        panels.push_back(rgbPixels(set.overWhite));
     }
     std::vector<uint32_t> opacity(set.opacity.size());
     for (size_t i = 0; i < opacity.size(); ++i) {
@@ -67,7 +67,7 @@ std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& widt
         opacity[i] = level * 0x010101u;
     }
     if (set.mode == extract::SetMode::Full) panels.push_back(opacity);
-    panels.push_back(toRgb(set.mask));
+    panels.push_back(rgbPixels(set.mask));
     const int32_t count = static_cast<int32_t>(panels.size());
     width = count * w * scale + (count - 1) * kGap;
     height = h * scale;
@@ -82,9 +82,22 @@ std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& widt
     return pixels;
 }
 
-WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
-                             ExistingOutput existing) {
+std::vector<std::string> extractedSetFiles(const extract::LogoSet& set, const std::string& folder,
+                                           const std::string& stem, bool setOnly) {
     const std::string base = setBaseName(folder, stem, set.rectangle);
+    std::vector<std::string> paths;
+    if (set.mode == extract::SetMode::Full) {
+        paths.push_back(base + "0.bmp");
+        paths.push_back(base + "1.bmp");
+    }
+    paths.push_back(base + "2.bmp");
+    if (!setOnly) paths.push_back(joinPath(folder, stem + "-logo.png"));
+    return paths;
+}
+
+WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
+                             ExistingOutput existing, bool setOnly) {
+    const std::vector<std::string> paths = extractedSetFiles(set, folder, stem, setOnly);
     struct Pending {
         std::string path;
         std::vector<uint8_t> bytes;
@@ -92,14 +105,16 @@ WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& fol
     std::vector<Pending> files;
     const int32_t w = set.rectangle.width;
     const int32_t h = set.rectangle.height;
-    if (set.mode == extract::SetMode::Full) {
-        files.push_back({base + "0.bmp", encodeBmpTopDown(w, h, toRgb(set.overBlack))});
-        files.push_back({base + "1.bmp", encodeBmpTopDown(w, h, toRgb(set.overWhite))});
+    // In the order extractedSetFiles names them.
+    std::vector<const extract::BgrPicture*> pictures = {&set.mask};
+    if (set.mode == extract::SetMode::Full) pictures = {&set.overBlack, &set.overWhite, &set.mask};
+    for (size_t i = 0; i < pictures.size(); ++i)
+        files.push_back({paths[i], encodeBmpTopDown(w, h, rgbPixels(*pictures[i]))});
+    if (!setOnly) {
+        int32_t pictureWidth = 0, pictureHeight = 0;
+        const std::vector<uint32_t> picture = overviewPicture(set, pictureWidth, pictureHeight);
+        files.push_back({paths.back(), pngBytes(pictureWidth, pictureHeight, picture)});
     }
-    files.push_back({base + "2.bmp", encodeBmpTopDown(w, h, toRgb(set.mask))});
-    int32_t pictureWidth = 0, pictureHeight = 0;
-    const std::vector<uint32_t> picture = overviewPicture(set, pictureWidth, pictureHeight);
-    files.push_back({joinPath(folder, stem + "-logo.png"), pngBytes(pictureWidth, pictureHeight, picture)});
 
     // Every file is complete in its temporary before the first is renamed.
     std::vector<std::unique_ptr<AtomicOutput>> outputs;
@@ -118,7 +133,7 @@ WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& fol
         }
         written.files.push_back(files[i].path);
     }
-    written.logoPath = set.mode == extract::SetMode::Full ? base + "0.bmp" : base + "2.bmp";
+    written.logoPath = paths.front();
     return written;
 }
 

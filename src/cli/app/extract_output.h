@@ -32,9 +32,17 @@ std::string stemOfInput(const std::string& input);
 // rows top down.
 std::vector<uint32_t> overviewPicture(const extract::LogoSet& set, int32_t& width, int32_t& height);
 
-// Writes the set and the picture into `folder` (which must exist); files of
-// those names that exist already are replaced only as `existing` says.
+// A picture of the set as 0xRRGGBB pixels, rows top down.
+std::vector<uint32_t> rgbPixels(const extract::BgrPicture& picture);
+
+// The files writeExtractedSet writes, the one --logo names first.
+std::vector<std::string> extractedSetFiles(const extract::LogoSet& set, const std::string& folder,
+                                           const std::string& stem, bool setOnly = false);
+
+// Writes the set and, unless `setOnly`, the picture into `folder` (which
+// must exist); files of those names that exist already are replaced only as
+// `existing` says.
 WrittenSet writeExtractedSet(const extract::LogoSet& set, const std::string& folder, const std::string& stem,
-                             ExistingOutput existing);
+                             ExistingOutput existing, bool setOnly = false);
 
 }  // namespace vanisk::cli

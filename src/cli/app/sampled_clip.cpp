@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/cli_error.h"
+#include "images/image_sequence.h"
 #include "system/file_system.h"
 
 namespace vanisk::cli {
@@ -28,6 +29,11 @@ int seekTo(std::FILE* file, int64_t offset) {
 
 }  // namespace
 
+int SampledClip::readRun(int64_t first, int count, std::vector<uint32_t>& pixels) const {
+    const std::size_t framePixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    return readFrames(first, count, 1, [&](const uint32_t* frame) { pixels.insert(pixels.end(), frame, frame + framePixels); });
+}
+
 std::vector<int64_t> planRunStarts(int64_t frames, int runs, int length) {
     if (frames <= 0) frames = kUnknownLengthFrames;
     std::vector<int64_t> starts;
@@ -44,9 +50,9 @@ std::vector<int64_t> planRunStarts(int64_t frames, int runs, int length) {
     return starts;
 }
 
-SampledClip openRawClip(const std::string& path, int32_t width, int32_t height) {
+SampledClip openRawClip(const std::string& path, int32_t width, int32_t height, const std::string& command) {
     if (path == "-") {
-        throw CliError("tune: --raw reads frames from over the whole clip, so INPUT must be a file, not standard input",
+        throw CliError(command + ": --raw reads frames from over the whole clip, so INPUT must be a file, not standard input",
                        kUsageStatus);
     }
     const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
@@ -69,20 +75,45 @@ SampledClip openRawClip(const std::string& path, int32_t width, int32_t height) 
     clip.height = height;
     clip.frames = static_cast<int64_t>(facts.size / frameBytes);
     const int64_t frames = clip.frames;
-    clip.readRun = [file, path, frameBytes, frames](int64_t first, int count, std::vector<uint32_t>& pixels) {
-        if (first >= frames) return 0;
-        const int64_t available = std::min<int64_t>(count, frames - first);
-        const int64_t offset = first * static_cast<int64_t>(frameBytes);
-        if (seekTo(file.get(), offset) != 0) {
-            throw CliError(path + ": cannot seek to frame " + std::to_string(first) + ": " + std::strerror(errno));
+    clip.readFrames = [file, path, frameBytes, frames](int64_t first, int count, int step, const FrameSink& take) {
+        std::vector<uint32_t> frame(frameBytes / 4);
+        int got = 0;
+        for (int64_t number = first; got < count && number < frames; number += step, ++got) {
+            if (seekTo(file.get(), number * static_cast<int64_t>(frameBytes)) != 0) {
+                throw CliError(path + ": cannot seek to frame " + std::to_string(number) + ": " + std::strerror(errno));
+            }
+            if (std::fread(frame.data(), 1, frameBytes, file.get()) != frameBytes) {
+                throw CliError(path + ": reading failed at frame " + std::to_string(number));
+            }
+            take(frame.data());
         }
-        const std::size_t before = pixels.size();
-        pixels.resize(before + static_cast<std::size_t>(available) * frameBytes / 4);
-        const std::size_t wanted = static_cast<std::size_t>(available) * frameBytes;
-        if (std::fread(pixels.data() + before, 1, wanted, file.get()) != wanted) {
-            throw CliError(path + ": reading failed at frame " + std::to_string(first));
+        return got;
+    };
+    return clip;
+}
+
+SampledClip openImageClip(const std::string& pattern) {
+    const std::vector<std::string> files = expandImagePattern(pattern);
+    const BgraImage first = readSequenceImage(files.front());
+    SampledClip clip;
+    clip.width = first.width;
+    clip.height = first.height;
+    clip.frames = static_cast<int64_t>(files.size());
+    clip.readFrames = [files, width = first.width, height = first.height](int64_t start, int count, int step,
+                                                                          const FrameSink& take) {
+        int got = 0;
+        for (int64_t number = start; got < count && number < static_cast<int64_t>(files.size());
+             number += step, ++got) {
+            const std::string& path = files[static_cast<std::size_t>(number)];
+            const BgraImage image = readSequenceImage(path);
+            if (image.width != width || image.height != height) {
+                throw CliError(path + ": is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                               ", the sequence's first picture " + std::to_string(width) + "x" +
+                               std::to_string(height));
+            }
+            take(reinterpret_cast<const uint32_t*>(image.pixels.data()));
         }
-        return static_cast<int>(available);
+        return got;
     };
     return clip;
 }

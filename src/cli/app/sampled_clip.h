@@ -1,5 +1,6 @@
-// A clip the tuning reads short runs of frames from, wherever they come
-// from: a raw BGRA file, or a video file through ffmpeg.
+// A clip the extraction and the tuning read frames from, wherever they come
+// from: a raw BGRA file, an image sequence, or a video file through ffmpeg.
+// Neither reads it whole: they ask for short stretches spread over it.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +10,38 @@
 
 namespace vanisk::cli {
 
+// Takes one frame: width x height BGRA pixels, top row first, valid during
+// the call only.
+using FrameSink = std::function<void(const uint32_t* frame)>;
+
 struct SampledClip {
     int32_t width = 0;
     int32_t height = 0;
     int64_t frames = 0;  // 0: not known
-    // Appends up to `count` frames from frame `first` on (width x height BGRA
-    // pixels each, top row first) to `pixels`; returns how many it read,
-    // fewer at the clip's end. Throws CliError when reading fails.
-    std::function<int(int64_t first, int count, std::vector<uint32_t>& pixels)> readRun;
+    // Frames in the clip up to which reading them all in one go (and
+    // dropping the ones not wanted) costs less than jumping from stretch to
+    // stretch: unlimited for files read at any frame, a few seconds of video
+    // for a decoder that restarts at every jump.
+    int64_t linearReadFrames = INT64_MAX;
+    // Hands frames first, first + step, ... (up to `count` of them, fewer at
+    // the clip's end) to `take`, in order; returns how many it handed over.
+    // Throws CliError when reading fails.
+    std::function<int(int64_t first, int count, int step, const FrameSink& take)> readFrames;
+
+    // Appends up to `count` consecutive frames from frame `first` on to
+    // `pixels`; returns how many it read, fewer at the clip's end.
+    int readRun(int64_t first, int count, std::vector<uint32_t>& pixels) const;
 };
 
 // A raw file of BGRA frames of this size; throws CliError naming the file
-// when it cannot be read or is not a whole number of frames.
-SampledClip openRawClip(const std::string& path, int32_t width, int32_t height);
+// when it cannot be read or is not a whole number of frames. `command`
+// names the command for the refusal of standard input.
+SampledClip openRawClip(const std::string& path, int32_t width, int32_t height, const std::string& command = "tune");
+
+// The pictures a pattern such as 'frames/shot*.bmp' names, in their
+// numbered order, all of the first one's size (a picture of another size
+// fails when it is read).
+SampledClip openImageClip(const std::string& pattern);
 
 // A video file, decoded by ffmpeg (POSIX builds; vanisk.exe refuses).
 SampledClip openVideoClip(const std::string& path);

@@ -1,6 +1,7 @@
 #include "app/set_logo_model.h"
 
 #include "app/cli_error.h"
+#include "app/extract_output.h"
 #include "plugin/linked_core.h"
 #include "plugin/preview_rectangle.h"
 
@@ -28,6 +29,24 @@ tune::LogoModel logoModelOfSettings(PluginModule& plugin, const SettingsOptions&
     if (const std::string error = tune::logoFromBitmaps(set, tune::PixelRect{rectangle.x, rectangle.y, 0, 0}, logo);
         !error.empty()) {
         throw CliError("the bitmap set: " + error);
+    }
+    return logo;
+}
+
+tune::LogoModel logoModelOfExtractedSet(const extract::LogoSet& set) {
+    tune::BitmapSetPictures pictures;
+    pictures.width = set.rectangle.width;
+    pictures.height = set.rectangle.height;
+    if (set.mode == extract::SetMode::Full) {
+        pictures.black = rgbPixels(set.overBlack);
+        pictures.white = rgbPixels(set.overWhite);
+    }
+    pictures.mask = rgbPixels(set.mask);
+    tune::LogoModel logo;
+    if (const std::string error =
+            tune::logoFromBitmaps(pictures, tune::PixelRect{set.rectangle.x, set.rectangle.y, 0, 0}, logo);
+        !error.empty()) {
+        throw CliError("the extracted set: " + error);
     }
     return logo;
 }

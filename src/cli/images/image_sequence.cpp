@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/cli_error.h"
+#include "images/image_file_bytes.h"
 #include "images/png_reader.h"
 #include "system/folders.h"
 
@@ -99,13 +100,7 @@ std::vector<std::string> expandImagePattern(const std::string& pattern) {
 }
 
 BgraImage readBmpImage(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw CliError(path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(file.get())) throw CliError(path + ": reading failed: " + std::strerror(errno));
+    const std::vector<uint8_t> bytes = readImageFileBytes(path);
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') throw CliError(path + ": not a BMP file");
     const uint32_t offset = little32(&bytes[10]);
     const int32_t width = static_cast<int32_t>(little32(&bytes[18]));

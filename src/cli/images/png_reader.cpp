@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/cli_error.h"
+#include "images/image_file_bytes.h"
 
 namespace vanisk::cli {
 
@@ -95,11 +96,13 @@ constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,
                                         193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-bool inflateBlock(BitReader& in, const Huffman& literals, const Huffman& distances, std::vector<uint8_t>& out) {
+bool inflateBlock(BitReader& in, const Huffman& literals, const Huffman& distances, size_t limit,
+                  std::vector<uint8_t>& out) {
     for (;;) {
         int symbol;
         if (!literals.decode(in, symbol)) return false;
         if (symbol < 256) {
+            if (out.size() >= limit) return false;
             out.push_back(static_cast<uint8_t>(symbol));
             continue;
         }
@@ -113,12 +116,12 @@ bool inflateBlock(BitReader& in, const Huffman& literals, const Huffman& distanc
         if (!distances.decode(in, distanceSymbol) || distanceSymbol >= 30) return false;
         if (!in.bits(kDistanceExtra[distanceSymbol], extra)) return false;
         const size_t distance = kDistanceBase[distanceSymbol] + extra;
-        if (distance > out.size()) return false;
+        if (distance > out.size() || length > limit - out.size()) return false;
         for (size_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
     }
 }
 
-bool inflateRaw(BitReader& in, std::vector<uint8_t>& out) {
+bool inflateRaw(BitReader& in, size_t limit, std::vector<uint8_t>& out) {
     uint32_t last = 0;
     while (!last) {
         uint32_t type;
@@ -127,7 +130,7 @@ bool inflateRaw(BitReader& in, std::vector<uint8_t>& out) {
             in.alignToByte();
             uint32_t length, complement;
             if (!in.bits(16, length) || !in.bits(16, complement) || (length ^ 0xffffu) != complement) return false;
-            if (!in.bytes(length, out)) return false;
+            if (length > limit - out.size() || !in.bytes(length, out)) return false;
         } else if (type == 1) {
             uint8_t lengths[320];
             for (int i = 0; i < 144; ++i) lengths[i] = 8;
@@ -138,7 +141,7 @@ bool inflateRaw(BitReader& in, std::vector<uint8_t>& out) {
             Huffman literals, distances;
             literals.build(lengths, 288);
             distances.build(lengths + 288, 30);
-            if (!inflateBlock(in, literals, distances, out)) return false;
+            if (!inflateBlock(in, literals, distances, limit, out)) return false;
         } else if (type == 2) {
             uint32_t hlit, hdist, hclen;
             if (!in.bits(5, hlit) || !in.bits(5, hdist) || !in.bits(4, hclen)) return false;
@@ -178,7 +181,7 @@ bool inflateRaw(BitReader& in, std::vector<uint8_t>& out) {
             Huffman literals, distances;
             literals.build(lengths, static_cast<int>(hlit + 257));
             distances.build(lengths + hlit + 257, static_cast<int>(hdist + 1));
-            if (!inflateBlock(in, literals, distances, out)) return false;
+            if (!inflateBlock(in, literals, distances, limit, out)) return false;
         } else {
             return false;
         }
@@ -199,20 +202,15 @@ int paeth(int a, int b, int c) {
 
 }  // namespace
 
-bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out) {
+bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, size_t limit) {
     if (stream.size() < 2 || (stream[0] & 0x0f) != 8 || ((stream[0] << 8) | stream[1]) % 31 != 0 || (stream[1] & 0x20))
         return false;
     BitReader in(stream.data() + 2, stream.size() - 2);
-    return inflateRaw(in, out);
+    return inflateRaw(in, limit, out);
 }
 
 BgraImage readPngImage(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw CliError(path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const std::vector<uint8_t> bytes = readImageFileBytes(path);
     static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) throw CliError(path + ": not a PNG file");
     uint32_t width = 0, height = 0;
@@ -249,11 +247,18 @@ BgraImage readPngImage(const std::string& path) {
     }
     if (depth != 8) throw CliError(path + ": " + std::to_string(depth) + "-bit channels; 8-bit PNGs are read");
     if (interlace != 0) throw CliError(path + ": interlaced PNGs are not read");
-    if (width == 0 || height == 0 || width > 65536 || height > 65536) throw CliError(path + ": has no usable size");
-    std::vector<uint8_t> raw;
-    if (!inflateZlib(compressed, raw)) throw CliError(path + ": its picture data are damaged");
+    // The size is refused before anything is inflated or allocated: the
+    // picture's bytes must also be countable in a 32-bit size_t.
+    constexpr uint64_t kMostPixels = uint64_t{1} << 28;
+    if (width == 0 || height == 0 || width > 65536 || height > 65536 || uint64_t{width} * height > kMostPixels)
+        throw CliError(path + ": has no usable size");
     const size_t stride = static_cast<size_t>(width) * channels;
-    if (raw.size() < (stride + 1) * height) throw CliError(path + ": is truncated");
+    // The rows the header declares, each with its filter byte: a stream that
+    // inflates to more is refused before it can grow without bound.
+    const size_t rawSize = (stride + 1) * height;
+    std::vector<uint8_t> raw;
+    if (!inflateZlib(compressed, raw, rawSize)) throw CliError(path + ": its picture data are damaged");
+    if (raw.size() < rawSize) throw CliError(path + ": is truncated");
     std::vector<uint8_t> previous(stride, 0), row(stride);
     BgraImage image;
     image.width = static_cast<int32_t>(width);

@@ -1,10 +1,23 @@
 #include <memory>
+#include <vector>
 
 #include "app/cli_error.h"
+#include "app/extract_input.h"
 #include "app/sampled_clip.h"
 #include "video/frame_decoder.h"
 
 namespace vanisk::cli {
+
+namespace {
+
+// A jump costs ffmpeg's start and the decoding from the key frame before
+// it: at 720p about as much as reading 150 frames straight on.
+constexpr int64_t kFramesPerJump = 150;
+// Up to this length one decoder reading the clip straight through costs
+// less than the extraction's sixteen jumps.
+constexpr int64_t kLinearReadFrames = kSampleStretches * kFramesPerJump;
+
+}  // namespace
 
 SampledClip openVideoClip(const std::string& path) {
     const FfmpegTools tools = findFfmpegTools();
@@ -13,22 +26,25 @@ SampledClip openVideoClip(const std::string& path) {
     clip.width = facts.width;
     clip.height = facts.height;
     clip.frames = facts.outputFrames();
+    clip.linearReadFrames = kLinearReadFrames;
     const std::size_t framePixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
-    // One decoder per run, started at the run: the clip is never read whole.
-    clip.readRun = [tools, path, facts, framePixels](int64_t first, int count, std::vector<uint32_t>& pixels) {
+    // One decoder per stretch, started there with a seek: the clip is never
+    // read whole; the frames between the wanted ones are decoded but never
+    // converted or piped.
+    clip.readFrames = [tools, path, facts, framePixels](int64_t first, int count, int step, const FrameSink& take) {
         DecodeOptions options;
         options.firstFrame = first;
         options.maxFrames = count;
+        options.sampleEvery = step;
         FrameDecoder decoder(tools, path, facts, options);
+        std::vector<uint32_t> frame(framePixels);
         int got = 0;
         bool ended = false;  // next() has waited for ffmpeg then
         while (got < count && !ended) {
-            const std::size_t before = pixels.size();
-            pixels.resize(before + framePixels);
-            if (decoder.next(pixels.data() + before)) {
+            if (decoder.next(frame.data())) {
+                take(frame.data());
                 ++got;
             } else {
-                pixels.resize(before);
                 ended = true;
             }
         }
