@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/linked_core.h"
 #include "plugin/plugin_host.h"
 #include "support/test_support.h"
 
@@ -21,6 +22,20 @@ cli::ConfigArguments benchmarkSettings(const std::string& logoPath, int x, int y
 
 // Writes logo0.bmp, logo1.bmp and logo2.bmp; returns the path of logo0.bmp.
 std::string writeEllipseLogoSet(const test::TempFolder& folder, int width, int height);
+
+// The 300x100 logo at x 1500, y 50 of a 1080p frame, configured and started
+// through the linked plug-in as the editor starts an instance.
+struct StartedBenchmarkLogo {
+    test::TempFolder folder;
+    cli::PluginModule plugin{cli::linkedPluginEntryPoints()};
+    cli::HostInstance host{plugin};
+
+    // False when the start failed.
+    bool start() {
+        host.applyConfig(benchmarkSettings(writeEllipseLogoSet(folder, 300, 100), 1500, 50));
+        return host.start(kFrameWidth, kFrameHeight) == 0;
+    }
+};
 
 // A frame of width x height pixels, top-down; `variant` changes the picture.
 std::vector<uint32_t> detailedFrame(int width, int height, int variant);

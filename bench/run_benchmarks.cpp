@@ -117,16 +117,12 @@ struct DirectRun {
 // a scene change.
 void runCallback(benchmark::State& state, const std::vector<std::vector<uint32_t>>& sources,
                  std::vector<std::vector<uint32_t>>& destinations) {
-    test::TempFolder folder;
-    const std::string logo = writeEllipseLogoSet(folder, 300, 100);
-    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance instance(plugin);
-    instance.applyConfig(benchmarkSettings(logo, 1500, 50));
-    if (instance.start(kFrameWidth, kFrameHeight) != 0) {
+    StartedBenchmarkLogo logo;
+    if (!logo.start()) {
         state.SkipWithError("the start failed");
         return;
     }
-    DirectRun run(instance);
+    DirectRun run(logo.host);
     uint32_t frameNumber = 0;
     run(sources[0], destinations[0], frameNumber++);  // the first scene change
 
@@ -165,16 +161,12 @@ void pairedRun(benchmark::State& state, int pictures, bool ring) {
     const auto sources = framesOf(pairs, pictures);
     std::vector<std::vector<uint32_t>> destinations(ring ? static_cast<std::size_t>(pairs) : 1,
                                                     std::vector<uint32_t>(kFramePixels));
-    test::TempFolder folder;
-    const std::string logo = writeEllipseLogoSet(folder, 300, 100);
-    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::HostInstance instance(plugin);
-    instance.applyConfig(benchmarkSettings(logo, 1500, 50));
-    if (instance.start(kFrameWidth, kFrameHeight) != 0) {
+    StartedBenchmarkLogo logo;
+    if (!logo.start()) {
         state.SkipWithError("the start failed");
         return;
     }
-    DirectRun run(instance);
+    DirectRun run(logo.host);
     uint32_t frameNumber = 0;
     run(sources[0], destinations[0], frameNumber++);
     using Clock = std::chrono::steady_clock;

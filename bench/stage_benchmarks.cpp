@@ -28,17 +28,15 @@ namespace {
 // A started instance that has run one frame (a scene change) and a second
 // one of another picture, with the rectangle of its destination frame.
 struct StartedStage {
-    test::TempFolder folder;
-    cli::PluginModule plugin{cli::linkedPluginEntryPoints()};
-    cli::HostInstance host{plugin};
+    StartedBenchmarkLogo logo;
+    cli::HostInstance& host = logo.host;
     std::vector<uint32_t> source = detailedFrame(kFrameWidth, kFrameHeight, 1);
     std::vector<uint32_t> destination = std::vector<uint32_t>(source.size());
     FrameRecord frame{};
     FilterInstance* instance = nullptr;
 
     bool start() {
-        host.applyConfig(benchmarkSettings(writeEllipseLogoSet(folder, 300, 100), 1500, 50));
-        if (host.start(kFrameWidth, kFrameHeight) != 0) return false;
+        if (!logo.start()) return false;
         const std::vector<uint32_t> first = detailedFrame(kFrameWidth, kFrameHeight, 0);
         host.run(first.data(), destination.data(), 0);
         host.run(source.data(), destination.data(), 1);

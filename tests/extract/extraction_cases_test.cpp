@@ -100,9 +100,7 @@ TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowPropose
     const ExtractionResult result = extract(clip);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
-    EXPECT_TRUE(measures.rectangleHoldsLogo);
-    EXPECT_LE(measures.meanOpacityError, 0.05);
-    EXPECT_GE(measures.visibleMasked, 0.99);
+    expectLogoRecovered(measures);
     EXPECT_GE(result.firstShowing, 100);
     EXPECT_LE(result.firstShowing, 105);
     EXPECT_EQ(result.lastShowing, 239);
@@ -137,9 +135,7 @@ TEST(ExtractionCases, WideFadingTextInTheLowerBandIsFound) {
     const ExtractionResult result = extract(clip);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
-    EXPECT_TRUE(measures.rectangleHoldsLogo);
-    EXPECT_LE(measures.meanOpacityError, 0.05);
-    EXPECT_GE(measures.visibleMasked, 0.99);
+    expectLogoRecovered(measures);
 }
 
 TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
@@ -168,9 +164,7 @@ TEST(ExtractionCases, LogoNextToALetterboxBarIsFound) {
     const ExtractionResult result = extract(clip);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
-    EXPECT_TRUE(measures.rectangleHoldsLogo);
-    EXPECT_LE(measures.meanOpacityError, 0.05);
-    EXPECT_GE(measures.visibleMasked, 0.99);
+    expectLogoRecovered(measures);
 }
 
 TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
@@ -183,9 +177,7 @@ TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     EXPECT_TRUE(rectContains(*options.rectangle, result.set.rectangle));
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
-    EXPECT_TRUE(measures.rectangleHoldsLogo);
-    EXPECT_LE(measures.meanOpacityError, 0.05);
-    EXPECT_GE(measures.visibleMasked, 0.99);
+    expectLogoRecovered(measures);
     EXPECT_EQ(result.framesRead, 240);
 }
 
@@ -199,9 +191,7 @@ TEST(ExtractionCases, WithoutFlatSurroundingsTheSpreadOfTheValuesGivesTheOpacity
     EXPECT_EQ(result.method, FitMethod::Spread);
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
     std::printf("    spread fit: opacity error %.4f, masked %.4f\n", measures.meanOpacityError, measures.visibleMasked);
-    EXPECT_TRUE(measures.rectangleHoldsLogo);
-    EXPECT_LE(measures.meanOpacityError, 0.05);
-    EXPECT_GE(measures.visibleMasked, 0.99);
+    expectLogoRecovered(measures);
 }
 
 TEST(ExtractionCases, GivenRectangleThatFillsTheFrameIsRefused) {

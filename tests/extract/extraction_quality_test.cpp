@@ -49,9 +49,7 @@ void expectGoalsMet(const ExtractionResult& result, const LogoPlacement& truth) 
                 result.framesRead, result.set.blackKey.red, result.set.blackKey.green, result.set.blackKey.blue,
                 result.set.adjustedPixels, result.settings.alpha);
     EXPECT_EQ(result.set.mode, SetMode::Full);
-    EXPECT_TRUE(measures.rectangleHoldsLogo);
-    EXPECT_LE(measures.meanOpacityError, 0.05);
-    EXPECT_GE(measures.visibleMasked, 0.99);
+    expectLogoRecovered(measures);
     EXPECT_EQ(result.set.uncorrectedPixels, 0);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 namespace vanisk::extract::test {
 
 LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth) {
@@ -40,6 +42,12 @@ LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlaceme
     measures.meanOpacityError = error / (static_cast<double>(right - left + 1) * (bottom - top + 1));
     measures.visibleMasked = visible ? static_cast<double>(masked) / visible : 1.0;
     return measures;
+}
+
+void expectLogoRecovered(const LogoMeasures& measures) {
+    EXPECT_TRUE(measures.rectangleHoldsLogo);
+    EXPECT_LE(measures.meanOpacityError, 0.05);
+    EXPECT_GE(measures.visibleMasked, 0.99);
 }
 
 }  // namespace vanisk::extract::test

@@ -15,4 +15,8 @@ struct LogoMeasures {
 
 LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth);
 
+// The extraction's goals for one logo: the rectangle holds it, the mean
+// opacity error is at most 0.05 and 99 % of its visible pixels are masked.
+void expectLogoRecovered(const LogoMeasures& measures);
+
 }  // namespace vanisk::extract::test
