@@ -240,7 +240,6 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.changing.assign(pixels, 0);
     estimate.scatter.assign(pixels, 0.0f);
     std::vector<uint8_t> fitted(pixels, 0);
-    std::vector<double> roughness(pixels * 3, 0.0);
     std::vector<double> trimmedShare(pixels, 0.0);
     std::vector<double> xs, cs, magnitudes;
     std::vector<Prediction> behind;
@@ -302,18 +301,15 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
             if (a >= 1.0 - kSure * slopeError) a = 1.0;
 
             // Each channel's colour with the pixel's one slope: the mean offset
-            // over the frames on the line, and how far they scatter about it.
+            // over the frames on the line.
             for (int ch = 0; ch < 3; ++ch) {
-                double total = 0, squares = 0, count = 0;
+                double total = 0, count = 0;
                 for (size_t k = 0; k < xs.size(); ++k) {
                     if (!inLine[k]) continue;
-                    const double r = values[k][ch] - a * behind[k].colour[ch];
-                    total += r;
-                    squares += r * r;
+                    total += values[k][ch] - a * behind[k].colour[ch];
                     count += 1;
                 }
                 const double mean = count > 0 ? total / count : 0.0;
-                roughness[p * 3 + ch] = count > 0 ? std::sqrt(std::max(0.0, squares / count - mean * mean)) : 0.0;
                 estimate.slope[p * 3 + ch] = static_cast<float>(a);
                 estimate.offset[p * 3 + ch] = static_cast<float>(mean);
             }
@@ -325,24 +321,17 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
     // frames off the line. Codec damage along a logo's edges reaches about
     // ten levels; a part that changes its look goes much further. The usual
     // is that of the area's smoother pixels, which a logo that changes over
-    // most of the area would otherwise set itself.
-    std::vector<double> sorted;
-    for (size_t p = 0; p < pixels; ++p)
-        if (fitted[p])
-            for (int ch = 0; ch < 3; ++ch) sorted.push_back(roughness[p * 3 + ch]);
-    const double usualRoughness = quantile(sorted, 0.2);
-    // The colour's channels carry the chroma that 4:2:0 shares between
-    // neighbours: along a saturated logo's edges they follow the picture
-    // next door, not the line, and the mask takes those pixels in. Only the
-    // luma, at full resolution, tells a part that changes its look.
+    // most of the area would otherwise set itself. Judged on luma alone: the
+    // colour channels carry the chroma that 4:2:0 shares between neighbours
+    // and x264 rings across its blocks, rough for many pixels around a
+    // coloured logo's edges that the correction leaves as they are at no cost.
     std::vector<double> lumaSorted;
     for (size_t p = 0; p < pixels; ++p)
         if (fitted[p]) lumaSorted.push_back(estimate.scatter[p]);
     const double usualScatter = quantile(lumaSorted, 0.2);
     for (size_t p = 0; p < pixels; ++p) {
         if (!fitted[p]) continue;
-        for (int ch = 0; ch < 3; ++ch)
-            if (roughness[p * 3 + ch] > std::max(10.0, 4.0 * usualRoughness)) estimate.unexplained[p] = 1;
+        if (estimate.scatter[p] > std::max(10.0, 4.0 * usualScatter)) estimate.unexplained[p] = 1;
         if (trimmedShare[p] > 0.3 || estimate.scatter[p] > std::max(20.0, 6.0 * usualScatter)) {
             estimate.unexplained[p] = 1;
             estimate.changing[p] = 1;
