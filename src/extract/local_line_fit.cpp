@@ -295,7 +295,16 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
             // correction amplifies the noise of a near-zero slope. Likewise
             // a slope it cannot tell from one: no logo there, rather than
             // specks of faint opacity that the mask would take in.
-            const double slopeError = scatter / (std::sqrt(n) * spreadX);
+            // Frames next to each other in the samples are no independent
+            // draws when the samples are dense: x264 copies a still block's
+            // values from frame to frame. The error counts runs of new values.
+            double runs = 0, previous = 0;
+            for (size_t k = 0; k < xs.size(); ++k) {
+                if (!inLine[k]) continue;
+                if (runs == 0 || std::fabs(cs[k] - previous) >= 1.0) runs += 1;
+                previous = cs[k];
+            }
+            const double slopeError = scatter / (std::sqrt(std::max(runs, 2.0)) * spreadX);
             constexpr double kSure = 3.0;  // standard errors
             if (a <= kSure * slopeError) a = 0.0;
             if (a >= 1.0 - kSure * slopeError) a = 1.0;
