@@ -326,24 +326,37 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.framesUsed = framesUsed;
     estimate.framesFlat = framesFlat;
 
-    // Values that follow no line: far rougher than the area's usual, or many
-    // frames off the line. Codec damage along a logo's edges reaches about
-    // ten levels; a part that changes its look goes much further. The usual
-    // is that of the area's smoother pixels, which a logo that changes over
-    // most of the area would otherwise set itself. Judged on luma alone: the
-    // colour channels carry the chroma that 4:2:0 shares between neighbours
-    // and x264 rings across its blocks, rough for many pixels around a
-    // coloured logo's edges that the correction leaves as they are at no cost.
+    // Values that follow no line. A part that changes its look leaves many
+    // frames off the line, or scatters far more than the picture's own
+    // pixels do about theirs (the background, slope near 1, tells how well
+    // the ring guesses the picture); the mask takes such pixels in. A pixel
+    // that merely scatters more than the area's smoother ones was guessed
+    // poorly (a busy picture, codec damage): the spread fit takes it. All on
+    // luma: the colour channels carry the chroma that 4:2:0 shares between
+    // neighbours and x264 rings across its blocks, rough for many pixels
+    // around a coloured logo's edges that the correction leaves as they are.
     std::vector<double> lumaSorted;
     for (size_t p = 0; p < pixels; ++p)
         if (fitted[p]) lumaSorted.push_back(estimate.scatter[p]);
     const double usualScatter = quantile(lumaSorted, 0.2);
+    std::vector<double> background;
+    for (size_t p = 0; p < pixels; ++p)
+        if (fitted[p] && estimate.slope[p * 3] >= 0.9f) background.push_back(estimate.scatter[p]);
+    const double backgroundScatter = quantile(background, 0.5);
     for (size_t p = 0; p < pixels; ++p) {
         if (!fitted[p]) continue;
-        if (estimate.scatter[p] > std::max(10.0, 4.0 * usualScatter)) estimate.unexplained[p] = 1;
-        if (trimmedShare[p] > 0.3 || estimate.scatter[p] > std::max(20.0, 6.0 * usualScatter)) {
+        const bool changing = trimmedShare[p] > 0.3 ||
+                              estimate.scatter[p] > std::max({20.0, 6.0 * usualScatter, 8.0 * backgroundScatter});
+        if (changing) {
             estimate.unexplained[p] = 1;
             estimate.changing[p] = 1;
+        }
+        if (changing || estimate.scatter[p] > std::max(6.0, 4.0 * usualScatter)) {
+            fitted[p] = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                estimate.slope[p * 3 + ch] = 1.0f;
+                estimate.offset[p * 3 + ch] = 0.0f;
+            }
         }
     }
     return fitted;
