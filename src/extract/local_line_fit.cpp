@@ -166,10 +166,19 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
             if (std::fabs(a.value[ch] - b.value[ch]) > flat) return false;
         return true;
     };
+    // Per frame, which rows and columns have a pair of sides to go by.
+    std::vector<uint8_t> rowAgrees(frames * static_cast<size_t>(height));
+    std::vector<uint8_t> columnAgrees(frames * static_cast<size_t>(width));
+    for (size_t f = 0; f < frames; ++f) {
+        for (int row = 0; row < height; ++row)
+            rowAgrees[f * height + row] = agree(leftOf(f, row), rightOf(f, row)) ? 1 : 0;
+        for (int column = 0; column < width; ++column)
+            columnAgrees[f * width + column] = agree(topOf(f, column), bottomOf(f, column)) ? 1 : 0;
+    }
     // False when neither pair of sides is flat and in agreement.
     auto predict = [&](size_t f, int column, int row, Prediction& out) {
-        const bool sideways = agree(leftOf(f, row), rightOf(f, row));
-        const bool upright = agree(topOf(f, column), bottomOf(f, column));
+        const bool sideways = rowAgrees[f * height + row] != 0;
+        const bool upright = columnAgrees[f * width + column] != 0;
         if (!sideways && !upright) return false;
         // A shorter span is the better guess; both are weighed by it.
         const double wh = sideways ? 1.0 / (across * across) : 0.0;
