@@ -249,7 +249,6 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.changing.assign(pixels, 0);
     estimate.scatter.assign(pixels, 0.0f);
     std::vector<uint8_t> fitted(pixels, 0);
-    std::vector<double> trimmedShare(pixels, 0.0);
     std::vector<double> xs, cs, magnitudes;
     std::vector<Prediction> behind;
     std::vector<const uint8_t*> values;
@@ -298,7 +297,6 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
             if (n < fit.settings.minimumLineFrames || spreadX < kLeastSpread) continue;
             fitted[p] = 1;
             estimate.scatter[p] = static_cast<float>(scatter);
-            trimmedShare[p] = 1.0 - n / all.n;
             // A slope the noise of the fit cannot tell from none is none: the
             // logo is opaque there, and its set says so, so that no
             // correction amplifies the noise of a near-zero slope. Likewise
@@ -335,15 +333,16 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.framesUsed = framesUsed;
     estimate.framesFlat = framesFlat;
 
-    // Values that follow no line. A part that changes its look leaves many
-    // frames off the line, or scatters far more than the picture's own
-    // pixels do about theirs (the background, slope near 1, tells how well
-    // the ring guesses the picture); the mask takes such pixels in. A pixel
-    // that merely scatters more than the area's smoother ones was guessed
-    // poorly (a busy picture, codec damage): the spread fit takes it. All on
-    // luma: the colour channels carry the chroma that 4:2:0 shares between
-    // neighbours and x264 rings across its blocks, rough for many pixels
-    // around a coloured logo's edges that the correction leaves as they are.
+    // Values that follow no line. A part that changes its look scatters far
+    // more than the picture's own pixels do about theirs (the background,
+    // slope near 1, tells how well the ring guesses the picture there): many
+    // such pixels refuse the logo as changing. Few of them, and pixels that
+    // merely scatter more than the area's smoother ones, were guessed poorly
+    // (a busy picture, codec damage): the spread fit takes them, and masks
+    // them where it finds opacity. Masking them all would rebuild picture
+    // that was never covered. All on luma: the colour channels carry the
+    // chroma that 4:2:0 shares between neighbours and x264 rings across its
+    // blocks, rough for many pixels around a coloured logo's edges.
     std::vector<double> lumaSorted;
     for (size_t p = 0; p < pixels; ++p)
         if (fitted[p]) lumaSorted.push_back(estimate.scatter[p]);
@@ -354,12 +353,9 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
     const double backgroundScatter = quantile(background, 0.5);
     for (size_t p = 0; p < pixels; ++p) {
         if (!fitted[p]) continue;
-        const bool changing = trimmedShare[p] > 0.3 ||
-                              estimate.scatter[p] > std::max({20.0, 6.0 * usualScatter, 8.0 * backgroundScatter});
-        if (changing) {
-            estimate.unexplained[p] = 1;
-            estimate.changing[p] = 1;
-        }
+        const bool changing =
+            estimate.scatter[p] > std::max({20.0, 6.0 * usualScatter, 8.0 * backgroundScatter});
+        if (changing) estimate.changing[p] = 1;
         if (changing || estimate.scatter[p] > std::max(6.0, 4.0 * usualScatter)) {
             fitted[p] = 0;
             for (int ch = 0; ch < 3; ++ch) {

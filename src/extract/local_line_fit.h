@@ -16,8 +16,8 @@
 
 namespace vanisk::extract {
 
-// Fills slope, offset, scatter, unexplained and changing of `estimate` over
-// the fit's area. Returns, per area pixel, 1 where the pixel had enough
+// Fills slope, offset, scatter and changing of `estimate` over the fit's
+// area (unexplained stays clear: the spread fit takes what the lines cannot). Returns, per area pixel, 1 where the pixel had enough
 // frames of enough variety for a line that fits them well; the others keep
 // slope 1, offset 0, for the spread fit to take.
 std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate);

@@ -472,7 +472,7 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
     for (size_t p = 0; p < estimate.unexplained.size(); ++p) {
         const double opacity =
             1.0 - (estimate.slope[p * 3] + estimate.slope[p * 3 + 1] + estimate.slope[p * 3 + 2]) / 3.0;
-        if (opacity >= kLogoOpacity || estimate.unexplained[p]) ++logo;
+        if (opacity >= kLogoOpacity || estimate.unexplained[p] || estimate.changing[p]) ++logo;
         if (estimate.changing[p]) ++off;
     }
     if (off >= 20 && off * 10 > logo * 3) {
