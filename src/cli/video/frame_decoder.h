@@ -26,10 +26,27 @@ struct DecodeOptions {
     YuvFormat yuv;
 };
 
+// A decoder of a whole clip with a crop, started before the clip is probed:
+// ffmpeg takes about a tenth of a second to load its libraries, which it does
+// while ffprobe reads the file; then it waits on its standard input for the
+// filter graph, which needs the probe's answers. Dropped unused, it is killed.
+class WaitingDecoder {
+public:
+    WaitingDecoder(const FfmpegTools& tools, const std::string& input);
+
+private:
+    friend class FrameDecoder;
+    std::unique_ptr<ChildProcess> process_;
+};
+
 class FrameDecoder {
 public:
     FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                  const DecodeOptions& options = {});
+    // Hands the waiting decoder its filter graph. `options` must hold a crop
+    // and no seek, count or sampling: the started command has none.
+    FrameDecoder(WaitingDecoder waiting, const std::string& input, const VideoFacts& facts,
+                 const DecodeOptions& options);
     ~FrameDecoder();
     // Reads the next frame (width x height BGRA pixels, top row first; with
     // a crop, a YUV frame of yuvFrameBytes); false at the end. Throws
@@ -46,10 +63,11 @@ public:
     std::string errorLine() const;
 
 private:
+    void startCrops();
     std::string input_;
     std::size_t frameBytes_;
     std::size_t cropBytes_;
-    ChildProcess process_;
+    std::unique_ptr<ChildProcess> process_;
     std::unique_ptr<CropReader> crops_;  // with a crop only
 };
 

@@ -84,6 +84,16 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     return plan;
 }
 
+bool mayRunRectangleOnly(const RenderJob& job) {
+    if (!job.filter.traceFile.empty()) return false;
+    // An encoder that writes a format of its own for every source (RGB,
+    // packed) takes whole BGRA frames.
+    const CodecFacts* codec = findCodec(job.encoder.codec);
+    const bool ownFormat = job.encoder.pixelFormat.empty() && codec != nullptr && !codec->keepsSourceFormat;
+    const std::string written = ownFormat ? codec->pixelFormat : job.encoder.pixelFormat;
+    return written.empty() || yuvFormatFor(written, "", "").has_value();
+}
+
 int renderVideo(PluginModule& plugin, const RenderJob& job) {
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
@@ -95,10 +105,22 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     const std::string muxer = muxerForName(job.output);
     AtomicOutput output(job.output, job.existing, !muxer.empty());
     output.closeStream();
+    // The decoder loads while the probe runs; a run that turns out to need
+    // whole frames in BGRA drops it and starts its own.
+    std::optional<WaitingDecoder> waiting;
+    if (mayRunRectangleOnly(job)) waiting.emplace(tools, job.input);
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
 
     const std::optional<RectangleOnly> plan = planRectangleOnly(plugin, job, facts);
+    std::optional<FrameDecoder> earlyDecoder;
+    if (plan && waiting) {
+        DecodeOptions decode;
+        decode.crop = plan->crop;
+        decode.yuv = plan->yuv;
+        earlyDecoder.emplace(std::move(*waiting), job.input, facts, decode);
+    }
+    waiting.reset();
     FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
                               : FrameFilter(plugin, job.filter, facts.width, facts.height);
     printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
@@ -131,7 +153,9 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         }
         // Decoding starts at once; which streams go along is asked of ffmpeg
         // meanwhile, and the encoder starts as soon as that is known.
-        FrameDecoder decoder(tools, job.input, facts, decode);
+        std::optional<FrameDecoder> lateDecoder;
+        if (!earlyDecoder) lateDecoder.emplace(tools, job.input, facts, decode);
+        FrameDecoder& decoder = earlyDecoder ? *earlyDecoder : *lateDecoder;
         std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
             target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
             return std::make_unique<FrameEncoder>(tools, job.encoder, target);
