@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "app/cli_error.h"
 #include "system/interrupt.h"
@@ -57,9 +58,16 @@ void addOutput(std::vector<std::string>& command, const std::string& map, const 
     command.emplace_back(pipe);
 }
 
+void addThreads(std::vector<std::string>& command, int threads) {
+    if (threads <= 0) return;
+    command.emplace_back("-threads");
+    command.push_back(std::to_string(threads));
+}
+
 std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                                         const DecodeOptions& options) {
     std::vector<std::string> command = ffmpegCommand(tools);
+    addThreads(command, options.threads);
     if (options.firstFrame > 0) {
         // Frame N of a constant-rate clip starts N / rate after the video's
         // start; half a frame earlier is safe from rounding either way.
@@ -89,8 +97,9 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
 
 // The command of a waiting decoder: the graph comes on standard input, and
 // the whole frames leave in the format the graph gives them (the source's).
-std::vector<std::string> waitingDecoderCommand(const FfmpegTools& tools, const std::string& input) {
+std::vector<std::string> waitingDecoderCommand(const FfmpegTools& tools, const std::string& input, int threads) {
     std::vector<std::string> command = ffmpegCommand(tools);
+    addThreads(command, threads);
     command.emplace_back("-i");
     command.push_back(ffmpegPath(input));
     add(command, {"-filter_complex_script", "pipe:0"});
@@ -112,8 +121,18 @@ std::size_t cropBytesOf(const DecodeOptions& options) {
 
 }  // namespace
 
-WaitingDecoder::WaitingDecoder(const FfmpegTools& tools, const std::string& input)
-    : process_(std::make_unique<ChildProcess>(waitingDecoderCommand(tools, input), ChildInput::Pipe,
+int decoderThreadsBesideEncoder() {
+    // ffmpeg's default of a frame thread per core, plus one, buys nothing when
+    // the encoder is the slower of the two: each thread's context costs start-up
+    // time before the first frame (a tenth of a second at 16) and cores the
+    // encoder could use. Four decode 1080p H.264 several times faster than
+    // x264's medium preset encodes it.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(4, static_cast<int>(cores / 4));
+}
+
+WaitingDecoder::WaitingDecoder(const FfmpegTools& tools, const std::string& input, int threads)
+    : process_(std::make_unique<ChildProcess>(waitingDecoderCommand(tools, input, threads), ChildInput::Pipe,
                                               ChildOutput::TwoPipes)) {}
 
 FrameDecoder::FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,

@@ -20,6 +20,7 @@ struct DecodeOptions {
     int64_t firstFrame = 0;  // > 0: seek there first (the fast preview)
     int64_t maxFrames = 0;   // 0: all
     int64_t sampleEvery = 0; // > 1: only frames 0, N, 2N, ... are handed over (not with a crop)
+    int threads = 0;         // the decoder's threads; 0: ffmpeg's choice, one per core
     // Set: the decoder hands over each frame twice, whole in `yuv` (the
     // source's own format) and this crop of it in BGRA.
     std::optional<CropRectangle> crop;
@@ -32,19 +33,23 @@ struct DecodeOptions {
 // filter graph, which needs the probe's answers. Dropped unused, it is killed.
 class WaitingDecoder {
 public:
-    WaitingDecoder(const FfmpegTools& tools, const std::string& input);
+    WaitingDecoder(const FfmpegTools& tools, const std::string& input, int threads);
 
 private:
     friend class FrameDecoder;
     std::unique_ptr<ChildProcess> process_;
 };
 
+// The decoder's threads beside an encoder that takes the machine: a quarter
+// of the cores, at least four.
+int decoderThreadsBesideEncoder();
+
 class FrameDecoder {
 public:
     FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                  const DecodeOptions& options = {});
     // Hands the waiting decoder its filter graph. `options` must hold a crop
-    // and no seek, count or sampling: the started command has none.
+    // and no seek, count or sampling, and the threads it was started with.
     FrameDecoder(WaitingDecoder waiting, const std::string& input, const VideoFacts& facts,
                  const DecodeOptions& options);
     ~FrameDecoder();

@@ -108,7 +108,8 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     // The decoder loads while the probe runs; a run that turns out to need
     // whole frames in BGRA drops it and starts its own.
     std::optional<WaitingDecoder> waiting;
-    if (mayRunRectangleOnly(job)) waiting.emplace(tools, job.input);
+    const int decoderThreads = decoderThreadsBesideEncoder();
+    if (mayRunRectangleOnly(job)) waiting.emplace(tools, job.input, decoderThreads);
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
 
@@ -118,6 +119,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         DecodeOptions decode;
         decode.crop = plan->crop;
         decode.yuv = plan->yuv;
+        decode.threads = decoderThreads;
         earlyDecoder.emplace(std::move(*waiting), job.input, facts, decode);
     }
     waiting.reset();
@@ -147,6 +149,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     std::string decoderError;
     try {
         DecodeOptions decode;
+        decode.threads = decoderThreads;
         if (plan) {
             decode.crop = plan->crop;
             decode.yuv = plan->yuv;

@@ -323,13 +323,14 @@ TEST(RectangleOnlyRun, TheDecoderStartedBeforeTheProbeGivesTheSameFrames) {
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
     for (const char* clip : {"in.mp4", "10bit.mkv"}) {
         const cli::RenderJob job = jobFor(folder.file(clip), {"--logo", logo, "--x", "31", "--y", "17"});
-        cli::WaitingDecoder waiting(tools, job.input);
+        cli::WaitingDecoder waiting(tools, job.input, 2);
         const cli::VideoFacts facts = probe(job.input);
         const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
         ASSERT_TRUE(plan.has_value()) << clip;
         cli::DecodeOptions options;
         options.crop = plan->crop;
         options.yuv = plan->yuv;
+        options.threads = 2;
         cli::FrameDecoder early(std::move(waiting), job.input, facts, options);
         cli::FrameDecoder late(tools, job.input, facts, options);
         const std::string expected = decodedFramesAndCrops(late, *plan, facts);
@@ -337,7 +338,7 @@ TEST(RectangleOnlyRun, TheDecoderStartedBeforeTheProbeGivesTheSameFrames) {
                   6 * (cli::yuvFrameBytes(plan->yuv, 64, 48) + static_cast<std::size_t>(plan->crop.width * plan->crop.height) * 4));
         EXPECT_TRUE(decodedFramesAndCrops(early, *plan, facts) == expected) << clip;
     }
-    { cli::WaitingDecoder unused(tools, folder.file("in.mp4")); }
+    { cli::WaitingDecoder unused(tools, folder.file("in.mp4"), 0); }
 }
 
 TEST(RectangleOnlyRun, TheDecoderIsStartedEarlyOnlyWhereTheRectanglePathCanRun) {
