@@ -136,8 +136,9 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     if (!target.streamSource.empty()) {
         // Opened first, so that ffmpeg reads it (and decodes a little of it
         // to know its streams) while the first frame is still on its way:
-        // the pipe's input blocks on its first frame as it opens.
-        command.emplace_back("-i");
+        // the pipe's input blocks on its first frame as it opens. Its video is
+        // never decoded here; one thread is enough for that little.
+        add(command, {"-threads", "1", "-i"});
         command.push_back(ffmpegPath(target.streamSource));
     }
     add(command, {"-f", "rawvideo", "-pix_fmt"});
