@@ -123,9 +123,6 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         earlyDecoder.emplace(std::move(*waiting), job.input, facts, decode);
     }
     waiting.reset();
-    FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
-                              : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
     EncodeTarget target;
     target.path = output.temporaryPath();
     target.muxer = output.unnamed() ? muxer : "";
@@ -143,7 +140,16 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     target.colourTransfer = facts.colourTransfer;
     target.fieldOrder = facts.fieldOrder;
     target.streamSource = job.input;
+    // The encoder takes a tenth of a second to load: it starts before the
+    // filter, and which streams go along is asked of ffmpeg meanwhile.
+    std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
+        target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
+        return std::make_unique<FrameEncoder>(tools, job.encoder, target);
+    });
 
+    FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
+                              : FrameFilter(plugin, job.filter, facts.width, facts.height);
+    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     int64_t frames = 0;
     std::string decoderError;
@@ -154,15 +160,9 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
             decode.crop = plan->crop;
             decode.yuv = plan->yuv;
         }
-        // Decoding starts at once; which streams go along is asked of ffmpeg
-        // meanwhile, and the encoder starts as soon as that is known.
         std::optional<FrameDecoder> lateDecoder;
         if (!earlyDecoder) lateDecoder.emplace(tools, job.input, facts, decode);
         FrameDecoder& decoder = earlyDecoder ? *earlyDecoder : *lateDecoder;
-        std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
-            target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
-            return std::make_unique<FrameEncoder>(tools, job.encoder, target);
-        });
         std::unique_ptr<FrameEncoder> encoder;
         auto encoderReady = [&]() -> FrameEncoder& {
             if (!encoder) encoder = starting.get();
