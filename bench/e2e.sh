@@ -66,11 +66,13 @@ printf 'load average before: %s, after: %s\n' "$load_before" "$(cut -d' ' -f1-3 
 printf 'plain ffmpeg transcode:  %.2f s\n' "$plain"
 printf 'ffmpeg with delogo:      %.2f s\n' "$delogo"
 printf 'vanisk run:              %.2f s\n' "$filtered"
+runs_of() { sort -g "$1" | awk '{ printf "%.2f ", $1 }'; }
+printf 'each run, sorted (s):    plain %s| delogo %s| vanisk %s\n' "$(runs_of "$work/plain.txt")" "$(runs_of "$work/delogo.txt")" "$(runs_of "$work/vanisk.txt")"
 printf 'ratio vanisk / delogo:   %.3f\n' "$(awk -v a="$filtered" -v b="$delogo" 'BEGIN { print a / b }')"
 printf 'ratio vanisk / plain:    %.3f\n' "$(awk -v a="$filtered" -v b="$plain" 'BEGIN { print a / b }')"
 printf 'ratio delogo / plain:    %.3f\n' "$(awk -v a="$delogo" -v b="$plain" 'BEGIN { print a / b }')"
 if [ -n "$before" ]; then
   earlier=$(median "$work/before.txt")
-  printf 'vanisk run, before:      %.2f s\n' "$earlier"
+  printf 'vanisk run, before:      %.2f s (each: %s)\n' "$earlier" "$(runs_of "$work/before.txt")"
   printf 'ratio before / delogo:   %.3f\n' "$(awk -v a="$earlier" -v b="$delogo" 'BEGIN { print a / b }')"
 fi
