@@ -50,11 +50,19 @@ vanisk_run() {
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 : >"$work/plain.txt"; : >"$work/delogo.txt"; : >"$work/vanisk.txt"; : >"$work/before.txt"
-for _ in $(seq "$runs"); do
-  seconds plain_run >>"$work/plain.txt"
-  seconds delogo_run >>"$work/delogo.txt"
-  seconds vanisk_run >>"$work/vanisk.txt"
-  if [ -n "$before" ]; then seconds vanisk_run "$before" >>"$work/before.txt"; fi
+# Every other turn runs in the opposite order, so none of them always
+# follows the same neighbour.
+turn() {
+  case $1 in
+    plain) seconds plain_run >>"$work/plain.txt" ;;
+    delogo) seconds delogo_run >>"$work/delogo.txt" ;;
+    vanisk) seconds vanisk_run >>"$work/vanisk.txt" ;;
+    before) if [ -n "$before" ]; then seconds vanisk_run "$before" >>"$work/before.txt"; fi ;;
+  esac
+}
+for i in $(seq "$runs"); do
+  if [ $((i % 2)) -eq 1 ]; then order="plain delogo vanisk before"; else order="before vanisk delogo plain"; fi
+  for name in $order; do turn "$name"; done
 done
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 plain=$(median "$work/plain.txt")
@@ -71,7 +79,11 @@ printf 'each run, sorted (s):    plain %s| delogo %s| vanisk %s\n' "$(runs_of "$
 printf 'ratio vanisk / delogo:   %.3f\n' "$(awk -v a="$filtered" -v b="$delogo" 'BEGIN { print a / b }')"
 printf 'ratio vanisk / plain:    %.3f\n' "$(awk -v a="$filtered" -v b="$plain" 'BEGIN { print a / b }')"
 printf 'ratio delogo / plain:    %.3f\n' "$(awk -v a="$delogo" -v b="$plain" 'BEGIN { print a / b }')"
+# The same ratio turn by turn: the runs of one turn share the machine's load.
+turn_ratio() { paste "$1" "$2" | awk '{ print $1 / $2 }' >"$work/ratio.txt"; median "$work/ratio.txt"; }
+printf 'median of the turns'"'"' ratios vanisk / delogo: %.3f\n' "$(turn_ratio "$work/vanisk.txt" "$work/delogo.txt")"
 if [ -n "$before" ]; then
+  printf 'median of the turns'"'"' ratios before / delogo: %.3f\n' "$(turn_ratio "$work/before.txt" "$work/delogo.txt")"
   earlier=$(median "$work/before.txt")
   printf 'vanisk run, before:      %.2f s (each: %s)\n' "$earlier" "$(runs_of "$work/before.txt")"
   printf 'ratio before / delogo:   %.3f\n' "$(awk -v a="$earlier" -v b="$delogo" 'BEGIN { print a / b }')"
