@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tune/candidate_measure.h"
+#include "tune/colour_spread.h"
 #include "tune/logo_paste.h"
 #include "tune/worker_threads.h"
 
@@ -86,6 +87,9 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
             if (options.degrade) {
                 options.degrade(sequence, p, r);
             } else {
+                // The places keep the logo's position in the 2x2 colour
+                // blocks, so its parity stands for theirs.
+                spreadPastedColour(truth, samples.logo.rect.x & 1, samples.logo.rect.y & 1, sequence);
                 addCodecNoise(samples.logo, result.noise, sequenceSeed(options.seed, p, r), sequence);
             }
             pasted[p].appendRun(sequence);

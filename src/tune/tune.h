@@ -44,7 +44,9 @@ struct TuneOptions {
     // The rule-based proposal: measured beside the defaults, and the answer
     // when nothing can be measured.
     TuneSettings proposal = kBuiltInSettings;
-    Degrader degrade;  // empty: noise of the measured strength (addCodecNoise)
+    // Empty: the colours spread as 4:2:0 spreads them (spreadPastedColour),
+    // then noise of the measured strength (addCodecNoise).
+    Degrader degrade;
 };
 
 struct TuneResult {
