@@ -103,6 +103,20 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
     const auto deadline = started + std::chrono::duration_cast<CandidateMeasurer::Clock::duration>(
                                         std::chrono::duration<double>(options.seconds));
     CandidateMeasurer measurer(pasted, clean, evaluate, threads, options.flickerWeight, deadline);
+    if (options.progress) {
+        // The measured list only grows between batches, while no job runs:
+        // reading it from a job is safe.
+        measurer.onProgress([&](int settingsMeasured) {
+            TuneProgress progress;
+            progress.settingsMeasured = settingsMeasured;
+            for (const MeasuredCandidate& candidate : measurer.all())
+                progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
+            progress.elapsedSeconds =
+                std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
+            progress.capSeconds = options.seconds;
+            options.progress(progress);
+        });
+    }
 
     // The defaults and the proposal are always measured, whatever the cap.
     measurer.measure({kBuiltInSettings, options.proposal}, true);

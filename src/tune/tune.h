@@ -34,6 +34,14 @@ struct Measurement {
     double flicker = 0;  // RMS of the added frame-to-frame change, levels
 };
 
+// How far the search has come, for a progress line.
+struct TuneProgress {
+    int settingsMeasured = 0;  // whole settings, over every place
+    double bestPsnr = 0;       // the best measured so far on the places, dB; 0 before the first
+    double elapsedSeconds = 0;
+    double capSeconds = 0;
+};
+
 struct TuneOptions {
     double seconds = 20;  // the time cap; the first measurement always completes
     int threads = 0;      // 0: one per core
@@ -47,6 +55,10 @@ struct TuneOptions {
     // Empty: the colours spread as 4:2:0 spreads them (spreadPastedColour),
     // then noise of the measured strength (addCodecNoise).
     Degrader degrade;
+    // Told of the search's progress as measurements finish, from the
+    // measuring threads one at a time; it must not block for long. Nothing
+    // of the result depends on it.
+    std::function<void(const TuneProgress&)> progress;
 };
 
 struct TuneResult {

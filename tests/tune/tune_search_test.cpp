@@ -117,6 +117,29 @@ TEST(TuneSearch, TheSameProposalOnAnyNumberOfThreads) {
     EXPECT_EQ(one.rounds, five.rounds);
 }
 
+// The progress reports count up to the settings measured, show the best so
+// far, and change nothing of the result, on one thread or several.
+TEST(TuneSearch, ProgressCountsUpAndChangesNothing) {
+    const TuneSamples samples = greySamples();
+    for (int threads : {1, 5}) {
+        TuneOptions options;
+        options.threads = threads;
+        const TuneResult plain = tuneSettings(samples, FakeEvaluator{kHiddenBest}, options);
+        std::vector<TuneProgress> reports;
+        options.progress = [&](const TuneProgress& progress) { reports.push_back(progress); };
+        const TuneResult reported = tuneSettings(samples, FakeEvaluator{kHiddenBest}, options);
+        EXPECT_EQ(reported.chosen, plain.chosen);
+        EXPECT_EQ(reported.candidates, plain.candidates);
+        ASSERT_EQ(reports.size(), static_cast<std::size_t>(plain.candidates) * samples.places.size());
+        for (std::size_t k = 1; k < reports.size(); ++k) {
+            EXPECT_GE(reports[k].settingsMeasured, reports[k - 1].settingsMeasured);
+            EXPECT_GE(reports[k].bestPsnr, reports[k - 1].bestPsnr);
+        }
+        EXPECT_EQ(reports.back().settingsMeasured, plain.candidates);
+        EXPECT_EQ(reports.front().capSeconds, options.seconds);
+    }
+}
+
 TEST(TuneSearch, TheTimeCapHolds) {
     std::atomic<int> calls{0};
     TuneOptions options;

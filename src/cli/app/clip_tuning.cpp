@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cli_error.h"
+#include "app/tune_progress_line.h"
 #include "plugin/tune_evaluator.h"
 #include "tune/tune_samples.h"
 
@@ -51,12 +52,16 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
         throw CliError("the logo's rectangle does not fit in the " + std::to_string(clip.width) + "x" +
                        std::to_string(clip.height) + " frame");
     }
+    TuneProgressLine progress(request.quiet);
     tune::TuneSamples samples = tune::startSamples(request.logo, clip.width, clip.height, request.places);
     // Nothing to read when there is nowhere to paste.
     if (!samples.places.empty()) {
         const std::size_t framePixels = static_cast<std::size_t>(clip.width) * static_cast<std::size_t>(clip.height);
         std::vector<uint32_t> pixels;
-        for (int64_t start : planRunStarts(clip.frames, request.runs, request.runLength)) {
+        const std::vector<int64_t> starts = planRunStarts(clip.frames, request.runs, request.runLength);
+        for (std::size_t run = 0; run < starts.size(); ++run) {
+            const int64_t start = starts[run];
+            progress.reading(static_cast<int>(run) + 1, static_cast<int>(starts.size()));
             pixels.clear();
             const int got = clip.readRun(start, request.runLength, pixels);
             if (got < 2) continue;
@@ -82,7 +87,10 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
             if (!stop()) filter(settings, input, output);
         };
     }
-    proposal.result = tune::tuneSettings(samples, evaluate, request.options);
+    tune::TuneOptions options = request.options;
+    options.progress = [&progress](const tune::TuneProgress& figures) { progress.measuring(figures); };
+    proposal.result = tune::tuneSettings(samples, evaluate, options);
+    progress.clear();
     proposal.settings = settingsText(request.settings, proposal.result.chosen);
     HostInstance instance(plugin);
     applySettings(instance, withChosen(request.settings, proposal.result.chosen));

@@ -191,6 +191,7 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     request.options.seconds = static_cast<double>(options.tuneSeconds);
     request.options.proposal = tuneSettingsOf(result.settings);
     request.stopRequested = interruptArrived;
+    request.quiet = options.quiet;
     const TunedProposal proposal = tuneOnClip(plugin, request, input.clip);
     stopIfInterrupted();
     Choice choice;
