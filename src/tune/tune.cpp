@@ -49,6 +49,26 @@ const MeasuredCandidate* bestOf(const CandidateMeasurer& measurer) {
     return best;
 }
 
+// Over a near-opaque logo, correction divides the codec's error (and any
+// error of the set) by 1 − α, nearly nothing: the pastes, which carry only a
+// stand-in for that error, flatter it. A strength above kOpaqueStrengthLimit
+// is taken for such a logo only when it beats the best weaker one clearly.
+constexpr double kNearOpaque = 0.9;
+constexpr int32_t kOpaqueStrengthLimit = 128;
+constexpr double kClearWin = 1.0;  // dB
+
+// The mean opacity over the masked pixels and channels; 0 without a mask.
+double meanMaskedOpacity(const LogoModel& logo) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < logo.mask.size(); ++k) {
+        if (logo.mask[k] == 0) continue;
+        for (std::size_t c = 0; c < 3; ++c) sum += logo.opacity[k * 3 + c];
+        count += 3;
+    }
+    return count == 0 ? 0 : sum / static_cast<double>(count);
+}
+
 std::string formatNote(const char* format, double a, double b) {
     char text[200];
     std::snprintf(text, sizeof text, format, a, b);
@@ -180,6 +200,22 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
     for (const MeasuredCandidate& candidate : measurer.all()) {
         if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
         if (candidate.objective > chosen->objective + kGainNeeded) chosen = &candidate;
+    }
+    if (meanMaskedOpacity(samples.logo) >= kNearOpaque && chosen->settings.alpha > kOpaqueStrengthLimit) {
+        const MeasuredCandidate* weaker = nullptr;
+        for (const MeasuredCandidate& candidate : measurer.all()) {
+            if (candidate.settings.alpha > kOpaqueStrengthLimit) continue;
+            if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
+            if (weaker == nullptr || candidate.objective > weaker->objective + kGainNeeded) weaker = &candidate;
+        }
+        if (weaker != nullptr && chosen->objective < weaker->objective + kClearWin) {
+            result.notes.push_back(formatNote("the logo is nearly opaque (mean opacity %.2f): a strength of at most "
+                                              "128 was chosen over a stronger one that measured only %.2f dB better "
+                                              "beside the logo",
+                                              meanMaskedOpacity(samples.logo),
+                                              chosen->measurement.psnr - weaker->measurement.psnr));
+            chosen = weaker;
+        }
     }
     result.measured = true;
     result.chosen = chosen->settings;
