@@ -1,10 +1,11 @@
 #include "tune/tune.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "tune/candidate_measure.h"
-#include "tune/colour_spread.h"
+#include "tune/codec_stand_in.h"
 #include "tune/logo_paste.h"
 #include "tune/worker_threads.h"
 
@@ -29,6 +30,13 @@ constexpr int kMaxRounds = 80;
 // A move must gain more than this (dB): smaller gains are within what the
 // sampled frames can tell apart, and chasing them costs rounds.
 constexpr double kGainNeeded = 0.02;
+
+// The codec stand-in's quantiser leaves twice the noise measured in the
+// decoded picture where the logo has detail: that noise is what the codec
+// kept, not what it took away, and at this ratio the places judged the
+// strengths as the real logo's area did for x264 at crf 21 in the quality
+// benchmark (at 1 they still favoured too strong a correction).
+constexpr double kQuantiserNoiseRatio = 2.0;
 
 uint64_t sequenceSeed(uint64_t seed, std::size_t place, std::size_t run) {
     return seed * 0x9e3779b97f4a7c15ull + (static_cast<uint64_t>(place) << 32) + static_cast<uint64_t>(run);
@@ -97,6 +105,10 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
     // meets each run with the fill of the one before, much as it meets a
     // stretch of the clip with the fill of an earlier scene.
     result.noise = estimateCodecNoise(samples);
+    // A quantiser step q leaves an error of q/√12 in a detailed block.
+    double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * result.noise.sigma[1];
+    const double blockRatio = colourBlockRatio(samples);
+    const bool halvedColour = blockRatio < kHalvedColourRatio;
     std::vector<CropRun> pasted(samples.places.size());
     std::vector<CropRun> clean(samples.places.size());
     for (std::size_t p = 0; p < samples.places.size(); ++p) {
@@ -107,9 +119,10 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
             if (options.degrade) {
                 options.degrade(sequence, p, r);
             } else {
-                // The places keep the logo's position in the 2x2 colour
-                // blocks, so its parity stands for theirs.
-                spreadPastedColour(truth, samples.logo.rect.x & 1, samples.logo.rect.y & 1, sequence);
+                // A clip whose colour is whole was not through such a codec
+                // (or came out of it losslessly): nothing to stand in for.
+                const PixelRect& place = samples.places[p];
+                if (halvedColour) degradePastedLikeCodec(truth, place.x, place.y, quantiserStep, sequence);
                 addCodecNoise(samples.logo, result.noise, sequenceSeed(options.seed, p, r), sequence);
             }
             pasted[p].appendRun(sequence);
