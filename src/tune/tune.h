@@ -52,8 +52,9 @@ struct TuneOptions {
     // The rule-based proposal: measured beside the defaults, and the answer
     // when nothing can be measured.
     TuneSettings proposal = kBuiltInSettings;
-    // Empty: the colours spread as 4:2:0 spreads them (spreadPastedColour),
-    // then noise of the measured strength (addCodecNoise).
+    // Empty: for a clip that went through 4:2:0, the codec stand-in
+    // (degradePastedLikeCodec), then noise of the measured strength
+    // (addCodecNoise).
     Degrader degrade;
     // Told of the search's progress as measurements finish, from the
     // measuring threads one at a time; it must not block for long. Nothing
