@@ -297,14 +297,10 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
             if (n < fit.settings.minimumLineFrames || spreadX < kLeastSpread) continue;
             fitted[p] = 1;
             estimate.scatter[p] = static_cast<float>(scatter);
-            // A slope the noise of the fit cannot tell from none is none: the
-            // logo is opaque there, and its set says so, so that no
-            // correction amplifies the noise of a near-zero slope. Likewise
-            // a slope it cannot tell from one: no logo there, rather than
-            // specks of faint opacity that the mask would take in.
-            // Frames next to each other in the samples are no independent
-            // draws when the samples are dense: x264 copies a still block's
-            // values from frame to frame. The error counts runs of new values.
+            // The slope's standard error. Frames next to each other in the
+            // samples are no independent draws when the samples are dense:
+            // x264 copies a still block's values from frame to frame. The
+            // error counts runs of new values.
             double runs = 0, previous = 0;
             for (size_t k = 0; k < xs.size(); ++k) {
                 if (!inLine[k]) continue;
@@ -312,6 +308,11 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
                 previous = cs[k];
             }
             const double slopeError = scatter / (std::sqrt(std::max(runs, 2.0)) * spreadX);
+            // A slope the noise of the fit cannot tell from none is none: the
+            // logo is opaque there, and its set says so, so that no
+            // correction amplifies the noise of a near-zero slope. Likewise
+            // a slope it cannot tell from one: no logo there, rather than
+            // specks of faint opacity that the mask would take in.
             constexpr double kSure = 3.0;  // standard errors
             if (a <= kSure * slopeError) a = 0.0;
             if (a >= 1.0 - kSure * slopeError) a = 1.0;
