@@ -401,9 +401,12 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
     if (spreadFit) fitSpreads(fit, spread);
     if (lined * 2 < pixels) {
         estimate.method = FitMethod::Spread;
-        estimate.notes.push_back("few frames show a flat picture around the logo (" +
-                                 std::to_string(estimate.framesFlat) +
-                                 "): opacity estimated from the spread of the values, which is less exact");
+        // Frames flat beside some pixels are common; what matters is how
+        // much of the logo they cover.
+        estimate.notes.push_back("few frames show a flat picture around the logo (" + std::to_string(lined) + " of " +
+                                 std::to_string(pixels) +
+                                 " pixels fitted on such frames): opacity estimated from the spread of the values, "
+                                 "which is less exact");
     }
     if (!spreadFit && lined < pixels) {
         estimate.failure = FitFailure::TooFewFrames;
