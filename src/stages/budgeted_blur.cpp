@@ -26,14 +26,14 @@ namespace vanisk {
 //   ranges. Leading iterations that no budget reaches are skipped: they
 //   would change nothing. Maps that do not change from frame to frame are
 //   split once, at start.
-// - One channel plane at a time. Each channel is averaged on its own, so
-//   the blur runs its whole course for red, then green, then blue, with one
-//   row of one channel per ring slot: a range of cells is one loop over
+// - Channel planes. Each channel is averaged on its own, so the buffers hold
+//   every row as three planes side by side (all red values of the row, then
+//   green, then blue). A range of cells is then one loop per plane over
 //   consecutive values whose neighbours sit 1 value (left, right) and one
-//   slot (below, above) away. Three rings of one channel are a third of the
-//   size of one ring of all three, small enough to stay in the nearest
-//   cache, where the loop runs at the speed the processor loads values.
-//   The buffers are scratch, so their layout is the blur's own business.
+//   slot (below, above) away; the three planes share one lookup of the
+//   row's range. The loop is written for whole vectors (kernels/
+//   blur_kernels.cpp). The buffers are scratch, so their layout is the
+//   blur's own business.
 // - A wavefront over the rows. Run iteration by iteration, every iteration
 //   would stream both buffers through the cache. Instead the iterations
 //   follow each other up the rectangle one row apart: at step t the d-th
@@ -45,8 +45,8 @@ namespace vanisk {
 //   at the step before the first iteration reads it and stored right after
 //   the last one wrote it; in between, the n iterations that count span
 //   n + 2 rows. So the buffers are used as rings of that many row slots (row
-//   m in slot m mod slots), and the result is that of whole iterations done
-//   one after the other.
+//   m in slot m mod slots), which stay in the cache, and the result is that
+//   of whole iterations done one after the other.
 
 namespace {
 
@@ -184,7 +184,7 @@ constexpr int kChannelShifts[3] = {16, 8, 0};
 
 struct BlurPlan {
     const LogoRectangle* frame;
-    uint32_t* valuesA;  // workA and workB as rings of row slots of one channel plane
+    uint32_t* valuesA;  // workA and workB as rings of row slots: red, green, blue planes of the row
     uint32_t* valuesB;
     const int32_t* rowStarts;
     const int32_t* runs;
@@ -195,42 +195,48 @@ struct BlurPlan {
     BlurKernels kernels;
     // The rows and columns the blur works on: the box of the cells with a
     // budget and the cells around it, which they read. Row r of the plan is
-    // rectangle row firstRow + r; a slot holds columns [loadFirst, loadEnd).
+    // rectangle row firstRow + r; a plane of a slot holds columns
+    // [loadFirst, loadEnd).
     int32_t firstRow;
     int32_t rows;
     int32_t loadFirst;  // columns loaded: [loadFirst, loadEnd)
     int32_t loadEnd;
     int32_t storeFirst;  // columns stored: [storeFirst, storeEnd)
     int32_t storeEnd;
-    int shift;  // the channel's bit offset in a pixel
+    std::ptrdiff_t planeStride;  // values from one plane of a slot to the next: the columns loaded
 };
 
-// Slots of `columns` values, rounded up to whole vectors.
-std::ptrdiff_t slotStride(int32_t columns) { return (std::ptrdiff_t{columns} + 7) & ~std::ptrdiff_t{7}; }
+constexpr std::ptrdiff_t kPlanes = 3;
 
-// Cell j of a slot is column loadFirst + j.
+// Cell j of a slot's red plane is column loadFirst + j; green and blue follow.
 uint32_t* slotValues(const BlurPlan& plan, uint32_t* values, int32_t slot) {
-    return values + slotStride(plan.loadEnd - plan.loadFirst) * slot;
+    return values + kPlanes * plan.planeStride * slot;
 }
 
 int32_t previousSlot(const BlurPlan& plan, int32_t slot) { return slot == 0 ? plan.slots - 1 : slot - 1; }
 int32_t nextSlot(const BlurPlan& plan, int32_t slot) { return slot == plan.slots - 1 ? 0 : slot + 1; }
 
-// The plan's channel of row r into its slot of both buffers, times 65536.
+// Row r into its slot of both buffers, each channel times 65536.
 void loadRow(const BlurPlan& plan, int32_t r, int32_t slot) {
-    plan.kernels.load(rectanglePixel(*plan.frame, plan.firstRow + r, plan.loadFirst), plan.loadEnd - plan.loadFirst,
-                      plan.shift, slotValues(plan, plan.valuesA, slot), slotValues(plan, plan.valuesB, slot));
+    const Pixel32* pixels = rectanglePixel(*plan.frame, plan.firstRow + r, plan.loadFirst);
+    uint32_t* values = slotValues(plan, plan.valuesA, slot);
+    uint32_t* copy = slotValues(plan, plan.valuesB, slot);
+    for (std::ptrdiff_t plane = 0; plane < kPlanes; ++plane) {
+        plan.kernels.load(pixels, plan.loadEnd - plan.loadFirst, kChannelShifts[plane], values + plane * plan.planeStride,
+                          copy + plane * plan.planeStride);
+    }
 }
 
-// The integer parts of the stored columns of row r into the plan's channel
-// of the frame, top byte 0.
+// The integer parts of the stored columns of row r back into the frame, top
+// byte 0.
 void storeRow(const BlurPlan& plan, uint32_t* values, int32_t r, int32_t slot) {
-    plan.kernels.store(slotValues(plan, values, slot) + (plan.storeFirst - plan.loadFirst),
-                       plan.storeEnd - plan.storeFirst, plan.shift,
+    const uint32_t* red = slotValues(plan, values, slot) + (plan.storeFirst - plan.loadFirst);
+    plan.kernels.store(red, red + plan.planeStride, red + 2 * plan.planeStride, plan.storeEnd - plan.storeFirst,
                        rectanglePixel(*plan.frame, plan.firstRow + r, plan.storeFirst));
 }
 
-// Row m (in `slot`) of iteration k, from `from` into `to`.
+// Row m (in `slot`) of iteration k, from `from` into `to`, in each of the
+// three planes.
 void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t r, int32_t slot,
                              int32_t k) {
     const int32_t m = plan.firstRow + r;
@@ -239,14 +245,21 @@ void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to,
     const uint32_t* same = slotValues(plan, from, slot);
     const uint32_t* above = slotValues(plan, from, nextSlot(plan, slot));
     uint32_t* written = slotValues(plan, to, slot);
+    const std::ptrdiff_t stride = plan.planeStride;
     const int32_t* range = plan.ranges + 2 * (static_cast<std::ptrdiff_t>(plan.rangeStarts[m]) + k - 1);
     if (range[0] != kWalkRuns) {
-        plan.kernels.range(below, same, above, written, range[0] - plan.loadFirst, range[1] - plan.loadFirst);
+        const std::ptrdiff_t first = range[0] - plan.loadFirst;
+        const std::ptrdiff_t end = range[1] - plan.loadFirst;
+        for (std::ptrdiff_t plane = 0; plane < kPlanes * stride; plane += stride) {
+            plan.kernels.range(below + plane, same + plane, above + plane, written + plane, first, end);
+        }
         return;
     }
     const int32_t start = plan.rowStarts[m];
-    plan.kernels.row(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k,
-                     plan.loadFirst, below, same, above, written);
+    for (std::ptrdiff_t plane = 0; plane < kPlanes * stride; plane += stride) {
+        plan.kernels.row(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k,
+                         plan.loadFirst, below + plane, same + plane, above + plane, written + plane);
+    }
 }
 
 // Without an iteration that counts, every interior pixel comes out as it
@@ -323,32 +336,25 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
     // active + 2 rows are in use at a time (at least 3, as there is an
     // interior); the buffers hold all rows.
     const int64_t ringRows = int64_t{active} + 2;
-    // One channel plane at a time: the planes do not mix, and a ring of one
-    // plane's rows is a third of the size, which keeps it in the nearest
-    // cache.
     const int32_t slots = static_cast<int32_t>(ringRows < rows ? ringRows : rows);
-    uint32_t* const valuesA = reinterpret_cast<uint32_t*>(workA);
-    uint32_t* const valuesB = reinterpret_cast<uint32_t*>(workB);
-    for (const int shift : kChannelShifts) {
-        const BlurPlan plan{&frame,
-                            valuesA,
-                            valuesB,
-                            table + kRowStartsAt,
-                            table + runAreaAt(frame.height),
-                            table + rowLargestAt(frame.width, frame.height),
-                            table + rangeStartsAt(frame.width, frame.height),
-                            table + rangeAreaAt(frame.width, frame.height),
-                            slots,
-                            blurKernels(kernel),
-                            firstRow - 1,
-                            rows,
-                            firstColumn - 1,
-                            lastColumn + 2,
-                            firstColumn,
-                            lastColumn + 1,
-                            shift};
-        blurChannel(plan, active);
-    }
+    const BlurPlan plan{&frame,
+                        reinterpret_cast<uint32_t*>(workA),
+                        reinterpret_cast<uint32_t*>(workB),
+                        table + kRowStartsAt,
+                        table + runAreaAt(frame.height),
+                        table + rowLargestAt(frame.width, frame.height),
+                        table + rangeStartsAt(frame.width, frame.height),
+                        table + rangeAreaAt(frame.width, frame.height),
+                        slots,
+                        blurKernels(kernel),
+                        firstRow - 1,
+                        rows,
+                        firstColumn - 1,
+                        lastColumn + 2,
+                        firstColumn,
+                        lastColumn + 1,
+                        lastColumn - firstColumn + 3};
+    blurChannel(plan, active);
 }
 
 void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, int32_t* runTable,

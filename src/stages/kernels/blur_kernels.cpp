@@ -124,18 +124,20 @@ inline __attribute__((always_inline)) void loadChannelBody(const uint32_t* __res
     }
 }
 
-inline __attribute__((always_inline)) void storeChannelBody(const uint32_t* __restrict values, std::ptrdiff_t count,
-                                                            int shift, uint32_t* __restrict pixels) {
-    const uint32_t kept = 0x00ffffffu & ~(0xffu << shift);
-    for (std::ptrdiff_t j = 0; j < count; ++j) pixels[j] = (pixels[j] & kept) | (values[j] >> 16) << shift;
+inline __attribute__((always_inline)) void storePixelsBody(const uint32_t* __restrict red,
+                                                           const uint32_t* __restrict green,
+                                                           const uint32_t* __restrict blue, std::ptrdiff_t count,
+                                                           uint32_t* __restrict pixels) {
+    for (std::ptrdiff_t j = 0; j < count; ++j) pixels[j] = (red[j] >> 16) << 16 | (green[j] >> 16) << 8 | blue[j] >> 16;
 }
 
 void loadChannelPlain(const uint32_t* pixels, std::ptrdiff_t count, int shift, uint32_t* values, uint32_t* copy) {
     loadChannelBody(pixels, count, shift, values, copy);
 }
 
-void storeChannelPlain(const uint32_t* values, std::ptrdiff_t count, int shift, uint32_t* pixels) {
-    storeChannelBody(values, count, shift, pixels);
+void storePixelsPlain(const uint32_t* red, const uint32_t* green, const uint32_t* blue, std::ptrdiff_t count,
+                      uint32_t* pixels) {
+    storePixelsBody(red, green, blue, count, pixels);
 }
 
 #if VANISK_WIDE_KERNELS
@@ -144,8 +146,9 @@ VANISK_WIDE_TARGET void loadChannelWide(const uint32_t* pixels, std::ptrdiff_t c
     loadChannelBody(pixels, count, shift, values, copy);
 }
 
-VANISK_WIDE_TARGET void storeChannelWide(const uint32_t* values, std::ptrdiff_t count, int shift, uint32_t* pixels) {
-    storeChannelBody(values, count, shift, pixels);
+VANISK_WIDE_TARGET void storePixelsWide(const uint32_t* red, const uint32_t* green, const uint32_t* blue,
+                                        std::ptrdiff_t count, uint32_t* pixels) {
+    storePixelsBody(red, green, blue, count, pixels);
 }
 #endif
 
@@ -153,11 +156,11 @@ VANISK_WIDE_TARGET void storeChannelWide(const uint32_t* values, std::ptrdiff_t 
 
 BlurKernels blurKernels(KernelWidth width) {
 #if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) return BlurKernels{averageRowWide, averageRangeWide, loadChannelWide, storeChannelWide};
+    if (width == KernelWidth::Wide) return BlurKernels{averageRowWide, averageRangeWide, loadChannelWide, storePixelsWide};
 #else
     (void)width;
 #endif
-    return BlurKernels{averageRowPlain, averageRangePlain, loadChannelPlain, storeChannelPlain};
+    return BlurKernels{averageRowPlain, averageRangePlain, loadChannelPlain, storePixelsPlain};
 }
 
 }  // namespace vanisk

@@ -1,5 +1,6 @@
-// The budgeted blur's inner loop: one row of one channel plane, every run of
-// the row that takes part in an iteration, in a plain and an AVX2 build.
+// The budgeted blur's inner loops, in a plain and an AVX2 build: averaging a
+// range or the runs of one row of one channel plane, and moving a row of
+// pixels in and out of the blur's values.
 #pragma once
 
 #include <cstddef>
@@ -28,18 +29,19 @@ using BlurRangeAverager = void (*)(const uint32_t* below, const uint32_t* same, 
 using BlurChannelLoader = void (*)(const uint32_t* pixels, std::ptrdiff_t count, int shift, uint32_t* values,
                                    uint32_t* copy);
 
-// The integer parts of `count` values into one channel (at bit `shift`) of
-// `pixels`, the top byte cleared and the other channels kept.
-using BlurChannelStorer = void (*)(const uint32_t* values, std::ptrdiff_t count, int shift, uint32_t* pixels);
+// The integer parts of `count` values of each of the three channels into
+// `pixels`, top byte 0.
+using BlurPixelStorer = void (*)(const uint32_t* red, const uint32_t* green, const uint32_t* blue,
+                                 std::ptrdiff_t count, uint32_t* pixels);
 
 struct BlurKernels {
     BlurRowAverager row;
     BlurRangeAverager range;
     BlurChannelLoader load;
-    BlurChannelStorer store;
+    BlurPixelStorer store;
 };
 
-// The builds of both loops for `width`.
+// The builds of the loops for `width`.
 BlurKernels blurKernels(KernelWidth width);
 
 }  // namespace vanisk
