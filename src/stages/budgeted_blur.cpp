@@ -256,10 +256,8 @@ void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to,
         return;
     }
     const int32_t start = plan.rowStarts[m];
-    for (std::ptrdiff_t plane = 0; plane < kPlanes * stride; plane += stride) {
-        plan.kernels.row(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k,
-                         plan.loadFirst, below + plane, same + plane, above + plane, written + plane);
-    }
+    plan.kernels.row(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k,
+                     plan.loadFirst, stride, below, same, above, written);
 }
 
 // Without an iteration that counts, every interior pixel comes out as it

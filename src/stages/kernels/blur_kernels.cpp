@@ -78,12 +78,13 @@ VANISK_WIDE_TARGET void averageRangeWide(const uint32_t* below, const uint32_t* 
 using RangeAverager = void (*)(const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, std::ptrdiff_t,
                                std::ptrdiff_t);
 
-// The runs of a row that reach k, neighbours joined into one range.
+// The runs of a row that reach k, neighbours joined into one range, each
+// range in the three planes.
 template <RangeAverager averageRange>
 inline __attribute__((always_inline)) void averageRowBody(const int32_t* runs, int32_t runCount, int32_t k,
-                                                          int32_t origin, const uint32_t* below,
-                                                          const uint32_t* same, const uint32_t* above,
-                                                          uint32_t* to) {
+                                                          int32_t origin, std::ptrdiff_t planeStride,
+                                                          const uint32_t* below, const uint32_t* same,
+                                                          const uint32_t* above, uint32_t* to) {
     int32_t j = 1;
     int32_t r = 0;
     while (r < runCount) {
@@ -97,20 +98,22 @@ inline __attribute__((always_inline)) void averageRowBody(const int32_t* runs, i
             j = runs[2 * r];
             ++r;
         }
-        averageRange(below, same, above, to, first - origin, j - origin);
+        for (std::ptrdiff_t plane = 0; plane < 3 * planeStride; plane += planeStride) {
+            averageRange(below + plane, same + plane, above + plane, to + plane, first - origin, j - origin);
+        }
     }
 }
 
-void averageRowPlain(const int32_t* runs, int32_t runCount, int32_t k, int32_t origin, const uint32_t* below,
-                     const uint32_t* same, const uint32_t* above, uint32_t* to) {
-    averageRowBody<averageRangePlain>(runs, runCount, k, origin, below, same, above, to);
+void averageRowPlain(const int32_t* runs, int32_t runCount, int32_t k, int32_t origin, std::ptrdiff_t planeStride,
+                     const uint32_t* below, const uint32_t* same, const uint32_t* above, uint32_t* to) {
+    averageRowBody<averageRangePlain>(runs, runCount, k, origin, planeStride, below, same, above, to);
 }
 
 #if VANISK_WIDE_KERNELS
 VANISK_WIDE_TARGET void averageRowWide(const int32_t* runs, int32_t runCount, int32_t k, int32_t origin,
-                                       const uint32_t* below, const uint32_t* same, const uint32_t* above,
-                                       uint32_t* to) {
-    averageRowBody<averageRangeWide>(runs, runCount, k, origin, below, same, above, to);
+                                       std::ptrdiff_t planeStride, const uint32_t* below, const uint32_t* same,
+                                       const uint32_t* above, uint32_t* to) {
+    averageRowBody<averageRangeWide>(runs, runCount, k, origin, planeStride, below, same, above, to);
 }
 #endif
 

@@ -12,15 +12,17 @@ namespace vanisk {
 
 // Averages, in iteration k, the cells of one row whose run (in `runs`,
 // `runCount` pairs of end column and budget, the first run starting at
-// column 1) has a budget of at least k: each becomes the sum of its left,
-// right, below and above neighbours in `below`, `same` and `above`, shifted
-// right by 2, written to `to`. Cell of column j sits at index j - origin of
-// every row; the four rows are distinct buffers. Values are at most
+// column 1) has a budget of at least k, in each of three planes
+// `planeStride` values apart: each becomes the sum of its left, right,
+// below and above neighbours in `below`, `same` and `above`, shifted right
+// by 2, written to `to`. Cell of column j sits at index j - origin of every
+// plane; the four rows are distinct buffers. Values are at most
 // 255 * 65536, so four of them sum below 2^26.
 using BlurRowAverager = void (*)(const int32_t* runs, int32_t runCount, int32_t k, int32_t origin,
-                                 const uint32_t* below, const uint32_t* same, const uint32_t* above, uint32_t* to);
+                                 std::ptrdiff_t planeStride, const uint32_t* below, const uint32_t* same,
+                                 const uint32_t* above, uint32_t* to);
 
-// The same for one range [first, end) of cell indexes.
+// The same for one range [first, end) of cell indexes of one plane.
 using BlurRangeAverager = void (*)(const uint32_t* below, const uint32_t* same, const uint32_t* above, uint32_t* to,
                                    std::ptrdiff_t first, std::ptrdiff_t end);
 
