@@ -2,35 +2,20 @@
 
 #include <cstdio>
 
+#include "app/clock_text.h"
 #include "system/file_system.h"
 
 namespace vanisk::cli {
-
-namespace {
-
-// "1:05" or "1:02:03".
-std::string clockText(double seconds) {
-    const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (whole >= 3600) {
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-    }
-    return text;
-}
-
-}  // namespace
 
 std::string tuneProgressText(const tune::TuneProgress& progress) {
     char text[160];
     if (progress.settingsMeasured == 0) {
         std::snprintf(text, sizeof text, "tuning: measuring the first settings, %s of at most %s",
-                      clockText(progress.elapsedSeconds).c_str(), clockText(progress.capSeconds).c_str());
+                      formatClock(progress.elapsedSeconds).c_str(), formatClock(progress.capSeconds).c_str());
     } else {
         std::snprintf(text, sizeof text, "tuning: %d settings measured, best %.2f dB on the pasted places, %s of at most %s",
-                      progress.settingsMeasured, progress.bestPsnr, clockText(progress.elapsedSeconds).c_str(),
-                      clockText(progress.capSeconds).c_str());
+                      progress.settingsMeasured, progress.bestPsnr, formatClock(progress.elapsedSeconds).c_str(),
+                      formatClock(progress.capSeconds).c_str());
     }
     return text;
 }

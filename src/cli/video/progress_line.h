@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/clock_text.h"
+
 namespace vanisk::cli {
 
 class ProgressLine {
@@ -29,8 +31,5 @@ private:
     std::chrono::steady_clock::time_point lastShown_;
     bool shown_ = false;
 };
-
-// "1:05" or "1:02:03".
-std::string formatClock(double seconds);
 
 }  // namespace vanisk::cli

@@ -157,8 +157,11 @@ inline bool waitForEncoder(const std::string& input) {
     return false;
 }
 
-// Starts a program from PATH; its stderr goes to `errPath`.
-inline pid_t startProgram(const std::vector<std::string>& all, const std::string& errPath) {
+// Starts a program from PATH (or by its path), with this process's
+// environment or the one given; its stderr goes to `errPath`. -1 when it
+// could not start.
+inline pid_t startProgram(const std::vector<std::string>& all, const std::string& errPath,
+                          char* const* environment = environ) {
     std::vector<char*> argv;
     for (const std::string& argument : all) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -166,7 +169,7 @@ inline pid_t startProgram(const std::vector<std::string>& all, const std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
-    const int started = posix_spawnp(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+    const int started = posix_spawnp(&child, all[0].c_str(), &actions, nullptr, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     return started == 0 ? child : -1;
 }

@@ -100,16 +100,9 @@ TEST_P(VideoRunSignal, StopsCleanly) {
     const std::string program = vaniskExecutable();
     const std::vector<std::string> arguments{program, "run", "-y", "--logo", logo, "--preset", "veryslow",
                                              folder.file("long.mkv"), folder.file("out.mp4")};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     const std::string errPath = folder.file("err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = startProgram(arguments, errPath, environ);
+    ASSERT_GT(child, 0);
 
     EXPECT_TRUE(waitForEncoder(folder.file("long.mkv")));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -150,18 +143,11 @@ TEST(VideoRunInterrupt, CtrlCWhileProbingSaysInterrupted) {
     const std::string program = vaniskExecutable();
     const std::vector<std::string> arguments{program, "run", "--logo", logo, folder.file("in.mp4"),
                                              folder.file("out.mp4")};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     std::string pathVariable = "PATH=" + folder.file("bin") + ":/usr/bin:/bin";
     char* environment[] = {pathVariable.data(), nullptr};
     const std::string errPath = folder.file("err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = startProgram(arguments, errPath, environment);
+    ASSERT_GT(child, 0);
 
     bool probing = false;
     for (int i = 0; i < 200 && !probing; ++i) {
@@ -188,18 +174,11 @@ TEST(VideoRunFailure, MissingFfmpegSaysHowToInstallIt) {
     const std::string program = vaniskExecutable();
     const std::vector<std::string> arguments{program, "run", "--logo", logo, folder.file("in.mp4"),
                                              folder.file("out.mp4")};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     std::string pathVariable = "PATH=" + folder.path();
     char* environment[] = {pathVariable.data(), nullptr};
     const std::string errPath = folder.file("err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = startProgram(arguments, errPath, environment);
+    ASSERT_GT(child, 0);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
