@@ -1,6 +1,7 @@
 #include "stages/interpolation_passes.h"
 
 #include "stages/debug_trace.h"
+#include "stages/kernels/pass_kernels.h"
 #include "stages/pixel_channels.h"
 #include "stages/scene_change.h"
 
@@ -130,17 +131,29 @@ int32_t secondPassWeightAfter(int32_t firstPassWeight) {
     return firstPassWeight == kVerticalWeight ? kHorizontalWeight : kVerticalWeight;
 }
 
-void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, KernelWidth kernel) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
+    const bool vertical = weight == kVerticalWeight;
+    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
-        for (int32_t j = 1; j <= frame.width - 2; ++j) {
+        int32_t j = 1;
+#if VANISK_WIDE_KERNELS
+        if (wide) {
+            const std::size_t row = tableIndex(frame, m, 0);
+            j = firstPassRowWide(FirstPassRow{frame.frameBase, rectanglePixel(frame, m, 0), instance.keepMask + row,
+                                              instance.neighbourSpans + row, instance.passState + row, frame.width,
+                                              vertical, instance.t1});
+        }
+#else
+        (void)wide;
+#endif
+        for (; j <= frame.width - 2; ++j) {
             const std::size_t k = tableIndex(frame, m, j);
             if (instance.keepMask[k] != 0) continue;
             const NeighbourSpan& span = instance.neighbourSpans[k];
             // Partners are keep pixels, which no pass rewrites.
-            const bool vertical = weight == kVerticalWeight;
             const int32_t dp = vertical ? span.downDistance : span.rightDistance;
             const int32_t dq = vertical ? span.upDistance : span.leftDistance;
             const Channels p = splitPixel(*pixelAtOffset(frame, vertical ? span.downOffset : span.rightOffset));
@@ -182,7 +195,7 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int
     }
 }
 
-void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle) {
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle, KernelWidth kernel) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
@@ -193,9 +206,25 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle
     // No state changes in this pass, so the partners are those of the states
     // the second pass left.
     const ColumnPartners columns = startColumnPartners(instance, frame, true);
+    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         RowPartners row = startRowPartners(instance, frame, m);
-        for (int32_t j = 1; j <= frame.width - 2; ++j) {
+        int32_t j = 1;
+#if VANISK_WIDE_KERNELS
+        // The plain loop below takes over with the partners the wide one
+        // leaves: the column table and the last known column on the left;
+        // the one on the right is looked up again.
+        if (wide) {
+            const std::size_t k = tableIndex(frame, m, 0);
+            j = thirdPassRowWide(ThirdPassRow{rectanglePixel(frame, 0, 0), static_cast<int32_t>(frame.pitch / 4), m,
+                                              frame.width, frame.height, instance.passState + k, columns.lastBelow,
+                                              columns.nextAbove + k, instance.t3},
+                                 row.lastLeft);
+        }
+#else
+        (void)wide;
+#endif
+        for (; j <= frame.width - 2; ++j) {
             if (instance.passState[tableIndex(frame, m, j)] != kStateWaiting) {
                 columns.lastBelow[j] = m;
                 row.lastLeft = j;
@@ -238,13 +267,13 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle
 }
 
 void runInterpolationPasses(FilterInstance& instance, const LogoRectangle& frame, int32_t firstPassWeight,
-                            std::FILE* trace) {
-    runFirstPass(instance, frame, firstPassWeight);
+                            std::FILE* trace, KernelWidth kernel) {
+    runFirstPass(instance, frame, firstPassWeight, kernel);
     writeFirstPassBlock(trace, instance, firstPassWeight);
     const int32_t secondPassWeight = secondPassWeightAfter(firstPassWeight);
     runSecondPass(instance, frame, secondPassWeight);
     writeSecondPassBlock(trace, instance, secondPassWeight);
-    runThirdPass(instance, frame);
+    runThirdPass(instance, frame, kernel);
     // The third pass writes no state, so this block repeats the one before;
     // the heading is the second pass's, as the trace has always read.
     writeSecondPassBlock(trace, instance, secondPassWeight);
