@@ -165,34 +165,93 @@ void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int3
     }
 }
 
+namespace {
+
+// Why the second pass may skip the rest of a run once a pixel of it stays:
+// its partners are the nearest known pixels on either side, and a pixel
+// that stays changes neither, so the next pixel of the run meets the same
+// two colours and stays too; only the distances, which the agreement does not
+// read, differ. Along a row this gives a run's pixels from its left end while
+// they agree; up a column, the column is marked until its next known pixel.
+constexpr int32_t kColumnStays = -2;
+
+// Row m, left to right: each run of waiting pixels between the known column
+// on its left and the one on its right, from the left end.
+void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, int32_t m) {
+    int32_t* const states = instance.passState + tableIndex(frame, m, 0);
+    Pixel32* const pixels = rectanglePixel(frame, m, 0);
+    const int32_t width = frame.width;
+    int32_t lastLeft = states[0] != kStateWaiting ? 0 : kUnknown;
+    int32_t j = 1;
+    while (j <= width - 2) {
+        if (states[j] != kStateWaiting) {
+            lastLeft = j++;
+            continue;
+        }
+        int32_t right = j + 1;
+        while (right < width && states[right] == kStateWaiting) ++right;
+        if (lastLeft != kUnknown && right != width) {
+            const Channels p = splitPixel(pixels[right]);
+            Channels q = splitPixel(pixels[lastLeft]);
+            const int32_t runEnd = right < width - 1 ? right : width - 1;
+            for (int32_t c = j; c < runEnd && agreeWithin(p, q, instance.t2); ++c) {
+                q = pairInterpolation(p, right - c, q, c - lastLeft);
+                pixels[c] = composePixel(q);
+                states[c] = kStateSecondPass;
+                lastLeft = c;
+            }
+        }
+        j = right;
+    }
+}
+
+// Row m of the vertical pass: every column at once, each with the last
+// known row below it (or kColumnStays) in `lastBelow`.
+void secondPassColumnsOfRow(const FilterInstance& instance, const LogoRectangle& frame, const ColumnPartners& columns,
+                            int32_t m) {
+    const std::size_t row = tableIndex(frame, m, 0);
+    int32_t* const states = instance.passState + row;
+    const int32_t* const nextAbove = columns.nextAbove + row;
+    int32_t* const lastBelow = columns.lastBelow;
+    Pixel32* const pixels = rectanglePixel(frame, m, 0);
+    for (int32_t j = 1; j <= frame.width - 2; ++j) {
+        if (states[j] != kStateWaiting) {
+            lastBelow[j] = m;
+            continue;
+        }
+        const int32_t below = lastBelow[j];
+        if (below == kColumnStays) continue;
+        const int32_t above = nextAbove[j];
+        if (below != kUnknown && above != frame.height) {
+            const Channels p = splitPixel(*rectanglePixel(frame, below, j));
+            const Channels q = splitPixel(*rectanglePixel(frame, above, j));
+            if (agreeWithin(p, q, instance.t2)) {
+                pixels[j] = composePixel(pairInterpolation(p, m - below, q, above - m));
+                states[j] = kStateSecondPass;
+                lastBelow[j] = m;
+                continue;
+            }
+        }
+        lastBelow[j] = kColumnStays;
+    }
+}
+
+}  // namespace
+
 void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
     if (!hasInterior(frame)) return;
     const bool vertical = weight == kVerticalWeight;
-    const ColumnPartners columns = startColumnPartners(instance, frame, vertical);
-    for (int32_t m = 1; m <= frame.height - 2; ++m) {
-        RowPartners row = startRowPartners(instance, frame, m);
-        for (int32_t j = 1; j <= frame.width - 2; ++j) {
-            const std::size_t k = tableIndex(frame, m, j);
-            if (instance.passState[k] == kStateWaiting) {
-                // Below and above, or right and left; a pixel written earlier
-                // in this pass already counts as known.
-                const Partner p = vertical ? partnerBelow(frame, columns, m, j) : partnerRight(instance, frame, row, m, j);
-                const Partner q = vertical ? partnerAbove(frame, columns, m, j) : partnerLeft(frame, row, m, j);
-                if (p.distance != 0 && q.distance != 0 && agreeWithin(p.colour, q.colour, instance.t2)) {
-                    *rectanglePixel(frame, m, j) =
-                        composePixel(pairInterpolation(p.colour, p.distance, q.colour, q.distance));
-                    instance.passState[k] = kStateSecondPass;
-                }
-            }
-            if (instance.passState[k] != kStateWaiting) {
-                columns.lastBelow[j] = m;
-                row.lastLeft = j;
-            }
-        }
+    // A pixel's partners lie in its own row (horizontal) or column
+    // (vertical), so rows, or columns, do not meet.
+    if (!vertical) {
+        for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassRow(instance, frame, m);
+        return;
     }
+    const ColumnPartners columns = startColumnPartners(instance, frame, true);
+    for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassColumnsOfRow(instance, frame, columns, m);
 }
 
 void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle, KernelWidth kernel) {
