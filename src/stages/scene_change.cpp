@@ -28,11 +28,18 @@ SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRe
     SceneMeasurement result;
     const int32_t mw = frame.width;
     // The edge pixels were listed at start, in the order the interior is
-    // visited, so the maps need no scan.
+    // visited, so the maps need no scan, and the row of each follows from
+    // the one before without a division.
+    int32_t m = 0;
+    int32_t rowStart = 0;
     for (int32_t e = 0; e < instance.interiorEdgeCount; ++e) {
-        const auto k = static_cast<std::size_t>(instance.edgePixels[e]);
-        const int32_t m = instance.edgePixels[e] / mw;
-        const int32_t j = instance.edgePixels[e] % mw;
+        const int32_t index = instance.edgePixels[e];
+        while (index >= rowStart + mw) {
+            ++m;
+            rowStart += mw;
+        }
+        const auto k = static_cast<std::size_t>(index);
+        const int32_t j = index - rowStart;
         const int32_t rowStep = instance.rowEdgeMap[k];
         const int32_t columnStep = instance.colEdgeMap[k];
 
