@@ -177,30 +177,29 @@ constexpr int32_t kColumnStays = -2;
 
 // Row m, left to right: each run of waiting pixels between the known column
 // on its left and the one on its right, from the left end.
-void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, int32_t m) {
+void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, KernelWidth kernel) {
     int32_t* const states = instance.passState + tableIndex(frame, m, 0);
     Pixel32* const pixels = rectanglePixel(frame, m, 0);
     const int32_t width = frame.width;
     int32_t lastLeft = states[0] != kStateWaiting ? 0 : kUnknown;
     int32_t j = 1;
     while (j <= width - 2) {
-        if (states[j] != kStateWaiting) {
-            lastLeft = j++;
-            continue;
-        }
-        int32_t right = j + 1;
-        while (right < width && states[right] == kStateWaiting) ++right;
+        const int32_t waiting = firstStateFrom(states, j, width - 1, true, kernel);
+        if (waiting == width - 1) break;
+        if (waiting > j) lastLeft = waiting - 1;
+        const int32_t right = firstStateFrom(states, waiting + 1, width, false, kernel);
         if (lastLeft != kUnknown && right != width) {
             const Channels p = splitPixel(pixels[right]);
             Channels q = splitPixel(pixels[lastLeft]);
             const int32_t runEnd = right < width - 1 ? right : width - 1;
-            for (int32_t c = j; c < runEnd && agreeWithin(p, q, instance.t2); ++c) {
+            for (int32_t c = waiting; c < runEnd && agreeWithin(p, q, instance.t2); ++c) {
                 q = pairInterpolation(p, right - c, q, c - lastLeft);
                 pixels[c] = composePixel(q);
                 states[c] = kStateSecondPass;
                 lastLeft = c;
             }
         }
+        // The pixel at `right` is known: the next search starts there.
         j = right;
     }
 }
@@ -238,7 +237,7 @@ void secondPassColumnsOfRow(const FilterInstance& instance, const LogoRectangle&
 
 }  // namespace
 
-void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, KernelWidth kernel) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
@@ -247,7 +246,7 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int
     // A pixel's partners lie in its own row (horizontal) or column
     // (vertical), so rows, or columns, do not meet.
     if (!vertical) {
-        for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassRow(instance, frame, m);
+        for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassRow(instance, frame, m, kernel);
         return;
     }
     const ColumnPartners columns = startColumnPartners(instance, frame, true);
@@ -330,7 +329,7 @@ void runInterpolationPasses(FilterInstance& instance, const LogoRectangle& frame
     runFirstPass(instance, frame, firstPassWeight, kernel);
     writeFirstPassBlock(trace, instance, firstPassWeight);
     const int32_t secondPassWeight = secondPassWeightAfter(firstPassWeight);
-    runSecondPass(instance, frame, secondPassWeight);
+    runSecondPass(instance, frame, secondPassWeight, kernel);
     writeSecondPassBlock(trace, instance, secondPassWeight);
     runThirdPass(instance, frame, kernel);
     // The third pass writes no state, so this block repeats the one before;

@@ -36,7 +36,8 @@ void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t 
 // Between the nearest known pixels in direction `weight`, where they agree
 // within t2; marks the pixels 3. A run fills progressively from its lower or
 // left end.
-void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight);
+void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight,
+                   KernelWidth kernel = widestKernels());
 
 // Every pixel still waiting, from the vertical pair, the horizontal pair or
 // all four known neighbours, by the contrast rule with t3; writes no state.

@@ -345,7 +345,7 @@ TEST(PassEquivalence, SecondAndThirdPassMatchTheReferenceOnRandomInput) {
             instance->passState = passedState.data();
             instance->stageScratch = scratch.data();
             const LogoRectangle rectangle = logoRectangleIn(*instance, passed.record);
-            runSecondPass(*instance, rectangle, vertical ? kVerticalWeight : kHorizontalWeight);
+            runSecondPass(*instance, rectangle, vertical ? kVerticalWeight : kHorizontalWeight, kernel);
             runThirdPass(*instance, rectangle, kernel);
             instance->passState = nullptr;  // the instance does not own these
             instance->stageScratch = nullptr;

@@ -27,6 +27,36 @@ bool passRowsFit(const LogoRectangle& frame) {
 
 namespace {
 
+VANISK_WIDE_TARGET int32_t firstStateFromWide(const int32_t* states, int32_t from, int32_t end, bool waiting) {
+    const __m256i zero = _mm256_setzero_si256();
+    const int flip = waiting ? 0 : 0xff;
+    for (; from + 8 <= end; from += 8) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + from));
+        const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight, zero))) ^ flip;
+        if (bits != 0) return from + __builtin_ctz(static_cast<unsigned>(bits));
+    }
+    while (from < end && (states[from] == 0) != waiting) ++from;
+    return from;
+}
+
+}  // namespace
+
+#endif
+
+int32_t firstStateFrom(const int32_t* states, int32_t from, int32_t end, bool waiting, KernelWidth kernel) {
+#if VANISK_WIDE_KERNELS
+    if (kernel == KernelWidth::Wide) return firstStateFromWide(states, from, end, waiting);
+#else
+    (void)kernel;
+#endif
+    while (from < end && (states[from] == 0) != waiting) ++from;
+    return from;
+}
+
+#if VANISK_WIDE_KERNELS
+
+namespace {
+
 // The wide row loops keep more vectors live than 32-bit x86 has registers,
 // and the editor may call at a stack aligned to 4 bytes only: on 32-bit the
 // entry points align their own stack for the 32-byte spills.
@@ -99,12 +129,6 @@ VANISK_WIDE_TARGET inline __m256i thirdPassChannel(const ThirdPassWeights& w, __
     return exactQuotient(x, w.divisor);
 }
 
-// The first column from `column` on whose state is not waiting; `width`
-// when none.
-int32_t firstKnownFrom(const int32_t* states, int32_t column, int32_t width) {
-    while (column < width && states[column] == 0) ++column;
-    return column;
-}
 
 }  // namespace
 
@@ -214,7 +238,7 @@ VANISK_PASS_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& las
             _mm256_max_epi32(prefixMaximum(_mm256_blendv_epi8(columns, none, waiting)), _mm256_set1_epi32(lastLeft));
         const int knownBits = ~waitingBits & 0xff;
         if (knownBits != 0) lastLeft = j + 31 - __builtin_clz(static_cast<unsigned>(knownBits));
-        if (nextRight < j + 8) nextRight = firstKnownFrom(row.states, j + 8, row.width);
+        if (nextRight < j + 8) nextRight = firstStateFromWide(row.states, j + 8, row.width, false);
         const __m256i right =
             _mm256_min_epi32(suffixMinimum(_mm256_blendv_epi8(columns, width, waiting)), _mm256_set1_epi32(nextRight));
         const __m256i rowAbove = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.nextAbove + j));

@@ -50,6 +50,10 @@ struct ThirdPassRow {
     int32_t t3;
 };
 
+// The first column in [from, end) whose state is waiting (`waiting`) or not
+// (otherwise); `end` when none. The wide build steps eight states at a time.
+int32_t firstStateFrom(const int32_t* states, int32_t from, int32_t end, bool waiting, KernelWidth kernel);
+
 #if VANISK_WIDE_KERNELS
 // Each handles columns 1, 2, ... in whole vectors and returns the first
 // column left to the caller.
