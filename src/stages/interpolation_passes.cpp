@@ -207,13 +207,23 @@ void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, i
 // Row m of the vertical pass: every column at once, each with the last
 // known row below it (or kColumnStays) in `lastBelow`.
 void secondPassColumnsOfRow(const FilterInstance& instance, const LogoRectangle& frame, const ColumnPartners& columns,
-                            int32_t m) {
+                            int32_t m, bool wide) {
     const std::size_t row = tableIndex(frame, m, 0);
     int32_t* const states = instance.passState + row;
     const int32_t* const nextAbove = columns.nextAbove + row;
     int32_t* const lastBelow = columns.lastBelow;
     Pixel32* const pixels = rectanglePixel(frame, m, 0);
-    for (int32_t j = 1; j <= frame.width - 2; ++j) {
+    int32_t first = 1;
+#if VANISK_WIDE_KERNELS
+    if (wide) {
+        first = secondPassColumnsWide(SecondPassColumns{rectanglePixel(frame, 0, 0), static_cast<int32_t>(frame.pitch / 4),
+                                                        m, frame.width, frame.height, states, lastBelow, nextAbove,
+                                                        instance.t2});
+    }
+#else
+    (void)wide;
+#endif
+    for (int32_t j = first; j <= frame.width - 2; ++j) {
         if (states[j] != kStateWaiting) {
             lastBelow[j] = m;
             continue;
@@ -250,7 +260,8 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int
         return;
     }
     const ColumnPartners columns = startColumnPartners(instance, frame, true);
-    for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassColumnsOfRow(instance, frame, columns, m);
+    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
+    for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassColumnsOfRow(instance, frame, columns, m, wide);
 }
 
 void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle, KernelWidth kernel) {

@@ -293,6 +293,59 @@ VANISK_PASS_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& las
     return j;
 }
 
+VANISK_PASS_ENTRY int32_t secondPassColumnsWide(const SecondPassColumns& row) {
+    const int32_t last = row.width - 2;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m = _mm256_set1_epi32(row.row);
+    const __m256i height = _mm256_set1_epi32(row.height);
+    const __m256i pitch = _mm256_set1_epi32(row.pitchPixels);
+    const __m256i stays = _mm256_set1_epi32(-2);
+    const __m256i threshold = _mm256_set1_epi32(row.t2);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto* origin = reinterpret_cast<const int*>(row.origin);
+    Pixel32* const pixels = row.origin + std::ptrdiff_t{row.row} * row.pitchPixels;
+    int32_t j = 1;
+    for (; j + 7 <= last; j += 8) {
+        auto* states = reinterpret_cast<__m256i*>(row.states + j);
+        auto* lastBelow = reinterpret_cast<__m256i*>(row.lastBelow + j);
+        const __m256i state = _mm256_loadu_si256(states);
+        const __m256i waiting = _mm256_cmpeq_epi32(state, zero);
+        const __m256i below = _mm256_loadu_si256(lastBelow);
+        const __m256i above = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.nextAbove + j));
+        // Both partners, in a column whose run has not stayed.
+        const __m256i candidate = _mm256_andnot_si256(
+            _mm256_cmpeq_epi32(above, height), _mm256_and_si256(waiting, _mm256_cmpgt_epi32(below, _mm256_set1_epi32(-1))));
+        __m256i rebuilt = zero;
+        if (laneBits(candidate) != 0) {
+            const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
+            const SplitChannels p = splitPixels(_mm256_mask_i32gather_epi32(
+                zero, origin, _mm256_add_epi32(_mm256_mullo_epi32(below, pitch), columns), candidate, 4));
+            const SplitChannels q = splitPixels(_mm256_mask_i32gather_epi32(
+                zero, origin, _mm256_add_epi32(_mm256_mullo_epi32(above, pitch), columns), candidate, 4));
+            rebuilt = _mm256_and_si256(candidate, _mm256_cmpgt_epi32(threshold, absoluteDifferences(p.red, q.red)));
+            rebuilt = _mm256_and_si256(rebuilt, _mm256_cmpgt_epi32(threshold, absoluteDifferences(p.green, q.green)));
+            rebuilt = _mm256_and_si256(rebuilt, _mm256_cmpgt_epi32(threshold, absoluteDifferences(p.blue, q.blue)));
+            if (laneBits(rebuilt) != 0) {
+                const __m256i dp = _mm256_sub_epi32(m, below);
+                const __m256i dq = _mm256_sub_epi32(above, m);
+                const __m256 divisor =
+                    _mm256_cvtepi32_ps(_mm256_blendv_epi8(_mm256_set1_epi32(1), _mm256_add_epi32(dp, dq), rebuilt));
+                const __m256i colours = composePixels(exactQuotient(crossWeighted(p.red, dp, q.red, dq), divisor),
+                                                      exactQuotient(crossWeighted(p.green, dp, q.green, dq), divisor),
+                                                      exactQuotient(crossWeighted(p.blue, dp, q.blue, dq), divisor));
+                auto* out = reinterpret_cast<__m256i*>(pixels + j);
+                _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), colours, rebuilt));
+                _mm256_storeu_si256(states, _mm256_blendv_epi8(state, _mm256_set1_epi32(kStateSecondPass), rebuilt));
+            }
+        }
+        // Known and rebuilt pixels are the columns' last known ones; every
+        // other waiting pixel leaves its column staying until the next.
+        const __m256i known = _mm256_or_si256(_mm256_andnot_si256(waiting, _mm256_set1_epi32(-1)), rebuilt);
+        _mm256_storeu_si256(lastBelow, _mm256_blendv_epi8(stays, m, known));
+    }
+    return j;
+}
+
 #endif
 
 }  // namespace vanisk

@@ -50,6 +50,21 @@ struct ThirdPassRow {
     int32_t t3;
 };
 
+// Row m of the vertical second pass: as the third pass's rows, but
+// `lastBelow` holds -2 for a column whose run of waiting pixels stays (a
+// pixel of it did), and the pixels rebuilt are marked 3 and count as known.
+struct SecondPassColumns {
+    Pixel32* origin;  // the rectangle's pixel (0, 0)
+    int32_t pitchPixels;
+    int32_t row;
+    int32_t width;
+    int32_t height;
+    int32_t* states;  // the row's column 0
+    int32_t* lastBelow;
+    const int32_t* nextAbove;  // the row's column 0
+    int32_t t2;
+};
+
 // The first column in [from, end) whose state is waiting (`waiting`) or not
 // (otherwise); `end` when none. The wide build steps eight states at a time.
 int32_t firstStateFrom(const int32_t* states, int32_t from, int32_t end, bool waiting, KernelWidth kernel);
@@ -59,6 +74,7 @@ int32_t firstStateFrom(const int32_t* states, int32_t from, int32_t end, bool wa
 // column left to the caller.
 int32_t firstPassRowWide(const FirstPassRow& row);
 int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& lastLeft);
+int32_t secondPassColumnsWide(const SecondPassColumns& row);
 #endif
 
 }  // namespace vanisk
