@@ -50,6 +50,8 @@ bool CandidateMeasurer::measure(const std::vector<TuneSettings>& batch, bool mus
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
     WorkerLock failureLock;
+    WorkerLock reportLock;
+    std::size_t jobsDone = 0;
 
     auto work = [&](std::size_t worker) {
         CropRun& output = outputs_[worker];
@@ -65,6 +67,18 @@ bool CandidateMeasurer::measure(const std::vector<TuneSettings>& batch, bool mus
                 evaluate_(fresh[candidate], pasted_[sequence], output);
                 scores[job] = scoreRun(output, clean_[sequence]);
                 done[job] = 1;
+                if (report_) {
+                    reportLock.lock();
+                    ++jobsDone;
+                    const int settings = static_cast<int>(measured_.size() + jobsDone / sequences);
+                    try {
+                        report_(settings);
+                    } catch (...) {
+                        reportLock.unlock();
+                        throw;
+                    }
+                    reportLock.unlock();
+                }
             } catch (...) {
                 failureLock.lock();
                 if (!failure) failure = std::current_exception();

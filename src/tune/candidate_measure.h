@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     // `mustFinish`, the deadline is ignored.
     bool measure(const std::vector<TuneSettings>& batch, bool mustFinish = false);
 
+    // Called, one call at a time, as each (candidate, sequence) job
+    // finishes, with the whole candidates measured so far (the finished
+    // jobs of the batch counted in candidates' worth).
+    void onProgress(std::function<void(int settingsMeasured)> report) { report_ = std::move(report); }
+
     // The measured candidate with these settings (inert ones aside), or null.
     const MeasuredCandidate* find(const TuneSettings& settings) const;
     // Every measured candidate, in the order measured.
@@ -53,6 +59,7 @@ private:
     std::vector<CropRun> outputs_;  // one per thread
     std::vector<MeasuredCandidate> measured_;
     std::map<Key, std::size_t> index_;
+    std::function<void(int)> report_;
 };
 
 }  // namespace vanisk::tune

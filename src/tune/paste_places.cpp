@@ -10,6 +10,11 @@ namespace {
 // compression's spread) reaches a place.
 constexpr int kGap = 4;
 
+// Steps of an even number of pixels keep each pasted pixel at the same place
+// in the 2x2 blocks of the codec's halved colour planes as the real logo's
+// pixel, so the pastes' colours spread as the real logo's did.
+int evenStep(int size) { return (size + kGap + 1) & ~1; }
+
 }  // namespace
 
 std::vector<PixelRect> choosePastePlaces(const PixelRect& logo, int frameWidth, int frameHeight, int count) {
@@ -25,8 +30,8 @@ std::vector<PixelRect> choosePastePlaces(const PixelRect& logo, int frameWidth, 
         bool anyFits = false;
         for (const Direction& direction : directions) {
             if (static_cast<int>(places.size()) >= count) break;
-            const int shiftX = direction.stepX * rank * (logo.width + kGap);
-            const int shiftY = direction.stepY * rank * (logo.height + kGap);
+            const int shiftX = direction.stepX * rank * evenStep(logo.width);
+            const int shiftY = direction.stepY * rank * evenStep(logo.height);
             if (std::abs(shiftX) > frameWidth / 2 || std::abs(shiftY) > frameHeight / 2) continue;
             const PixelRect place{logo.x + shiftX, logo.y + shiftY, logo.width, logo.height};
             if (!rectContains(frame, place)) continue;

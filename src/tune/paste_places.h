@@ -10,7 +10,8 @@
 namespace vanisk::tune {
 
 // Up to `count` places: the logo's rectangle moved left, right, down and up
-// by whole steps of its size plus a gap, nearest first and the directions
+// by whole steps of its size plus a gap, rounded up to an even number of
+// pixels, nearest first and the directions
 // taken in turn, never more than half the frame away. Empty when none fits.
 std::vector<PixelRect> choosePastePlaces(const PixelRect& logo, int frameWidth, int frameHeight, int count);
 

@@ -1,9 +1,11 @@
 #include "tune/tune.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "tune/candidate_measure.h"
+#include "tune/codec_stand_in.h"
 #include "tune/logo_paste.h"
 #include "tune/worker_threads.h"
 
@@ -29,6 +31,13 @@ constexpr int kMaxRounds = 80;
 // sampled frames can tell apart, and chasing them costs rounds.
 constexpr double kGainNeeded = 0.02;
 
+// The codec stand-in's quantiser leaves twice the noise measured in the
+// decoded picture where the logo has detail: that noise is what the codec
+// kept, not what it took away, and at this ratio the places judged the
+// strengths as the real logo's area did for x264 at crf 21 in the quality
+// benchmark (at 1 they still favoured too strong a correction).
+constexpr double kQuantiserNoiseRatio = 2.0;
+
 uint64_t sequenceSeed(uint64_t seed, std::size_t place, std::size_t run) {
     return seed * 0x9e3779b97f4a7c15ull + (static_cast<uint64_t>(place) << 32) + static_cast<uint64_t>(run);
 }
@@ -46,6 +55,26 @@ const MeasuredCandidate* bestOf(const CandidateMeasurer& measurer) {
         if (best == nullptr || candidate.objective > best->objective + kGainNeeded) best = &candidate;
     }
     return best;
+}
+
+// Over a near-opaque logo, correction divides the codec's error (and any
+// error of the set) by 1 − α, nearly nothing: the pastes, which carry only a
+// stand-in for that error, flatter it. A strength above kOpaqueStrengthLimit
+// is taken for such a logo only when it beats the best weaker one clearly.
+constexpr double kNearOpaque = 0.9;
+constexpr int32_t kOpaqueStrengthLimit = 128;
+constexpr double kClearWin = 1.0;  // dB
+
+// The mean opacity over the masked pixels and channels; 0 without a mask.
+double meanMaskedOpacity(const LogoModel& logo) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < logo.mask.size(); ++k) {
+        if (logo.mask[k] == 0) continue;
+        for (std::size_t c = 0; c < 3; ++c) sum += logo.opacity[k * 3 + c];
+        count += 3;
+    }
+    return count == 0 ? 0 : sum / static_cast<double>(count);
 }
 
 std::string formatNote(const char* format, double a, double b) {
@@ -76,6 +105,10 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
     // meets each run with the fill of the one before, much as it meets a
     // stretch of the clip with the fill of an earlier scene.
     result.noise = estimateCodecNoise(samples);
+    // A quantiser step q leaves an error of q/√12 in a detailed block.
+    double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * result.noise.sigma[1];
+    const double blockRatio = colourBlockRatio(samples);
+    const bool halvedColour = blockRatio < kHalvedColourRatio;
     std::vector<CropRun> pasted(samples.places.size());
     std::vector<CropRun> clean(samples.places.size());
     for (std::size_t p = 0; p < samples.places.size(); ++p) {
@@ -86,6 +119,10 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
             if (options.degrade) {
                 options.degrade(sequence, p, r);
             } else {
+                // A clip whose colour is whole was not through such a codec
+                // (or came out of it losslessly): nothing to stand in for.
+                const PixelRect& place = samples.places[p];
+                if (halvedColour) degradePastedLikeCodec(truth, place.x, place.y, quantiserStep, sequence);
                 addCodecNoise(samples.logo, result.noise, sequenceSeed(options.seed, p, r), sequence);
             }
             pasted[p].appendRun(sequence);
@@ -99,6 +136,20 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
     const auto deadline = started + std::chrono::duration_cast<CandidateMeasurer::Clock::duration>(
                                         std::chrono::duration<double>(options.seconds));
     CandidateMeasurer measurer(pasted, clean, evaluate, threads, options.flickerWeight, deadline);
+    if (options.progress) {
+        // The measured list only grows between batches, while no job runs:
+        // reading it from a job is safe.
+        measurer.onProgress([&](int settingsMeasured) {
+            TuneProgress progress;
+            progress.settingsMeasured = settingsMeasured;
+            for (const MeasuredCandidate& candidate : measurer.all())
+                progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
+            progress.elapsedSeconds =
+                std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
+            progress.capSeconds = options.seconds;
+            options.progress(progress);
+        });
+    }
 
     // The defaults and the proposal are always measured, whatever the cap.
     measurer.measure({kBuiltInSettings, options.proposal}, true);
@@ -162,6 +213,22 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
     for (const MeasuredCandidate& candidate : measurer.all()) {
         if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
         if (candidate.objective > chosen->objective + kGainNeeded) chosen = &candidate;
+    }
+    if (meanMaskedOpacity(samples.logo) >= kNearOpaque && chosen->settings.alpha > kOpaqueStrengthLimit) {
+        const MeasuredCandidate* weaker = nullptr;
+        for (const MeasuredCandidate& candidate : measurer.all()) {
+            if (candidate.settings.alpha > kOpaqueStrengthLimit) continue;
+            if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
+            if (weaker == nullptr || candidate.objective > weaker->objective + kGainNeeded) weaker = &candidate;
+        }
+        if (weaker != nullptr && chosen->objective < weaker->objective + kClearWin) {
+            result.notes.push_back(formatNote("the logo is nearly opaque (mean opacity %.2f): a strength of at most "
+                                              "128 was chosen over a stronger one that measured only %.2f dB better "
+                                              "beside the logo",
+                                              meanMaskedOpacity(samples.logo),
+                                              chosen->measurement.psnr - weaker->measurement.psnr));
+            chosen = weaker;
+        }
     }
     result.measured = true;
     result.chosen = chosen->settings;

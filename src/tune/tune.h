@@ -34,6 +34,14 @@ struct Measurement {
     double flicker = 0;  // RMS of the added frame-to-frame change, levels
 };
 
+// How far the search has come, for a progress line.
+struct TuneProgress {
+    int settingsMeasured = 0;  // whole settings, over every place
+    double bestPsnr = 0;       // the best measured so far on the places, dB; 0 before the first
+    double elapsedSeconds = 0;
+    double capSeconds = 0;
+};
+
 struct TuneOptions {
     double seconds = 20;  // the time cap; the first measurement always completes
     int threads = 0;      // 0: one per core
@@ -44,7 +52,14 @@ struct TuneOptions {
     // The rule-based proposal: measured beside the defaults, and the answer
     // when nothing can be measured.
     TuneSettings proposal = kBuiltInSettings;
-    Degrader degrade;  // empty: noise of the measured strength (addCodecNoise)
+    // Empty: for a clip that went through 4:2:0, the codec stand-in
+    // (degradePastedLikeCodec), then noise of the measured strength
+    // (addCodecNoise).
+    Degrader degrade;
+    // Told of the search's progress as measurements finish, from the
+    // measuring threads one at a time; it must not block for long. Nothing
+    // of the result depends on it.
+    std::function<void(const TuneProgress&)> progress;
 };
 
 struct TuneResult {

@@ -31,6 +31,8 @@ const PlacesCase kPlacesCases[] = {
     {"top centre", 400, 200, {170, 8, 60, 20}, 4, {{106, 8, 60, 20}, {234, 8, 60, 20}, {170, 32, 60, 20}, {42, 8, 60, 20}}},
     // Never further than half the frame away.
     {"wide logo", 320, 180, {200, 10, 110, 40}, 6, {{86, 10, 110, 40}, {200, 54, 110, 40}, {200, 98, 110, 40}}},
+    // An odd size: steps of an even number of pixels (41 + 4 -> 46, 25 + 4 -> 30).
+    {"odd size", 320, 180, {201, 11, 41, 25}, 3, {{155, 11, 41, 25}, {247, 11, 41, 25}, {201, 41, 41, 25}}},
     // No room at all.
     {"logo fills the frame", 64, 40, {2, 2, 60, 36}, 4, {}},
     {"tiny frame", 48, 32, {20, 4, 24, 20}, 4, {}},

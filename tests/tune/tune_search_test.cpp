@@ -20,7 +20,8 @@ constexpr uint32_t kGrey = 0x808080;
 
 // Flat grey frames and a translucent white block as the logo: the clean
 // crops at every place are grey, whatever the evaluator gets.
-TuneSamples greySamples(PixelRect logoRect = kLogo, int frameWidth = kFrameWidth, int frameHeight = kFrameHeight) {
+TuneSamples greySamples(PixelRect logoRect = kLogo, int frameWidth = kFrameWidth, int frameHeight = kFrameHeight,
+                        float opacity = 0.5f) {
     LogoModel logo;
     logo.rect = logoRect;
     const std::size_t pixels = static_cast<std::size_t>(logoRect.width) * static_cast<std::size_t>(logoRect.height);
@@ -31,7 +32,7 @@ TuneSamples greySamples(PixelRect logoRect = kLogo, int frameWidth = kFrameWidth
         for (int column = 4; column < logoRect.width - 4; ++column) {
             const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(logoRect.width) + column;
             logo.mask[k] = 1;
-            for (int c = 0; c < 3; ++c) logo.opacity[k * 3 + c] = 0.5f;
+            for (int c = 0; c < 3; ++c) logo.opacity[k * 3 + c] = opacity;
         }
     }
     static const std::vector<uint32_t> frame(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, kGrey);
@@ -60,6 +61,7 @@ struct FakeEvaluator {
     TuneSettings best = kHiddenBest;
     std::atomic<int>* calls = nullptr;
     int sleepMilliseconds = 0;
+    double floorFraction = 0;  // of the pixels off even at the best
 
     void operator()(const TuneSettings& settings, const CropRun& input, CropRun& output) const {
         if (calls != nullptr) ++*calls;
@@ -68,7 +70,7 @@ struct FakeEvaluator {
         for (const TuneParameter& parameter : kTuneParameters) {
             distance += std::abs(settings.*parameter.field - best.*parameter.field) / 100.0;
         }
-        const double fraction = std::min(1.0, distance / 8);
+        const double fraction = std::min(1.0, floorFraction + distance / 8);
         const std::size_t pixels = input.framePixels();
         const auto off = static_cast<std::size_t>(fraction * static_cast<double>(pixels));
         for (int f = 0; f < input.frameCount; ++f) {
@@ -97,6 +99,43 @@ TEST(TuneSearch, FindsTheBestWithoutAGrid) {
     EXPECT_EQ(result.scoredFrames, 9);
 }
 
+// Over a nearly opaque logo a strength above 128 needs a clear win on the
+// places (1 dB over the best weaker one); a translucent logo takes the best.
+TEST(TuneSearch, ANearlyOpaqueLogoGetsAHighStrengthOnlyForAClearWin) {
+    struct Case {
+        const char* name;
+        float opacity;
+        int32_t bestAlpha;
+        double floorFraction;  // sets how far the best stands above the others in dB
+        bool weakerChosen;
+    };
+    const Case cases[] = {
+        {"opaque, narrow win", 0.95f, 160, 0.5, true},
+        {"opaque, clear win", 0.95f, 255, 0.02, false},
+        {"translucent, narrow win", 0.5f, 160, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TuneSettings best = kHiddenBest;
+        best.alpha = c.bestAlpha;
+        TuneOptions options;
+        options.threads = 3;
+        FakeEvaluator evaluator{best};
+        evaluator.floorFraction = c.floorFraction;
+        const TuneResult result =
+            tuneSettings(greySamples(kLogo, kFrameWidth, kFrameHeight, c.opacity), evaluator, options);
+        ASSERT_TRUE(result.measured);
+        if (c.weakerChosen) {
+            EXPECT_LE(result.chosen.alpha, 128);
+            ASSERT_EQ(result.notes.size(), 1u);
+            EXPECT_NE(result.notes[0].find("nearly opaque (mean opacity 0.95)"), std::string::npos) << result.notes[0];
+        } else {
+            EXPECT_EQ(result.chosen.alpha, c.bestAlpha);
+            EXPECT_TRUE(result.notes.empty());
+        }
+    }
+}
+
 TEST(TuneSearch, NeverChoosesWorseThanTheDefaults) {
     const TuneResult result = tuneSettings(greySamples(), FakeEvaluator{kBuiltInSettings}, TuneOptions{});
     EXPECT_EQ(result.chosen, kBuiltInSettings);
@@ -115,6 +154,29 @@ TEST(TuneSearch, TheSameProposalOnAnyNumberOfThreads) {
     EXPECT_EQ(one.defaultsScore.psnr, five.defaultsScore.psnr);
     EXPECT_EQ(one.candidates, five.candidates);
     EXPECT_EQ(one.rounds, five.rounds);
+}
+
+// The progress reports count up to the settings measured, show the best so
+// far, and change nothing of the result, on one thread or several.
+TEST(TuneSearch, ProgressCountsUpAndChangesNothing) {
+    const TuneSamples samples = greySamples();
+    for (int threads : {1, 5}) {
+        TuneOptions options;
+        options.threads = threads;
+        const TuneResult plain = tuneSettings(samples, FakeEvaluator{kHiddenBest}, options);
+        std::vector<TuneProgress> reports;
+        options.progress = [&](const TuneProgress& progress) { reports.push_back(progress); };
+        const TuneResult reported = tuneSettings(samples, FakeEvaluator{kHiddenBest}, options);
+        EXPECT_EQ(reported.chosen, plain.chosen);
+        EXPECT_EQ(reported.candidates, plain.candidates);
+        ASSERT_EQ(reports.size(), static_cast<std::size_t>(plain.candidates) * samples.places.size());
+        for (std::size_t k = 1; k < reports.size(); ++k) {
+            EXPECT_GE(reports[k].settingsMeasured, reports[k - 1].settingsMeasured);
+            EXPECT_GE(reports[k].bestPsnr, reports[k - 1].bestPsnr);
+        }
+        EXPECT_EQ(reports.back().settingsMeasured, plain.candidates);
+        EXPECT_EQ(reports.front().capSeconds, options.seconds);
+    }
 }
 
 TEST(TuneSearch, TheTimeCapHolds) {

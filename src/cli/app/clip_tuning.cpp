@@ -1,14 +1,21 @@
 #include "app/clip_tuning.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/cli_error.h"
+#include "app/tune_progress_line.h"
 #include "plugin/tune_evaluator.h"
+#include "tune/run_placement.h"
 #include "tune/tune_samples.h"
 
 namespace vanisk::cli {
 
 namespace {
+
+// A stretch read for one run is this many runs long, so that a cut near the
+// run's planned place can be found and covered.
+constexpr int kStretchRuns = 4;
 
 bool isSearchedOption(const std::string& option) {
     for (const tune::TuneParameter& parameter : tune::kTuneParameters) {
@@ -44,6 +51,71 @@ std::string tunedText(const tune::TuneResult& result) {
     return text;
 }
 
+// The band of the frame the tuning reads: the places and the real logo's
+// area, whose bounding box is all that is kept of each frame.
+tune::PixelRect bandOf(const tune::TuneSamples& samples) {
+    int left = samples.logoArea.x;
+    int top = samples.logoArea.y;
+    int right = samples.logoArea.x + samples.logoArea.width;
+    int bottom = samples.logoArea.y + samples.logoArea.height;
+    for (const tune::PixelRect& place : samples.places) {
+        left = std::min(left, place.x);
+        top = std::min(top, place.y);
+        right = std::max(right, place.x + place.width);
+        bottom = std::max(bottom, place.y + place.height);
+    }
+    return tune::PixelRect{left, top, right - left, bottom - top};
+}
+
+// Each run from a stretch of the clip read straight through, a few runs
+// long: over the stretch's cut when it has one (tune/run_placement.h).
+void readSampleRuns(const SampledClip& clip, const ClipTuning& request, tune::TuneSamples& samples,
+                    TuneProgressLine& progress) {
+    int stretchLength = kStretchRuns * request.runLength;
+    if (clip.frames > 0 && request.runs > 0) {
+        stretchLength = static_cast<int>(std::clamp<int64_t>(clip.frames / request.runs, request.runLength,
+                                                             static_cast<int64_t>(stretchLength)));
+    }
+    const tune::PixelRect band = bandOf(samples);
+    const std::size_t bandPixels = static_cast<std::size_t>(band.width) * static_cast<std::size_t>(band.height);
+    std::vector<tune::PixelRect> watched = samples.places;
+    watched.push_back(samples.logoArea);
+    std::vector<uint32_t> pixels;
+    const std::vector<int64_t> starts = planRunStarts(clip.frames, request.runs, stretchLength);
+    for (std::size_t stretch = 0; stretch < starts.size(); ++stretch) {
+        const int64_t start = starts[stretch];
+        progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(starts.size()));
+        pixels.clear();
+        const int got = clip.readFrames(start, stretchLength, 1, [&](const uint32_t* frame) {
+            for (int row = 0; row < band.height; ++row) {
+                const uint32_t* line = frame + static_cast<std::size_t>(band.y + row) * static_cast<std::size_t>(clip.width) +
+                                       static_cast<std::size_t>(band.x);
+                pixels.insert(pixels.end(), line, line + band.width);
+            }
+        });
+        if (got < 2) continue;
+        std::vector<tune::FrameView> views;
+        for (int f = 0; f < got; ++f) {
+            tune::FrameView view;
+            view.pixels = reinterpret_cast<const uint8_t*>(pixels.data() + bandPixels * static_cast<std::size_t>(f));
+            view.width = band.width;
+            view.height = band.height;
+            view.stride = static_cast<ptrdiff_t>(band.width) * 4;
+            view.number = start + f;
+            view.originX = band.x;
+            view.originY = band.y;
+            views.push_back(view);
+        }
+        std::vector<double> changes;
+        for (int f = 0; f + 1 < got; ++f) changes.push_back(tune::bandChange(views[f], views[f + 1], watched));
+        int cut = -1;
+        const int length = std::min(request.runLength, got);
+        const int offset = tune::runOffsetInStretch(changes, length, cut);
+        const std::vector<tune::FrameView> run(views.begin() + offset, views.begin() + offset + length);
+        if (const std::string error = tune::addSampleRun(samples, run); !error.empty()) throw CliError(error);
+    }
+}
+
 }  // namespace
 
 TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip) {
@@ -51,28 +123,10 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
         throw CliError("the logo's rectangle does not fit in the " + std::to_string(clip.width) + "x" +
                        std::to_string(clip.height) + " frame");
     }
+    TuneProgressLine progress(request.quiet);
     tune::TuneSamples samples = tune::startSamples(request.logo, clip.width, clip.height, request.places);
     // Nothing to read when there is nowhere to paste.
-    if (!samples.places.empty()) {
-        const std::size_t framePixels = static_cast<std::size_t>(clip.width) * static_cast<std::size_t>(clip.height);
-        std::vector<uint32_t> pixels;
-        for (int64_t start : planRunStarts(clip.frames, request.runs, request.runLength)) {
-            pixels.clear();
-            const int got = clip.readRun(start, request.runLength, pixels);
-            if (got < 2) continue;
-            std::vector<tune::FrameView> views;
-            for (int f = 0; f < got; ++f) {
-                tune::FrameView view;
-                view.pixels = reinterpret_cast<const uint8_t*>(pixels.data() + framePixels * static_cast<std::size_t>(f));
-                view.width = clip.width;
-                view.height = clip.height;
-                view.stride = static_cast<ptrdiff_t>(clip.width) * 4;
-                view.number = start + f;
-                views.push_back(view);
-            }
-            if (const std::string error = tune::addSampleRun(samples, views); !error.empty()) throw CliError(error);
-        }
-    }
+    if (!samples.places.empty()) readSampleRuns(clip, request, samples, progress);
 
     TunedProposal proposal;
     tune::Evaluator evaluate = pluginEvaluator(plugin, request.settings, request.measuredSet);
@@ -82,7 +136,10 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
             if (!stop()) filter(settings, input, output);
         };
     }
-    proposal.result = tune::tuneSettings(samples, evaluate, request.options);
+    tune::TuneOptions options = request.options;
+    options.progress = [&progress](const tune::TuneProgress& figures) { progress.measuring(figures); };
+    proposal.result = tune::tuneSettings(samples, evaluate, options);
+    progress.clear();
     proposal.settings = settingsText(request.settings, proposal.result.chosen);
     HostInstance instance(plugin);
     applySettings(instance, withChosen(request.settings, proposal.result.chosen));

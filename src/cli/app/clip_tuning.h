@@ -33,6 +33,9 @@ struct ClipTuning {
     // rest of the search runs through without filtering, so that an
     // interrupt ends it at once (the caller then stops).
     std::function<bool()> stopRequested;
+    // The progress line on stderr while frames are read and settings
+    // measured; off with --quiet.
+    bool quiet = false;
 };
 
 struct TunedProposal {

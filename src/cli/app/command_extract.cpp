@@ -18,9 +18,7 @@
 #include "settings/settings.h"
 #include "system/folders.h"
 #include "system/scratch_folder.h"
-#ifndef _WIN32
 #include "system/interrupt.h"
-#endif
 
 namespace vanisk::cli {
 
@@ -112,19 +110,9 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
 
 // Ctrl-C and SIGTERM, where the host catches them: the work stops at the
 // next frame or candidate, and every temporary goes.
-void stopIfInterrupted() {
-#ifndef _WIN32
-    throwIfInterrupted();
-#endif
-}
+void stopIfInterrupted() { throwIfInterrupted(); }
 
-bool interruptArrived() {
-#ifndef _WIN32
-    return interruptRequested();
-#else
-    return false;
-#endif
-}
+bool interruptArrived() { return interruptRequested(); }
 
 ExtractInput openInput(const ExtractOptions& options) {
     if (options.raw)
@@ -203,6 +191,7 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     request.options.seconds = static_cast<double>(options.tuneSeconds);
     request.options.proposal = tuneSettingsOf(result.settings);
     request.stopRequested = interruptArrived;
+    request.quiet = options.quiet;
     const TunedProposal proposal = tuneOnClip(plugin, request, input.clip);
     stopIfInterrupted();
     Choice choice;
@@ -222,9 +211,7 @@ std::string fixed(double value, int digits) {
 
 int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     const ExtractOptions options = parseExtractOptions(arguments);
-#ifndef _WIN32
     InterruptGuard interrupts;
-#endif
     const ExtractInput input = openInput(options);
     extract::ExtractionOptions extraction;
     extraction.rectangle = options.rectangle;

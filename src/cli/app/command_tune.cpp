@@ -29,6 +29,7 @@ struct TuneCommandOptions {
     double seconds = 20;
     int frames = 64;
     uint64_t seed = 1;
+    bool quiet = false;
     std::string input;
 };
 
@@ -43,6 +44,8 @@ TuneCommandOptions parseTuneOptions(ArgumentList& arguments) {
                 options.seconds = static_cast<double>(parseIntegerOption(option, words.takeValue(option), 1, 86400));
             } else if (option == "--frames") {
                 options.frames = static_cast<int>(parseIntegerOption(option, words.takeValue(option), 16, 100000));
+            } else if (option == "--quiet") {
+                options.quiet = true;
             } else if (option == "--seed") {
                 options.seed = static_cast<uint64_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
             } else {
@@ -119,6 +122,7 @@ int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
     request.runLength = kRunLength;
     request.options.seconds = options.seconds;
     request.options.seed = options.seed;
+    request.quiet = options.quiet;
     request.options.proposal = tune::ruleBasedProposal(request.logo);
     const TunedProposal proposal = tuneOnClip(plugin, request, clip);
 

@@ -26,6 +26,10 @@ bool sameFile(const std::string& first, const std::string& second);
 // Removes a file; safe to call from a signal handler.
 void removeFile(const char* path);
 
+// True when standard error is a terminal (a console), where an updating
+// progress line makes sense.
+bool standardErrorIsTerminal();
+
 // Pushes what the stream wrote to the disk; false when that failed.
 bool flushToDisk(std::FILE* stream);
 

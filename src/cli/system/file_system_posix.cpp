@@ -34,6 +34,8 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 void removeFile(const char* path) { unlink(path); }
 
+bool standardErrorIsTerminal() { return isatty(2) != 0; }
+
 bool flushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
 
 std::string replaceFile(const std::string& from, const std::string& to) {

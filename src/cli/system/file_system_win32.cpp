@@ -44,6 +44,8 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 void removeFile(const char* path) { DeleteFileA(path); }
 
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 bool flushToDisk(std::FILE* stream) { return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0; }
 
 std::string replaceFile(const std::string& from, const std::string& to) {
