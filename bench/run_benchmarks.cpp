@@ -273,7 +273,10 @@ public:
             {"run/no_scene_change_ring_1080p", "copy/ring_1080p", 1.3},
             {"run/scene_change_ring_1080p", "copy/ring_1080p", 1.8},
         };
-        std::printf("\n%-32s %-24s %8s %6s\n", "case", "baseline", "ratio", "goal");
+        // The cases timed one after the other meet whatever load the machine
+        // has at their moment; the paired ones share it, and are the figures
+        // to hold against the goals.
+        std::printf("\n%-32s %-24s %8s %6s\n", "case (timed apart)", "baseline", "ratio", "goal");
         for (const Ratio& r : ratios) {
             const auto run = times_.find(r.run);
             const auto baseline = times_.find(r.baseline);

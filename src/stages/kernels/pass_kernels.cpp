@@ -258,10 +258,15 @@ VANISK_PASS_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& las
             zero, origin, _mm256_add_epi32(_mm256_mullo_epi32(rowBelow, pitch), columns), active, 4));
         const SplitChannels a = splitPixels(_mm256_mask_i32gather_epi32(
             zero, origin, _mm256_add_epi32(_mm256_mullo_epi32(rowAbove, pitch), columns), active, 4));
-        const SplitChannels l =
-            splitPixels(_mm256_mask_i32gather_epi32(zero, origin, _mm256_add_epi32(rowStart, left), active, 4));
-        const SplitChannels r =
-            splitPixels(_mm256_mask_i32gather_epi32(zero, origin, _mm256_add_epi32(rowStart, right), active, 4));
+        // Inside a run of waiting pixels every lane has the same partners on
+        // the left and on the right: one pixel each, not a gather.
+        const bool insideRun = waitingBits == 0xff;
+        const SplitChannels l = splitPixels(
+            insideRun ? _mm256_set1_epi32(static_cast<int>(pixels[lastLeft]))
+                      : _mm256_mask_i32gather_epi32(zero, origin, _mm256_add_epi32(rowStart, left), active, 4));
+        const SplitChannels r = splitPixels(
+            insideRun ? _mm256_set1_epi32(static_cast<int>(pixels[nextRight]))
+                      : _mm256_mask_i32gather_epi32(zero, origin, _mm256_add_epi32(rowStart, right), active, 4));
 
         // Vertical contrast minus horizontal contrast, per channel: all above
         // t3 takes the horizontal pair, all below -t3 the vertical one (which
