@@ -157,10 +157,12 @@ void runRing(benchmark::State& state, int pictures) {
 // each finds the cache as its own case leaves it. Taking a copy and a run
 // call by call instead would hand the run a source the copy had just read
 // (warm) and skew the ratio. The first calls of a block settle the cache
-// after the other block and are not timed. The case's time is the run's per
-// call, the counter run_per_copy the ratio of the two timed sums.
-constexpr int kSettlingCalls = 2;
-constexpr int kTimedCalls = 6;
+// after the other block and are not timed: with two, the copies after a run
+// block still came out slower than in their own case and the warm ratio some
+// 0.1 lower; from eight on it no longer moved. The case's time is the run's
+// per call, the counter run_per_copy the ratio of the two timed sums.
+constexpr int kSettlingCalls = 8;
+constexpr int kTimedCalls = 8;
 
 void pairedRun(benchmark::State& state, int pictures, bool ring) {
     const int pairs = ring ? ringPairs() : pictures;
