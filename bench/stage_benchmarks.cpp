@@ -105,6 +105,17 @@ void finalBlend(benchmark::State& state) {
     });
 }
 
+// The blend as a run with correction tables does it: the corrected colours
+// looked up from the source as the masked pixels are blended.
+void correctingBlend(benchmark::State& state) {
+    runStage(state, [](StartedStage& s) {
+        FrameRecord source = s.frame;
+        source.rows = s.source.data();
+        applyCorrectingBlend(*s.instance, s.rectangle(), logoRectangleIn(*s.instance, source),
+                             s.instance->alpha / 255.0);
+    });
+}
+
 void rectangleBlur(benchmark::State& state) {
     runStage(state, [](StartedStage& s) { applyRectangleBlur(*s.instance, s.rectangle()); });
 }
@@ -121,6 +132,7 @@ BENCHMARK(interpolationPasses)->Name("stage/interpolation_passes")->Unit(benchma
 BENCHMARK(reusedFillBlur)->Name("stage/fill_blur_reused")->Unit(benchmark::kMicrosecond);
 BENCHMARK(rebuiltFillBlur)->Name("stage/passes_and_fill_blur_rebuilt")->Unit(benchmark::kMicrosecond);
 BENCHMARK(finalBlend)->Name("stage/final_blend")->Unit(benchmark::kMicrosecond);
+BENCHMARK(correctingBlend)->Name("stage/correcting_blend")->Unit(benchmark::kMicrosecond);
 BENCHMARK(rectangleBlur)->Name("stage/rectangle_blur")->Unit(benchmark::kMicrosecond);
 BENCHMARK(noise)->Name("stage/noise")->Unit(benchmark::kMicrosecond);
 

@@ -13,7 +13,9 @@
 # measure, default $BUILD/vanisk), WORK (scratch folder,
 # default $BUILD/quality), JOBS (parallel runs, default 6), RESULTS (the
 # Markdown written, default bench/quality/RESULTS.md), CRF (x264, default 21),
-# FONT (a TrueType font for the texts), GRID=small for a quick look.
+# FONT (a TrueType font for the texts), GRID=small for a quick look, SIZE=WxH
+# (e.g. 1920x1080) for clips of another size: the 640x360 scenes scaled up
+# before the noise and the logo, which keeps its own size in pixels.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${BUILD:-$root/build}")
@@ -26,6 +28,10 @@ results=$(realpath -m "${RESULTS:-$root/bench/quality/RESULTS.md}")
 font=${FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf}
 width=640
 height=360
+size=${SIZE:-640x360}
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "run.sh: SIZE: expected WxH, got $size" >&2; exit 1; }
+out_width=${BASH_REMATCH[1]}
+out_height=${BASH_REMATCH[2]}
 seed=1                  # the filter's noise, so every run is repeatable
 picture_frames=(40 100 160 220)  # one frame of each scene in the close-ups
 
@@ -66,7 +72,9 @@ clip_graph() {  # $1: the kind's index
     graph+="$source,trim=end_frame=${scene_frames[$j]},setpts=PTS-STARTPTS,format=rgb24,setsar=1[s$j];"
     labels+="[s$j]"
   done
-  echo "${graph}${labels}concat=n=4:v=1:a=0,format=yuv444p,noise=alls=8:allf=t:all_seed=$(( 17 + $1 )),format=rgb24"
+  local scale=""
+  (( out_width != width || out_height != height )) && scale=",scale=${out_width}:${out_height}:flags=bicubic"
+  echo "${graph}${labels}concat=n=4:v=1:a=0${scale},format=yuv444p,noise=alls=8:allf=t:all_seed=$(( 17 + $1 )),format=rgb24"
 }
 
 # The grid of settings tried with the perfect set, one line each.
@@ -135,7 +143,7 @@ score_of() { awk '{ printf "%s|%s", $2, $4 }' <<< "$1"; }
 score_rect() { score_of "$("$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
   --frame "${RECT_W}x${RECT_H}" --at 0,0 --keep "$dir/out-$1.rect.bgra")"; }
 score_full() { score_of "$("$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
-  --frame "${width}x${height}" --at "$RECT_X,$RECT_Y" --keep "$dir/out-$1.rect.bgra")"; }
+  --frame "${out_width}x${out_height}" --at "$RECT_X,$RECT_Y" --keep "$dir/out-$1.rect.bgra")"; }
 decode() { ff -i "$1" -vf "${2:+$2,}format=bgra" -f rawvideo -pix_fmt bgra -; }
 decode_rect() { ff -i "$1" -vf "${2:+$2,}format=bgra,crop=$RECT_W:$RECT_H:$RECT_X:$RECT_Y" -f rawvideo -pix_fmt bgra -; }
 field() { sed -n "s/^$1: //p" <<< "$2" | head -1; }
@@ -199,7 +207,7 @@ for index in "${!all_kinds[@]}"; do
       -frames:v 1 -f rawvideo -pix_fmt rgb24 "$dir/text.rgb"
     logo_args=(--text "$dir/text.rgb" --text-size 480x120)
   fi
-  "$measure" logo "$kind" --frame "${width}x${height}" --out "$dir" "${logo_args[@]}"
+  "$measure" logo "$kind" --frame "${out_width}x${out_height}" --out "$dir" "${logo_args[@]}"
   # shellcheck disable=SC1091
   source "$dir/geometry.sh"
   ff -i "$dir/removelogo-mask.pgm" "$dir/removelogo-mask.png"
@@ -208,7 +216,7 @@ for index in "${!all_kinds[@]}"; do
   ff -f lavfi -i "$(clip_graph "$index")" -map 0:v -c:v ffv1 "$dir/clean.mkv" \
     -map 0:v -f rawvideo -pix_fmt bgra - |
     "$measure" burn --logo "$dir/logo.bin" |
-    ff -f rawvideo -pix_fmt bgra -s "${width}x${height}" -r 25 -i - -c:v libx264 -preset veryfast -crf "$crf" \
+    ff -f rawvideo -pix_fmt bgra -s "${out_width}x${out_height}" -r 25 -i - -c:v libx264 -preset veryfast -crf "$crf" \
       -pix_fmt yuv420p "$dir/input.mp4"
   # The clean clip through the same encoder: what a perfect removal could reach after x264.
   ff -i "$dir/clean.mkv" -c:v libx264 -preset veryfast -crf "$crf" -pix_fmt yuv420p "$dir/clean-x264.mp4"
@@ -223,7 +231,7 @@ for index in "${!all_kinds[@]}"; do
   row "clean clip through x264, no logo (the codec's floor)" "" "$floor"
 
   # Defaults on full frames, and the same on the rectangle alone, which the grid relies on.
-  defaults=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$PERFECT_SET" --seed "$seed" --raw "${width}x${height}" - - |
+  defaults=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$PERFECT_SET" --seed "$seed" --raw "${out_width}x${out_height}" - - |
     score_full defaults)
   defaults_rect=$(rect_run "$dir" "" | cut -d'|' -f2)
   [[ $(score_of "$defaults_rect") == "$defaults" ]] ||
@@ -312,7 +320,7 @@ for index in "${!all_kinds[@]}"; do
       settings=$(field settings "$out")
       # shellcheck disable=SC2086
       score=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $settings --seed "$seed" \
-        --raw "${width}x${height}" - - | score_full "extracted-$variant")
+        --raw "${out_width}x${out_height}" - - | score_full "extracted-$variant")
       row "$label" "$settings" "$score" "extracted-$variant"
       line+=" $(psnr "$score") |"
       final_score=$score  # the last variant: tuned when there is tuning
@@ -321,7 +329,7 @@ for index in "${!all_kinds[@]}"; do
       # The same settings as the perfect set's best: what the set alone costs.
       # shellcheck disable=SC2086
       same=$(decode "$dir/input.mp4" | "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" \
-        --raw "${width}x${height}" - - | score_full extracted-best)
+        --raw "${out_width}x${out_height}" - - | score_full extracted-best)
       row "vanisk, extracted set, the perfect set's best searched settings" "$best_settings" "$same"
       check=$("$measure" check-set --logo "$dir/logo.bin" --set "$set_path")
       holds_box=$(awk '/^rectangle/ { print $6 }' <<< "$check")
@@ -371,7 +379,7 @@ elapsed=$(( $(date +%s) - started ))
   echo "# Quality benchmark results"
   echo
   echo "Written by \`bench/quality/run.sh\` on $(date -u +%Y-%m-%d) (commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo "?"),"
-  echo "$(nproc) cores, ${elapsed} s). Clips of ${width}x${height}, 250 frames at 25 fps in four scenes, noise 8,"
+  echo "$(nproc) cores, ${elapsed} s). Clips of ${out_width}x${out_height}, 250 frames at 25 fps in four scenes, noise 8,"
   echo "x264 crf $crf veryfast yuv420p. PSNR over the logo's rectangle (the bitmaps' size) in every frame against"
   echo "the clean clip; flicker: the mean |(out_t − out_t−1) − (clean_t − clean_t−1)| there, in levels of 255"
   echo "(lower is better; the x264 floor shows what compression alone adds). The filter runs with \`--seed $seed\`."

@@ -122,9 +122,14 @@ SetCheck checkSet(const BurntLogo& logo, const std::string& blackPath) {
             if (inSet(fx, fy, sc, sr)) {
                 const uint32_t b = black.at(sc, sr), w = white.at(sc, sr);
                 // A pixel of both key colours lies outside the logo, whatever the keys are.
+                // With keys kb and kw, b = kb + α(L − kb) and w = kw + α(L − kw),
+                // so w − b = (1 − α)(kw − kb) per channel: keys off 0 and 255 scale it.
                 if (b != black.key() || w != white.key()) {
                     double sum = 0;
-                    for (int shift : {16, 8, 0}) sum += 1.0 - (channel(w, shift) - channel(b, shift)) / 255.0;
+                    for (int shift : {16, 8, 0}) {
+                        const int span = channel(white.key(), shift) - channel(black.key(), shift);
+                        sum += 1.0 - (channel(w, shift) - channel(b, shift)) / static_cast<double>(span != 0 ? span : 255);
+                    }
                     estimate = sum / 3.0;
                 }
             }

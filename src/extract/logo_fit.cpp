@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "extract/half_resolution.h"
+#include "extract/local_line_fit.h"
 
 namespace vanisk::extract {
 
@@ -63,12 +64,12 @@ uint64_t nextRandom(uint64_t& state) {
     return state * 0x2545f4914f6cdd1du;
 }
 
-void keepFlatFrame(LogoFit& fit, const FrameView& frame, const RingPlane& plane) {
-    ++fit.flatSeen;
+void keepFrame(LogoFit& fit, const FrameView& frame, const RingPlane& plane) {
+    ++fit.framesKept;
     size_t slot = fit.planes.size();
     if (slot >= fit.capacity) {
-        // Reservoir sampling: every flat frame seen has the same chance to be kept.
-        slot = static_cast<size_t>(nextRandom(fit.randomState) % fit.flatSeen);
+        // Reservoir sampling: every frame seen has the same chance to be kept.
+        slot = static_cast<size_t>(nextRandom(fit.randomState) % fit.framesKept);
         if (slot >= fit.capacity) return;
     } else {
         fit.planes.emplace_back();
@@ -76,9 +77,9 @@ void keepFlatFrame(LogoFit& fit, const FrameView& frame, const RingPlane& plane)
     }
     fit.planes[slot] = plane;
     uint8_t* out = fit.crops.data() + slot * fit.cropBytes;
-    for (int row = 0; row < fit.area.height; ++row) {
-        const uint8_t* in = framePixel(frame, fit.area.x, fit.area.y + row);
-        for (int column = 0; column < fit.area.width; ++column, in += 4, out += 3) {
+    for (int row = 0; row < fit.ringArea.height; ++row) {
+        const uint8_t* in = framePixel(frame, fit.ringArea.x, fit.ringArea.y + row);
+        for (int column = 0; column < fit.ringArea.width; ++column, in += 4, out += 3) {
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
@@ -139,147 +140,6 @@ void chooseWindow(LogoFit& fit, LogoEstimate& estimate) {
 double predicted(const LogoFit& fit, const RingPlane& plane, size_t pixel, int ch) {
     const double x = plane.offset[ch] + plane.du[ch] * fit.pixelU[pixel] + plane.dv[ch] * fit.pixelV[pixel];
     return std::clamp(x, 0.0, 255.0);
-}
-
-struct LineSums {
-    double n = 0, x = 0, c = 0, xx = 0, xc = 0;
-    void add(double px, double pc) {
-        n += 1;
-        x += px;
-        c += pc;
-        xx += px * px;
-        xc += px * pc;
-    }
-    // slope and offset; false when x did not vary.
-    bool solve(double& slope, double& offset) const {
-        if (n < 2) return false;
-        const double varX = xx - x * x / n;
-        if (varX < 1e-6 * n) return false;
-        slope = (xc - x * c / n) / varX;
-        offset = (c - slope * x) / n;
-        return true;
-    }
-};
-
-double lumaOfPrediction(const LogoFit& fit, const RingPlane& plane, size_t pixel) {
-    double y = 0;
-    for (int ch = 0; ch < 3; ++ch) y += kLumaWeight[ch] * predicted(fit, plane, pixel, ch);
-    return y;
-}
-
-double lumaOfCrop(const uint8_t* crop, size_t pixel) { return lumaOfBytes(crop + pixel * 3); }
-
-// The robust line fit over the kept flat-ring frames.
-void fitLines(const LogoFit& fit, LogoEstimate& estimate) {
-    const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
-    const size_t frames = fit.planes.size();
-    std::vector<LineSums> sums(pixels);
-    for (size_t f = 0; f < frames; ++f) {
-        const uint8_t* crop = fit.crops.data() + f * fit.cropBytes;
-        for (size_t p = 0; p < pixels; ++p) sums[p].add(lumaOfPrediction(fit, fit.planes[f], p), lumaOfCrop(crop, p));
-    }
-    std::vector<double> slope(pixels, 1.0), offset(pixels, 0.0);
-    for (size_t p = 0; p < pixels; ++p) sums[p].solve(slope[p], offset[p]);
-
-    // Frames whose inside is not what the ring says (something inside the
-    // area that the ring does not touch) are dropped as a whole.
-    std::vector<double> frameError(frames, 0.0);
-    for (size_t f = 0; f < frames; ++f) {
-        const uint8_t* crop = fit.crops.data() + f * fit.cropBytes;
-        double total = 0;
-        size_t count = 0;
-        for (size_t p = 0; p < pixels; ++p) {
-            if (slope[p] < 0.2) continue;  // opaque: the picture does not show
-            total += std::fabs(lumaOfCrop(crop, p) - (slope[p] * lumaOfPrediction(fit, fit.planes[f], p) + offset[p]));
-            ++count;
-        }
-        frameError[f] = count ? total / static_cast<double>(count) : 0.0;
-    }
-    const double typicalError = median(frameError);
-    std::vector<size_t> kept;
-    for (size_t f = 0; f < frames; ++f)
-        if (frameError[f] <= std::max(2.5 * typicalError, typicalError + 4.0)) kept.push_back(f);
-    estimate.framesUsed = static_cast<int>(kept.size());
-    estimate.framesFlat = static_cast<int>(frames);
-
-    estimate.slope.assign(pixels * 3, 1.0f);
-    estimate.offset.assign(pixels * 3, 0.0f);
-    estimate.unexplained.assign(pixels, 0);
-    estimate.changing.assign(pixels, 0);
-    estimate.scatter.assign(pixels, 0.0f);
-    std::vector<double> spread(pixels, 0.0);
-    std::vector<double> xs(kept.size()), cs(kept.size()), magnitudes(kept.size());
-    std::vector<uint8_t> inLine(kept.size());
-    std::vector<double> roughness(pixels * 3, 0.0);
-    std::vector<double> trimmedShare(pixels, 0.0);
-    for (size_t p = 0; p < pixels; ++p) {
-        LineSums all;
-        for (size_t k = 0; k < kept.size(); ++k) {
-            xs[k] = lumaOfPrediction(fit, fit.planes[kept[k]], p);
-            cs[k] = lumaOfCrop(fit.crops.data() + kept[k] * fit.cropBytes, p);
-            all.add(xs[k], cs[k]);
-        }
-        double a = 1.0, b = 0.0;
-        if (!all.solve(a, b)) {
-            a = 1.0;
-            b = 0.0;
-        }
-        for (size_t k = 0; k < kept.size(); ++k) magnitudes[k] = std::fabs(cs[k] - (a * xs[k] + b));
-        const double cut = std::max(3.0 * 1.4826 * median(magnitudes), 3.0);
-        LineSums trimmed;
-        for (size_t k = 0; k < kept.size(); ++k) {
-            inLine[k] = magnitudes[k] <= cut ? 1 : 0;
-            if (inLine[k]) trimmed.add(xs[k], cs[k]);
-        }
-        double ta = a, tb = b;
-        if (trimmed.n >= 0.5 * all.n && trimmed.solve(ta, tb)) {
-            a = ta;
-            b = tb;
-        }
-        double lineSquares = 0;
-        for (size_t k = 0; k < kept.size(); ++k)
-            if (inLine[k]) lineSquares += (cs[k] - (a * xs[k] + b)) * (cs[k] - (a * xs[k] + b));
-        estimate.scatter[p] = static_cast<float>(trimmed.n > 0 ? std::sqrt(lineSquares / trimmed.n) : 0.0);
-        trimmedShare[p] = all.n > 0 ? 1.0 - trimmed.n / all.n : 0.0;
-        const double varX = all.n > 1 ? (all.xx - all.x * all.x / all.n) / all.n : 0.0;
-        spread[p] = std::sqrt(std::max(0.0, varX));
-
-        // Each channel's colour with the pixel's one slope: the mean offset
-        // over the frames on the line, and how far they scatter about it.
-        for (int ch = 0; ch < 3; ++ch) {
-            const size_t i = p * 3 + ch;
-            double total = 0, squares = 0, count = 0;
-            for (size_t k = 0; k < kept.size(); ++k) {
-                if (!inLine[k]) continue;
-                const double r = fit.crops[kept[k] * fit.cropBytes + i] - a * predicted(fit, fit.planes[kept[k]], p, ch);
-                total += r;
-                squares += r * r;
-                count += 1;
-            }
-            const double mean = count > 0 ? total / count : 0.0;
-            roughness[i] = count > 0 ? std::sqrt(std::max(0.0, squares / count - mean * mean)) : 0.0;
-            estimate.slope[i] = static_cast<float>(a);
-            estimate.offset[i] = static_cast<float>(mean);
-        }
-    }
-    estimate.pictureSpread = median(spread);
-
-    // Values that follow no line: far rougher than the area's usual, or many
-    // frames off the line. Codec damage along a logo's edges reaches about
-    // ten levels; a part that changes its look goes much further. The usual
-    // is that of the area's smoother pixels, which a logo that changes over
-    // most of the area would otherwise set itself.
-    std::vector<double> sorted = roughness;
-    const size_t smooth = sorted.size() / 5;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(smooth), sorted.end());
-    const double usualRoughness = sorted.empty() ? 0.0 : sorted[smooth];
-    for (size_t p = 0; p < pixels; ++p) {
-        for (int ch = 0; ch < 3; ++ch) {
-            const double r = roughness[p * 3 + ch];
-            if (r > std::max(10.0, 4.0 * usualRoughness) || trimmedShare[p] > 0.3) estimate.unexplained[p] = 1;
-            if (r > std::max(20.0, 6.0 * usualRoughness) || trimmedShare[p] > 0.3) estimate.changing[p] = 1;
-        }
-    }
 }
 
 // Without a flat ring the picture behind a pixel is unknown frame by frame,
@@ -412,21 +272,39 @@ void fitSpreads(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.framesUsed = fit.spreadFrames;
 }
 
+// How far the picture varies behind the logo: the median over the ring of
+// its pixels' standard deviation of luma.
+double ringPictureSpread(const LogoFit& fit) {
+    const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
+    const double n = std::max(1, fit.spreadFrames);
+    std::vector<double> spreads;
+    for (size_t q = 0; q < fit.ring.columns.size(); ++q) {
+        const double mean = fit.lumaSum[pixels + q] / n;
+        spreads.push_back(std::sqrt(std::max(0.0, fit.lumaSumSquares[pixels + q] / n - mean * mean)));
+    }
+    return median(spreads);
+}
+
 // A still picture: the logo is what stands out from the plane of its ring.
 void markStillLogo(const LogoFit& fit, LogoEstimate& estimate) {
     const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
     constexpr double kStandsOut = 10.0;
     std::vector<double> difference(pixels * 3, 0.0);
     double frames = 0;
-    if (!fit.planes.empty()) {
-        frames = static_cast<double>(fit.planes.size());
-        for (size_t f = 0; f < fit.planes.size(); ++f) {
-            const uint8_t* crop = fit.crops.data() + f * fit.cropBytes;
-            for (size_t p = 0; p < pixels; ++p)
-                for (int ch = 0; ch < 3; ++ch)
-                    difference[p * 3 + ch] += crop[p * 3 + ch] - predicted(fit, fit.planes[f], p, ch);
+    const int areaX = fit.area.x - fit.ringArea.x;
+    const int areaY = fit.area.y - fit.ringArea.y;
+    for (size_t f = 0; f < fit.planes.size(); ++f) {
+        if (fit.planes[f].roughness > fit.settings.ringRoughness) continue;
+        frames += 1;
+        const uint8_t* crop = fit.crops.data() + f * fit.cropBytes;
+        for (size_t p = 0; p < pixels; ++p) {
+            const size_t row = p / static_cast<size_t>(fit.area.width) + static_cast<size_t>(areaY);
+            const size_t column = p % static_cast<size_t>(fit.area.width) + static_cast<size_t>(areaX);
+            const uint8_t* value = crop + (row * static_cast<size_t>(fit.ringArea.width) + column) * 3;
+            for (int ch = 0; ch < 3; ++ch) difference[p * 3 + ch] += value[ch] - predicted(fit, fit.planes[f], p, ch);
         }
-    } else if (fit.spreadFrames > 0) {
+    }
+    if (frames == 0 && fit.spreadFrames > 0) {
         // No flat ring: compare with the ring's mean colour.
         frames = fit.spreadFrames;
         for (int ch = 0; ch < 3; ++ch) {
@@ -465,7 +343,7 @@ LogoFit beginLogoFit(int frameWidth, int frameHeight, const PixelRect& box, cons
             fit.pixelV.push_back(ringV(fit.ring, fit.area.y + row));
         }
     }
-    fit.cropBytes = pixels * 3;
+    fit.cropBytes = static_cast<size_t>(fit.ringArea.width) * static_cast<size_t>(fit.ringArea.height) * 3;
     fit.capacity = fit.cropBytes ? std::max<size_t>(16, settings.keptBytes / fit.cropBytes) : 0;
     fit.sum.assign(pixels * 3, 0.0);
     fit.sumSquares.assign(pixels * 3, 0.0);
@@ -496,8 +374,7 @@ void addFitFrame(LogoFit& fit, const FrameView& frame) {
     fit.showing.emplace_back(frame.number, there);
     if (!there) return;
     addToSpread(fit, frame);
-    const RingPlane plane = fitRingPlane(fit.ring, frame);
-    if (plane.roughness <= fit.settings.ringRoughness) keepFlatFrame(fit, frame, plane);
+    keepFrame(fit, frame, fitRingPlane(fit.ring, frame));
 }
 
 LogoEstimate finishLogoFit(LogoFit& fit) {
@@ -506,42 +383,79 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
     estimate.framesSeen = static_cast<int>(fit.showing.size());
     estimate.framesShowing = fit.spreadFrames;
     chooseWindow(fit, estimate);
-    const bool lineFit = static_cast<int>(fit.planes.size()) >= fit.settings.minimumLineFrames;
-    if (!lineFit && fit.spreadFrames < fit.settings.minimumSpreadFrames) {
+    if (fit.spreadFrames < fit.settings.minimumSpreadFrames &&
+        static_cast<int>(fit.planes.size()) < fit.settings.minimumLineFrames) {
         estimate.failure = FitFailure::TooFewFrames;
         estimate.reason = "the logo showed in too few frames to measure it: " + std::to_string(fit.spreadFrames) +
-                          " of " + std::to_string(estimate.framesSeen) + ", " +
-                          std::to_string(fit.planes.size()) + " of them around a flat picture";
+                          " of " + std::to_string(estimate.framesSeen);
         return estimate;
     }
-    if (lineFit) {
-        fitLines(fit, estimate);
-    } else {
+    const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
+    std::vector<uint8_t> fromLine(pixels, 0);
+    if (static_cast<int>(fit.planes.size()) >= fit.settings.minimumLineFrames) fromLine = fitLocalLines(fit, estimate);
+    const size_t lined = static_cast<size_t>(std::count(fromLine.begin(), fromLine.end(), uint8_t{1}));
+    // The spread fit: for the pixels the line fit could not take, and as a
+    // check of the line fit's choice of frames.
+    LogoEstimate spread;
+    const bool spreadFit = fit.spreadFrames >= fit.settings.minimumSpreadFrames;
+    if (spreadFit) fitSpreads(fit, spread);
+    if (lined * 2 < pixels) {
         estimate.method = FitMethod::Spread;
-        fitSpreads(fit, estimate);
-        estimate.notes.push_back("few frames show a flat picture around the logo (" + std::to_string(fit.planes.size()) +
-                                 "): opacity estimated from the spread of the values, which is less exact");
+        // Frames flat beside some pixels are common; what matters is how
+        // much of the logo they cover.
+        estimate.notes.push_back("few frames show a flat picture around the logo (" + std::to_string(lined) + " of " +
+                                 std::to_string(pixels) +
+                                 " pixels fitted on such frames): opacity estimated from the spread of the values, "
+                                 "which is less exact");
+    }
+    if (!spreadFit && lined < pixels) {
+        estimate.failure = FitFailure::TooFewFrames;
+        estimate.reason = "the logo showed in too few frames to measure it: " + std::to_string(fit.spreadFrames) +
+                          " of " + std::to_string(estimate.framesSeen) + ", too few of them around a flat picture";
+        return estimate;
+    }
+    if (estimate.slope.empty()) {
+        estimate.slope.assign(pixels * 3, 1.0f);
+        estimate.offset.assign(pixels * 3, 0.0f);
+        estimate.unexplained.assign(pixels, 0);
+        estimate.changing.assign(pixels, 0);
+        estimate.scatter.assign(pixels, 0.0f);
+    }
+    if (spreadFit) {
+        for (size_t p = 0; p < pixels; ++p) {
+            if (fromLine[p]) continue;
+            for (int ch = 0; ch < 3; ++ch) {
+                estimate.slope[p * 3 + ch] = spread.slope[p * 3 + ch];
+                estimate.offset[p * 3 + ch] = spread.offset[p * 3 + ch];
+            }
+        }
+        if (estimate.method == FitMethod::Spread) {
+            estimate.scatter.clear();
+            estimate.framesUsed = fit.spreadFrames;
+        }
+        estimate.pictureSpread = spread.pictureSpread;
+    } else {
+        estimate.pictureSpread = ringPictureSpread(fit);
     }
     if (estimate.pictureSpread < fit.settings.stillSpread) {
         estimate.method = FitMethod::Still;
         estimate.notes.clear();
         markStillLogo(fit, estimate);
         std::fill(estimate.unexplained.begin(), estimate.unexplained.end(), uint8_t{0});
-        char spread[32];
-        std::snprintf(spread, sizeof spread, "%.1f", estimate.pictureSpread);
-        estimate.notes.push_back(std::string("the picture behind the logo hardly changes (it varies by ") + spread +
+        char spreadText[32];
+        std::snprintf(spreadText, sizeof spreadText, "%.1f", estimate.pictureSpread);
+        estimate.notes.push_back(std::string("the picture behind the logo hardly changes (it varies by ") + spreadText +
                                  " levels): no opacity estimated, the set only rebuilds the logo's area (strength 0)");
         return estimate;
     }
 
-    // The flat-ring frames are a choice of frames: a logo whose other look
-    // crosses the ring never shows in them. All frames that show the logo
-    // spread alike only if it is the same in all of them.
-    if (estimate.method == FitMethod::Line && fit.spreadFrames >= fit.settings.minimumSpreadFrames) {
-        LogoEstimate spread;
-        fitSpreads(fit, spread);
+    // The frames flat around a pixel are a choice of frames: a logo whose
+    // other look crosses the ring never shows in them. All frames that show
+    // the logo spread alike only if it is the same in all of them.
+    if (spreadFit && lined > 0) {
         size_t logo = 0, differ = 0;
-        for (size_t p = 0; p < estimate.unexplained.size(); ++p) {
+        for (size_t p = 0; p < pixels; ++p) {
+            if (!fromLine[p]) continue;
             const double line = 1.0 - estimate.slope[p * 3];
             const double all = 1.0 - spread.slope[p * 3];
             if (std::max(line, all) < 0.1) continue;
@@ -561,7 +475,7 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
     for (size_t p = 0; p < estimate.unexplained.size(); ++p) {
         const double opacity =
             1.0 - (estimate.slope[p * 3] + estimate.slope[p * 3 + 1] + estimate.slope[p * 3 + 2]) / 3.0;
-        if (opacity >= kLogoOpacity || estimate.unexplained[p]) ++logo;
+        if (opacity >= kLogoOpacity || estimate.unexplained[p] || estimate.changing[p]) ++logo;
         if (estimate.changing[p]) ++off;
     }
     if (off >= 20 && off * 10 > logo * 3) {

@@ -1,10 +1,10 @@
 // The second pass: per pixel and channel, the line c = slope * x + offset
 // that ties the frame value c under the logo to the picture x behind it;
 // opacity is 1 - slope and the logo over black (alpha * colour) is offset.
-// x is predicted from a ring around the area on frames where that ring is
-// close to a plane; where such frames are few, slope and offset come from the
-// spread and mean of the values over all frames showing the logo, against
-// those of the ring.
+// x is predicted, pixel by pixel, from the ring around the area on the frames
+// where the ring straight across the pixel is flat (local_line_fit.h); where
+// such frames are few, slope and offset come from the spread and mean of the
+// values over all frames showing the logo, against those of the ring.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +21,16 @@ namespace vanisk::extract {
 struct FitSettings {
     int margin = 6;                 // pixels fitted around the found box
     int ringWidth = 3;
-    double ringRoughness = 3.0;     // RMS distance of the ring from its plane that still counts as flat
+    double ringRoughness = 3.0;     // RMS distance of the ring from its plane that counts as flat for a still picture
     double presentScore = 0.4;      // share of the logo's edges a frame must show
-    int minimumLineFrames = 12;     // flat-ring frames needed for the line fit
+    int minimumLineFrames = 12;     // frames with a flat ring across a pixel needed for its line fit
     int minimumSpreadFrames = 24;   // frames showing the logo needed for the spread fit
     double stillSpread = 5.0;       // below this spread of the picture (levels) nothing separates opacity from it
-    size_t keptBytes = size_t{192} << 20;  // crops of flat-ring frames kept for the robust fit
+    size_t keptBytes = size_t{192} << 20;  // crops of the ring area kept for the robust fit
 };
 
 enum class FitMethod {
-    Line,    // robust line fit on flat-ring frames
+    Line,    // robust line fit, per pixel on the frames flat around it
     Spread,  // spread and mean against the ring's
     Still,   // the picture behind the logo hardly changes: no opacity
 };
@@ -57,7 +57,7 @@ struct LogoEstimate {
     int framesSeen = 0;
     int framesShowing = 0;            // frames whose score says the logo is there
     int framesUsed = 0;               // frames the estimate rests on
-    int framesFlat = 0;               // frames with a flat ring kept for the line fit (used or dropped)
+    int framesFlat = 0;               // frames flat around some pixel, kept for the line fit (used or dropped)
     int64_t firstShowing = -1;        // frame numbers, -1 when none
     int64_t lastShowing = -1;
     int64_t windowStart = 0;          // a frame window for the filter: 0 and 0 = the whole clip
@@ -77,9 +77,9 @@ struct LogoFit {
     std::vector<double> pixelU, pixelV;  // plane coordinates of the area's pixels
     size_t cropBytes = 0;
     size_t capacity = 0;
-    std::vector<uint8_t> crops;  // kept flat-ring frames, area only, B G R
-    std::vector<RingPlane> planes;
-    uint64_t flatSeen = 0;
+    std::vector<uint8_t> crops;     // kept frames showing the logo, the ring area, B G R
+    std::vector<RingPlane> planes;  // the ring's plane of each kept frame
+    uint64_t framesKept = 0;
     uint64_t randomState = 0x9e3779b97f4a7c15u;
     std::vector<double> sum, sumSquares;          // [p * 3 + channel] over frames showing the logo
     std::vector<double> ringSum, ringSumSquares;  // [ring pixel * 3 + channel]

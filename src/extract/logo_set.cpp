@@ -83,7 +83,16 @@ LogoSet buildLogoSet(const LogoEstimate& estimate, const SetSettings& settings) 
     }
     dropSpecks(masked);
     for (size_t p = 0; p < pixels; ++p) logo.cells[p] = logo.cells[p] && masked.cells[p];
-    masked = dilateGrid(masked, settings.maskGrowth);
+    // Grown by a pixel around the clear logo and the unexplained pixels. The
+    // faint opacity the fit measures just outside a hard edge is the codec's
+    // blur of that edge, masked already as measured; grown from too, the mask
+    // would take a second ring of picture that the filter rebuilds for nothing.
+    BinaryGrid seeds = masked;
+    for (size_t p = 0; p < pixels; ++p)
+        seeds.cells[p] = masked.cells[p] && (still || (!estimate.unexplained.empty() && estimate.unexplained[p]) ||
+                                             opacityAt(estimate, p) >= settings.growFrom);
+    const BinaryGrid grown = dilateGrid(seeds, settings.maskGrowth);
+    for (size_t p = 0; p < pixels; ++p) masked.cells[p] = masked.cells[p] || grown.cells[p];
 
     // The rectangle: the mask and its border, inside the fitted area.
     int left = area.width, top = area.height, right = -1, bottom = -1;

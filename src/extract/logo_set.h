@@ -65,7 +65,8 @@ struct LogoSet {
 
 struct SetSettings {
     double visibleOpacity = 0.05;  // from here on a pixel is part of the logo
-    int maskGrowth = 1;            // pixels the mask is grown by
+    int maskGrowth = 1;            // pixels the mask is grown by, around pixels of opacity growFrom or more
+    double growFrom = 0.25;
     int border = 3;                // unmasked pixels kept around the mask inside the rectangle (at least 2)
     int darkestKey = 0;            // the black key is chosen per channel in darkestKey..lightestKey
     int lightestKey = 32;

@@ -80,7 +80,11 @@ void processFrame(const FilterActivation& activation) {
     destination.pitch = destinationFrame.pitch;
     const LogoRectangle source = logoRectangleIn(instance, sourceFrame);
 
-    correctColours(instance, destination);
+    // With the correction tables the blend looks the corrected colours up
+    // itself, from the source; otherwise they are taken now, before any
+    // stage rewrites the rectangle.
+    const bool correctionInBlend = blendLooksUpCorrection(instance, destination, source);
+    if (!correctionInBlend) correctColours(instance, destination);
     const double blendFactor = blendFactorFor(instance, frameNumber);
     const bool interpolating = blendFactor < 1.0 && interpolates(instance);
 
@@ -123,7 +127,11 @@ void processFrame(const FilterActivation& activation) {
     }
     closeDebugTrace(trace);
 
-    applyFinalBlend(instance, destination, source, blendFactor);
+    if (correctionInBlend) {
+        applyCorrectingBlend(instance, destination, source, blendFactor);
+    } else {
+        applyFinalBlend(instance, destination, source, blendFactor);
+    }
     applyRectangleBlur(instance, destination);
     addNoise(instance, destination);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "stages/pixel_channels.h"
+#include "stages/kernels/blur_kernels.h"
 #include "stages/kernels/vector_kernels.h"
 
 namespace vanisk {
@@ -18,19 +19,21 @@ namespace vanisk {
 // - Only active stretches. Budgets are constant over long stretches of a row
 //   (keep pixels against masked ones, feather rings against the inside), so
 //   the map is first split into runs of one budget per interior row, kept
-//   as a short list per row that an iteration reads in order: it visits only
-//   the runs that take part, joined into ranges. Leading iterations that no
-//   budget reaches are skipped: they would change nothing. Maps that do not
-//   change from frame to frame are split once, at start.
+//   as a short list per row. Where the runs that reach an iteration form one
+//   range (as they do in every row of the feather and fill maps), the split
+//   notes that range for the row and iteration, and the iteration takes it
+//   as it is; otherwise it walks the row's runs, joining neighbours into
+//   ranges. Leading iterations that no budget reaches are skipped: they
+//   would change nothing. Maps that do not change from frame to frame are
+//   split once, at start.
 // - Channel planes. Each channel is averaged on its own, so the buffers hold
 //   every row as three planes side by side (all red values of the row, then
 //   green, then blue). A range of cells is then one loop per plane over
-//   consecutive values whose neighbours sit 1 value (left, right) and
-//   3 * width values (below, above) away, and loading and storing a row are
-//   loops over consecutive pixels: the compiler turns all of them into
-//   vector code doing the same unsigned arithmetic on every value. The three
-//   planes share one walk of the row's runs. The buffers are scratch, so
-//   their layout is the blur's own business.
+//   consecutive values whose neighbours sit 1 value (left, right) and one
+//   slot (below, above) away; the three planes share one lookup of the
+//   row's range. The loop is written for whole vectors (kernels/
+//   blur_kernels.cpp). The buffers are scratch, so their layout is the
+//   blur's own business.
 // - A wavefront over the rows. Run iteration by iteration, every iteration
 //   would stream both buffers through the cache. Instead the iterations
 //   follow each other up the rectangle one row apart: at step t the d-th
@@ -52,22 +55,71 @@ namespace {
 // 5] where each row's runs start (in runs, from the table's run area), then
 // the runs as (end column, clamped budget) pairs. Rows 0 and height - 1 have
 // none. A row's first run starts at column 1, each next one where the last
-// ended.
+// ended. After the runs, each row's largest budget and where its ranges
+// start (in the range area, height + 1 entries), then the ranges: per row
+// and iteration k (1 .. that budget) the range its runs of budget k or more
+// form, as (first, end) columns, or a first of kWalkRuns where they form
+// more than one range. The ranges of the rows lie back to back, so that
+// the few a frame reads stay together in the cache.
 constexpr std::size_t kBoxAt = 1;
 constexpr std::size_t kRowStartsAt = 5;
+constexpr int32_t kWalkRuns = -1;
 
 std::size_t runAreaAt(int32_t height) { return kRowStartsAt + static_cast<std::size_t>(height) + 1; }
+
+std::size_t interiorWidthOf(int32_t width) { return width > 2 ? static_cast<std::size_t>(width) - 2 : 0; }
+
+std::size_t rowLargestAt(int32_t width, int32_t height) {
+    return runAreaAt(height) + 2 * interiorWidthOf(width) * static_cast<std::size_t>(height);
+}
+
+std::size_t rangeStartsAt(int32_t width, int32_t height) {
+    return rowLargestAt(width, height) + static_cast<std::size_t>(height);
+}
+
+std::size_t rangeAreaAt(int32_t width, int32_t height) {
+    return rangeStartsAt(width, height) + static_cast<std::size_t>(height) + 1;
+}
 
 int32_t clampBudget(int32_t budget, int32_t iterations) {
     if (budget <= 0) return 0;
     return budget > iterations ? iterations : budget;
 }
 
+// The range of every iteration of one row from its runs: the runs of budget k
+// or more (the first and last such run, and how many there are) are one range
+// when no run between them falls short. Linear in runs and budgets, as a
+// split can happen every frame.
+void noteRowRanges(const int32_t* runs, int32_t runCount, int32_t rowLargest, int32_t* ranges) {
+    int32_t firstRun[kMostBlurIterations + 1];
+    int32_t lastRun[kMostBlurIterations + 1];
+    int32_t reaching[kMostBlurIterations + 2] = {};
+    for (int32_t r = 0; r < runCount; ++r) ++reaching[runs[2 * r + 1]];
+    for (int32_t k = rowLargest - 1; k >= 1; --k) reaching[k] += reaching[k + 1];
+    int32_t highest = 0;
+    for (int32_t r = 0; r < runCount; ++r) {
+        for (; highest < runs[2 * r + 1]; ++highest) firstRun[highest + 1] = r;
+    }
+    highest = 0;
+    for (int32_t r = runCount - 1; r >= 0; --r) {
+        for (; highest < runs[2 * r + 1]; ++highest) lastRun[highest + 1] = r;
+    }
+    for (int32_t k = 1; k <= rowLargest; ++k) {
+        int32_t* range = ranges + 2 * (k - 1);
+        if (lastRun[k] - firstRun[k] + 1 != reaching[k]) {
+            range[0] = kWalkRuns;
+            range[1] = 0;
+            continue;
+        }
+        range[0] = firstRun[k] == 0 ? 1 : runs[2 * (firstRun[k] - 1)];
+        range[1] = runs[2 * lastRun[k]];
+    }
+}
+
 }  // namespace
 
 std::size_t blurRunTableSize(int32_t width, int32_t height) {
-    const std::size_t interiorWidth = width > 2 ? static_cast<std::size_t>(width) - 2 : 0;
-    return runAreaAt(height) + 2 * interiorWidth * static_cast<std::size_t>(height);
+    return rangeAreaAt(width, height) + static_cast<std::size_t>(height > 2 ? height - 2 : 0) * 2 * kMostBlurIterations;
 }
 
 void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int32_t iterations, int32_t* table) {
@@ -77,9 +129,16 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
     int32_t largest = 0;
     int32_t next = 0;
     int32_t box[4] = {height, -1, width, -1};
+    int32_t* rowLargest = table + rowLargestAt(width, height);
+    int32_t* rangeStarts = table + rangeStartsAt(width, height);
+    int32_t* const ranges = table + rangeAreaAt(width, height);
+    int32_t nextRange = 0;
     for (int32_t m = 0; m < height; ++m) {
         rowStarts[m] = next;
+        rowLargest[m] = 0;
+        rangeStarts[m] = nextRange;
         if (m == 0 || m == height - 1) continue;
+        int32_t largestOfRow = 0;
         const int32_t* rowBudgets = budgets + static_cast<std::ptrdiff_t>(m) * width;
         int32_t j = 1;
         while (j <= width - 2) {
@@ -94,7 +153,7 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
             }
             while (end <= width - 2 && rowBudgets[end] == stored) ++end;
             const int32_t budget = clampBudget(stored, count);
-            if (budget > largest) largest = budget;
+            if (budget > largestOfRow) largestOfRow = budget;
             if (budget > 0) {
                 if (m < box[0]) box[0] = m;
                 box[1] = m;
@@ -106,18 +165,22 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
             ++next;
             j = end;
         }
+        if (largestOfRow > largest) largest = largestOfRow;
+        rowLargest[m] = largestOfRow;
+        noteRowRanges(runs + 2 * static_cast<std::ptrdiff_t>(rowStarts[m]), next - rowStarts[m], largestOfRow,
+                      ranges + 2 * static_cast<std::ptrdiff_t>(nextRange));
+        nextRange += largestOfRow;
     }
     rowStarts[height] = next;
+    rangeStarts[height] = nextRange;
     table[0] = largest;
     for (int corner = 0; corner < 4; ++corner) table[kBoxAt + static_cast<std::size_t>(corner)] = box[corner];
 }
 
 namespace {
 
-using RowAverager = void (*)(const int32_t* runs, int32_t runCount, int32_t k, std::ptrdiff_t planeStride,
-                             const uint32_t* below, const uint32_t* same, const uint32_t* above, uint32_t* to);
-
-constexpr std::ptrdiff_t kPlanes = 3;
+// A frame pixel's channels, red first, as bit offsets.
+constexpr int kChannelShifts[3] = {16, 8, 0};
 
 struct BlurPlan {
     const LogoRectangle* frame;
@@ -125,118 +188,76 @@ struct BlurPlan {
     uint32_t* valuesB;
     const int32_t* rowStarts;
     const int32_t* runs;
-    int32_t width;
+    const int32_t* rowLargest;
+    const int32_t* rangeStarts;
+    const int32_t* ranges;
     int32_t slots;
-    RowAverager average;
+    BlurKernels kernels;
     // The rows and columns the blur works on: the box of the cells with a
     // budget and the cells around it, which they read. Row r of the plan is
-    // rectangle row firstRow + r.
+    // rectangle row firstRow + r; a plane of a slot holds columns
+    // [loadFirst, loadEnd).
     int32_t firstRow;
     int32_t rows;
     int32_t loadFirst;  // columns loaded: [loadFirst, loadEnd)
     int32_t loadEnd;
     int32_t storeFirst;  // columns stored: [storeFirst, storeEnd)
     int32_t storeEnd;
+    std::ptrdiff_t planeStride;  // values from one plane of a slot to the next: the columns loaded
 };
 
+constexpr std::ptrdiff_t kPlanes = 3;
+
+// Cell j of a slot's red plane is column loadFirst + j; green and blue follow.
 uint32_t* slotValues(const BlurPlan& plan, uint32_t* values, int32_t slot) {
-    return values + kPlanes * static_cast<std::ptrdiff_t>(plan.width) * slot;
+    return values + kPlanes * plan.planeStride * slot;
 }
 
 int32_t previousSlot(const BlurPlan& plan, int32_t slot) { return slot == 0 ? plan.slots - 1 : slot - 1; }
 int32_t nextSlot(const BlurPlan& plan, int32_t slot) { return slot == plan.slots - 1 ? 0 : slot + 1; }
 
-// Row r of the plan into its slot of both buffers, each channel times
-// 65536.
+// Row r into its slot of both buffers, each channel times 65536.
 void loadRow(const BlurPlan& plan, int32_t r, int32_t slot) {
-    const Pixel32* __restrict pixels = rectanglePixel(*plan.frame, plan.firstRow + r, 0);
-    uint32_t* __restrict values = slotValues(plan, plan.valuesA, slot);
-    uint32_t* __restrict copy = slotValues(plan, plan.valuesB, slot);
-    // Bounds in locals: the stores are 32-bit, and the compiler would read
-    // the plan's fields again after every one.
-    const std::ptrdiff_t width = plan.width;
-    const std::ptrdiff_t first = plan.loadFirst;
-    const std::ptrdiff_t end = plan.loadEnd;
-    for (std::ptrdiff_t j = first; j < end; ++j) {
-        const Pixel32 pixel = pixels[j];
-        values[j] = (pixel >> 16 & 0xffu) << 16;
-        values[width + j] = (pixel >> 8 & 0xffu) << 16;
-        values[2 * width + j] = (pixel & 0xffu) << 16;
-    }
-    const auto bytes = static_cast<std::size_t>(end - first) * sizeof(uint32_t);
-    for (std::ptrdiff_t plane = 0; plane < kPlanes * width; plane += width) {
-        std::memcpy(copy + plane + first, values + plane + first, bytes);
+    const Pixel32* pixels = rectanglePixel(*plan.frame, plan.firstRow + r, plan.loadFirst);
+    uint32_t* values = slotValues(plan, plan.valuesA, slot);
+    uint32_t* copy = slotValues(plan, plan.valuesB, slot);
+    for (std::ptrdiff_t plane = 0; plane < kPlanes; ++plane) {
+        plan.kernels.load(pixels, plan.loadEnd - plan.loadFirst, kChannelShifts[plane], values + plane * plan.planeStride,
+                          copy + plane * plan.planeStride);
     }
 }
 
 // The integer parts of the stored columns of row r back into the frame, top
 // byte 0.
 void storeRow(const BlurPlan& plan, uint32_t* values, int32_t r, int32_t slot) {
-    Pixel32* __restrict pixels = rectanglePixel(*plan.frame, plan.firstRow + r, 0);
-    const uint32_t* __restrict red = slotValues(plan, values, slot);
-    const std::ptrdiff_t width = plan.width;
-    const std::ptrdiff_t end = plan.storeEnd;
-    for (std::ptrdiff_t j = plan.storeFirst; j < end; ++j) {
-        pixels[j] = (red[j] >> 16) << 16 | (red[width + j] >> 16) << 8 | red[2 * width + j] >> 16;
-    }
+    const uint32_t* red = slotValues(plan, values, slot) + (plan.storeFirst - plan.loadFirst);
+    plan.kernels.store(red, red + plan.planeStride, red + 2 * plan.planeStride, plan.storeEnd - plan.storeFirst,
+                       rectanglePixel(*plan.frame, plan.firstRow + r, plan.storeFirst));
 }
 
-// Averages the values [first, end) of one plane into `to`, from the plane's
-// own values (left and right) and those of the rows below and above. Four
-// values of at most 255 * 65536 sum below 2^26: no overflow.
-inline __attribute__((always_inline)) void averageRange(const uint32_t* below, const uint32_t* same,
-                                                        const uint32_t* above, uint32_t* __restrict to,
-                                                        std::ptrdiff_t first, std::ptrdiff_t end) {
-    for (std::ptrdiff_t i = first; i < end; ++i) to[i] = (same[i - 1] + same[i + 1] + below[i] + above[i]) >> 2;
-}
-
-// One row of iteration k: every run whose budget is at least k, neighbouring
-// runs joined into one range, in each of the three planes. Inlined into a
-// plain and a wide build.
-inline __attribute__((always_inline)) void averageRowBody(const int32_t* runs, int32_t runCount, int32_t k,
-                                                          std::ptrdiff_t planeStride, const uint32_t* below,
-                                                          const uint32_t* same, const uint32_t* above, uint32_t* to) {
-    int32_t j = 1;
-    int32_t r = 0;
-    while (r < runCount) {
-        if (runs[2 * r + 1] < k) {
-            j = runs[2 * r];
-            ++r;
-            continue;
-        }
-        const int32_t first = j;
-        while (r < runCount && runs[2 * r + 1] >= k) {
-            j = runs[2 * r];
-            ++r;
-        }
-        for (std::ptrdiff_t plane = 0; plane < kPlanes * planeStride; plane += planeStride) {
-            averageRange(below + plane, same + plane, above + plane, to + plane, first, j);
-        }
-    }
-}
-
-void averageRow(const int32_t* runs, int32_t runCount, int32_t k, std::ptrdiff_t planeStride, const uint32_t* below,
-                const uint32_t* same, const uint32_t* above, uint32_t* to) {
-    averageRowBody(runs, runCount, k, planeStride, below, same, above, to);
-}
-
-#if VANISK_WIDE_KERNELS
-// The same loop, built for AVX2: eight values per vector instead of four.
-VANISK_WIDE_TARGET void averageRowWide(const int32_t* runs, int32_t runCount, int32_t k, std::ptrdiff_t planeStride,
-                                       const uint32_t* below, const uint32_t* same, const uint32_t* above,
-                                       uint32_t* to) {
-    averageRowBody(runs, runCount, k, planeStride, below, same, above, to);
-}
-#endif
-
-// Row m (in `slot`) of iteration k, from `from` into `to`.
+// Row m (in `slot`) of iteration k, from `from` into `to`, in each of the
+// three planes.
 void averageActiveCellsOfRow(const BlurPlan& plan, uint32_t* from, uint32_t* to, int32_t r, int32_t slot,
                              int32_t k) {
     const int32_t m = plan.firstRow + r;
+    if (k > plan.rowLargest[m]) return;
+    const uint32_t* below = slotValues(plan, from, previousSlot(plan, slot));
+    const uint32_t* same = slotValues(plan, from, slot);
+    const uint32_t* above = slotValues(plan, from, nextSlot(plan, slot));
+    uint32_t* written = slotValues(plan, to, slot);
+    const std::ptrdiff_t stride = plan.planeStride;
+    const int32_t* range = plan.ranges + 2 * (static_cast<std::ptrdiff_t>(plan.rangeStarts[m]) + k - 1);
+    if (range[0] != kWalkRuns) {
+        const std::ptrdiff_t first = range[0] - plan.loadFirst;
+        const std::ptrdiff_t end = range[1] - plan.loadFirst;
+        for (std::ptrdiff_t plane = 0; plane < kPlanes * stride; plane += stride) {
+            plan.kernels.range(below + plane, same + plane, above + plane, written + plane, first, end);
+        }
+        return;
+    }
     const int32_t start = plan.rowStarts[m];
-    plan.average(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k, plan.width,
-                 slotValues(plan, from, previousSlot(plan, slot)), slotValues(plan, from, slot),
-                 slotValues(plan, from, nextSlot(plan, slot)), slotValues(plan, to, slot));
+    plan.kernels.row(plan.runs + 2 * static_cast<std::ptrdiff_t>(start), plan.rowStarts[m + 1] - start, k,
+                     plan.loadFirst, stride, below, same, above, written);
 }
 
 // Without an iteration that counts, every interior pixel comes out as it
@@ -313,25 +334,24 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
     // active + 2 rows are in use at a time (at least 3, as there is an
     // interior); the buffers hold all rows.
     const int64_t ringRows = int64_t{active} + 2;
-    BlurPlan plan{&frame,
-                  reinterpret_cast<uint32_t*>(workA),
-                  reinterpret_cast<uint32_t*>(workB),
-                  table + kRowStartsAt,
-                  table + runAreaAt(frame.height),
-                  frame.width,
-                  static_cast<int32_t>(ringRows < rows ? ringRows : rows),
-                  averageRow,
-                  firstRow - 1,
-                  rows,
-                  firstColumn - 1,
-                  lastColumn + 2,
-                  firstColumn,
-                  lastColumn + 1};
-#if VANISK_WIDE_KERNELS
-    if (kernel == KernelWidth::Wide) plan.average = averageRowWide;
-#else
-    (void)kernel;
-#endif
+    const int32_t slots = static_cast<int32_t>(ringRows < rows ? ringRows : rows);
+    const BlurPlan plan{&frame,
+                        reinterpret_cast<uint32_t*>(workA),
+                        reinterpret_cast<uint32_t*>(workB),
+                        table + kRowStartsAt,
+                        table + runAreaAt(frame.height),
+                        table + rowLargestAt(frame.width, frame.height),
+                        table + rangeStartsAt(frame.width, frame.height),
+                        table + rangeAreaAt(frame.width, frame.height),
+                        slots,
+                        blurKernels(kernel),
+                        firstRow - 1,
+                        rows,
+                        firstColumn - 1,
+                        lastColumn + 2,
+                        firstColumn,
+                        lastColumn + 1,
+                        lastColumn - firstColumn + 3};
     blurChannel(plan, active);
 }
 

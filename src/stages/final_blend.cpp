@@ -1,5 +1,7 @@
 #include "stages/final_blend.h"
 
+#include <cstdint>
+
 #include "stages/pixel_channels.h"
 #include "tables/masked_runs.h"
 
@@ -81,6 +83,59 @@ void applyFinalBlend(FilterInstance& instance, const LogoRectangle& destination,
                     row[j] = mixByTable(table, reference, row[j]);
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+// The bytes the rectangle's rows span in their frame: [first, end).
+struct ByteSpan {
+    std::uintptr_t first;
+    std::uintptr_t end;
+};
+
+ByteSpan rectangleBytes(const LogoRectangle& rectangle) {
+    const auto bottom = reinterpret_cast<std::uintptr_t>(rectanglePixel(rectangle, 0, 0));
+    const auto top = reinterpret_cast<std::uintptr_t>(rectanglePixel(rectangle, rectangle.height - 1, 0));
+    const std::uintptr_t rowBytes = static_cast<std::uintptr_t>(rectangle.width) * 4;
+    return bottom < top ? ByteSpan{bottom, top + rowBytes} : ByteSpan{top, bottom + rowBytes};
+}
+
+}  // namespace
+
+bool blendLooksUpCorrection(const FilterInstance& instance, const LogoRectangle& destination,
+                            const LogoRectangle& source) {
+    const int32_t mode = instance.correctionMode;
+    if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return false;
+    if (instance.correctionTables == nullptr || destination.width <= 0 || destination.height <= 0) return false;
+    const ByteSpan to = rectangleBytes(destination);
+    const ByteSpan from = rectangleBytes(source);
+    return to.end <= from.first || from.end <= to.first;
+}
+
+void applyCorrectingBlend(FilterInstance& instance, const LogoRectangle& destination, const LogoRectangle& source,
+                          double blendFactor) {
+    const BlendKind kind = blendKindOf(instance, blendFactor);
+    if (kind == BlendKind::None) return;
+    if (kind == BlendKind::Partial && instance.blendTableFactor != blendFactor) buildBlendTable(instance, blendFactor);
+    // Locals, as in applyFinalBlend.
+    const uint8_t* const tables = instance.correctionTables;
+    const CorrectionEntry* const entries = instance.correctionEntries;
+    const int32_t* const rowStarts = instance.correctionRowStarts;
+    const uint8_t* const table = instance.blendTable;
+    const bool whole = kind == BlendKind::Whole;
+    for (int32_t m = 0; m < destination.height; ++m) {
+        Pixel32* const row = rectanglePixel(destination, m, 0);
+        const Pixel32* const sourceRow = rectanglePixel(source, m, 0);
+        const int32_t end = rowStarts[m + 1];
+        for (int32_t e = rowStarts[m]; e < end; ++e) {
+            const CorrectionEntry entry = entries[e];
+            const Channels f = splitPixel(sourceRow[entry.column]);
+            const Channels reference{tables[entry.red + static_cast<uint32_t>(f.red)],
+                                     tables[entry.green + static_cast<uint32_t>(f.green)],
+                                     tables[entry.blue + static_cast<uint32_t>(f.blue)]};
+            row[entry.column] = whole ? composePixel(reference) : mixByTable(table, reference, row[entry.column]);
         }
     }
 }

@@ -15,6 +15,16 @@ int32_t noisy(int32_t channel, int32_t level, uint32_t state, const NoiseRemaind
     return clampToByte(channel + offset);
 }
 
+// The same where 2n is a power of two (n = 1, 2, 4 .. as the default 2):
+// the remainder is the number's low bits, and the two multiplications of
+// remainderOf, the most costly part of a block, drop out.
+template <bool kPowerOfTwo>
+inline int32_t noisyIn(int32_t channel, int32_t level, uint32_t state, const NoiseRemainder& twiceLevel) {
+    if (!kPowerOfTwo) return noisy(channel, level, state, twiceLevel);
+    const auto low = static_cast<int32_t>(static_cast<uint32_t>(noiseNumber(state)) & (twiceLevel.divisor - 1));
+    return clampToByte(channel + (low - level));
+}
+
 // The noise goes through the pixels in blocks of kNoiseBlock, whose
 // 3 * kNoiseBlock states all follow from the state before the block by one
 // multiplication and one addition each (s -> a^i s + c (a^(i-1) + .. + 1)
@@ -46,6 +56,7 @@ constexpr NoiseBlockJumps kNoiseBlockJumps = noiseBlockJumps();
 
 // One block of pixels from `generator`, which is left at the block's last
 // state. Inlined into a plain and a wide build.
+template <bool kPowerOfTwo>
 inline __attribute__((always_inline)) void addNoiseToBlock(Pixel32* pixels, int32_t level, uint32_t& generator,
                                                            const NoiseRemainder& twiceLevel) {
     uint32_t red[kNoiseBlock];
@@ -59,26 +70,33 @@ inline __attribute__((always_inline)) void addNoiseToBlock(Pixel32* pixels, int3
     }
     for (int p = 0; p < kNoiseBlock; ++p) {
         const Channels c = splitPixel(pixels[p]);
-        pixels[p] = composePixel(noisy(c.red, level, red[p], twiceLevel), noisy(c.green, level, green[p], twiceLevel),
-                                 noisy(c.blue, level, blue[p], twiceLevel));
+        pixels[p] = composePixel(noisyIn<kPowerOfTwo>(c.red, level, red[p], twiceLevel),
+                                 noisyIn<kPowerOfTwo>(c.green, level, green[p], twiceLevel),
+                                 noisyIn<kPowerOfTwo>(c.blue, level, blue[p], twiceLevel));
     }
     generator = blue[kNoiseBlock - 1];
 }
 
 // The whole blocks of a row of `width` pixels; returns how many pixels they
 // cover.
+template <bool kPowerOfTwo>
 int32_t addNoiseToBlocks(Pixel32* row, int32_t width, int32_t level, uint32_t& generator,
                          const NoiseRemainder& twiceLevel) {
     int32_t j = 0;
-    for (; j + kNoiseBlock <= width; j += kNoiseBlock) addNoiseToBlock(row + j, level, generator, twiceLevel);
+    for (; j + kNoiseBlock <= width; j += kNoiseBlock) {
+        addNoiseToBlock<kPowerOfTwo>(row + j, level, generator, twiceLevel);
+    }
     return j;
 }
 
 #if VANISK_WIDE_KERNELS
+template <bool kPowerOfTwo>
 VANISK_WIDE_TARGET int32_t addNoiseToBlocksWide(Pixel32* row, int32_t width, int32_t level, uint32_t& generator,
                                                 const NoiseRemainder& twiceLevel) {
     int32_t j = 0;
-    for (; j + kNoiseBlock <= width; j += kNoiseBlock) addNoiseToBlock(row + j, level, generator, twiceLevel);
+    for (; j + kNoiseBlock <= width; j += kNoiseBlock) {
+        addNoiseToBlock<kPowerOfTwo>(row + j, level, generator, twiceLevel);
+    }
     return j;
 }
 #endif
@@ -102,9 +120,10 @@ void addNoise(const FilterInstance& instance, const LogoRectangle& destination, 
     // the run: whole blocks go at once, the rest of a row pixel by pixel, and
     // the modulo by 2n is a multiplication.
     const NoiseRemainder twiceLevel = noiseRemainderBy(2 * static_cast<uint32_t>(level));
-    auto blocks = addNoiseToBlocks;
+    const bool powerOfTwo = (twiceLevel.divisor & (twiceLevel.divisor - 1)) == 0;
+    auto blocks = powerOfTwo ? addNoiseToBlocks<true> : addNoiseToBlocks<false>;
 #if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) blocks = addNoiseToBlocksWide;
+    if (width == KernelWidth::Wide) blocks = powerOfTwo ? addNoiseToBlocksWide<true> : addNoiseToBlocksWide<false>;
 #else
     (void)width;
 #endif

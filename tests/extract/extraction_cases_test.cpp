@@ -181,17 +181,29 @@ TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
     EXPECT_EQ(result.framesRead, 240);
 }
 
-TEST(ExtractionCases, WithoutFlatSurroundingsTheSpreadOfTheValuesGivesTheOpacity) {
+TEST(ExtractionCases, TexturedSurroundingsAreFittedWhereThePictureIsFlatAcrossAPixelElseByTheSpread) {
+    // Every scene a moving texture: the ring is never flat all round, but
+    // often straight across a pixel. With the line fit's frames out of
+    // reach, the spread of the values gives the opacity.
     ClipSpec clip;
     clip.seed = 35;
     clip.textured = true;
     clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24)};
-    const ExtractionResult result = extract(clip);
-    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
-    EXPECT_EQ(result.method, FitMethod::Spread);
-    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
-    std::printf("    spread fit: opacity error %.4f, masked %.4f\n", measures.meanOpacityError, measures.visibleMasked);
-    expectLogoRecovered(measures);
+    struct Case {
+        int minimumLineFrames;
+        FitMethod method;
+    };
+    for (const Case& c : {Case{FitSettings{}.minimumLineFrames, FitMethod::Line}, Case{100000, FitMethod::Spread}}) {
+        ExtractionOptions options;
+        options.fit.minimumLineFrames = c.minimumLineFrames;
+        const ExtractionResult result = extract(clip, options);
+        ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+        EXPECT_EQ(result.method, c.method);
+        const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+        std::printf("    %s fit: opacity error %.4f, masked %.4f\n", c.method == FitMethod::Line ? "line" : "spread",
+                    measures.meanOpacityError, measures.visibleMasked);
+        expectLogoRecovered(measures);
+    }
 }
 
 TEST(ExtractionCases, GivenRectangleThatFillsTheFrameIsRefused) {

@@ -39,6 +39,24 @@ LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlaceme
             }
         }
     }
+    // Inside an opaque part the set must say opaque, so that the filter does
+    // not try to correct a picture that does not show.
+    int saidOpaque = 0;
+    for (int row = top + 1; row < bottom; ++row) {
+        for (int column = left + 1; column < right; ++column) {
+            bool opaque = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) opaque = opaque && logo.alphaAt(column + dx, row + dy) >= 0.999f;
+            if (!opaque) continue;
+            ++measures.opaquePixels;
+            const int x = truth.x + column - set.rectangle.x;
+            const int y = truth.y + row - set.rectangle.y;
+            if (x >= 0 && y >= 0 && x < set.rectangle.width && y < set.rectangle.height &&
+                set.opacity[static_cast<size_t>(y) * set.rectangle.width + x] >= 0.999f)
+                ++saidOpaque;
+        }
+    }
+    if (measures.opaquePixels > 0) measures.opaqueSaidOpaque = static_cast<double>(saidOpaque) / measures.opaquePixels;
     measures.meanOpacityError = error / (static_cast<double>(right - left + 1) * (bottom - top + 1));
     measures.visibleMasked = visible ? static_cast<double>(masked) / visible : 1.0;
     return measures;

@@ -11,6 +11,8 @@ struct LogoMeasures {
     bool rectangleHoldsLogo = false;
     double meanOpacityError = 1;  // mean |estimate - truth| over logoBox
     double visibleMasked = 0;     // share of the pixels of opacity >= 0.1 that are masked
+    int opaquePixels = 0;         // opaque pixels of the logo whose eight neighbours are opaque too
+    double opaqueSaidOpaque = 1;  // share of those that the set says are opaque
 };
 
 LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth);

@@ -120,6 +120,30 @@ TEST(LogoSet, LogoAtTheEdgeOfTheFittedAreaKeepsTwoUnmaskedColumns) {
     EXPECT_EQ(keyColourOf(set.overBlack), set.blackKey);
 }
 
+TEST(LogoSet, MaskGrowsAroundClearOpacityNotAroundTheFaintRingOfACodecBlurredEdge) {
+    // A 2x2 square of opacity 0.8 with, on its right, a column of the faint
+    // opacity a codec's blur leaves beside a hard edge: the mask takes the
+    // faint column as measured, and grows a pixel only around the square.
+    // A column as faint but of clear opacity, 0.3, is grown around.
+    struct Case {
+        float right;
+        int maskRight;  // last masked column of the area
+    };
+    for (const Case& c : {Case{0.1f, 8}, Case{0.3f, 9}}) {
+        LogoEstimate estimate = emptyFit(PixelRect{0, 0, 16, 12});
+        for (int row = 5; row <= 6; ++row) {
+            for (int column = 6; column <= 7; ++column) setLine(estimate, column, row, 0.2f, 160, 160, 160);
+            setLine(estimate, 8, row, 1.0f - c.right, 200 * c.right, 200 * c.right, 200 * c.right);
+        }
+        const LogoSet set = buildLogoSet(estimate);
+        // The square grown by one, columns 5 on and rows 4 to 7; three pixels of border.
+        EXPECT_EQ(set.rectangle, (PixelRect{2, 1, c.maskRight + 2, 10})) << c.right;
+        const BgrPicture mask =
+            picture(set.rectangle.width, set.rectangle.height, kBlack, kWhite, 3, 3, c.maskRight - 2, 6);
+        EXPECT_EQ(set.mask.bytes, mask.bytes) << c.right;
+    }
+}
+
 TEST(LogoSet, UnexplainedPixelsAreMaskedButSpecksAreNot) {
     LogoEstimate estimate = emptyFit(PixelRect{0, 0, 16, 12});
     for (int row = 4; row <= 5; ++row)

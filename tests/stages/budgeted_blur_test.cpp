@@ -157,7 +157,8 @@ TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
     std::mt19937 random(20261222u);
     auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int trial = 0; trial < 3000; ++trial) {
-        const int width = draw(1, 24);
+        // Every fourth rectangle wide enough for several vectors per row.
+        const int width = draw(1, trial % 4 == 0 ? 70 : 24);
         const int height = draw(1, 12);
         const int32_t iterations = draw(-1, 12);
         const bool fewValues = draw(0, 1) == 0;

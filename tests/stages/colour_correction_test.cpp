@@ -125,7 +125,6 @@ TEST(ColourCorrectionOrder, ReadsTheFrameBeforeTheBorderGradient) {
                   {grey(5), grey(5), grey(5), grey(5)}});
     s.run(0);
     EXPECT_EQ(s.out(0, 2), grey(100));  // the ramp 0 .. 200 over 4
-    EXPECT_EQ(s.instance->correctedColours[1].red, 99);
     // trunc(99 * 128/255 + (1 - 128/255) * 50): the delivered 99 over the ramp's 50.
     EXPECT_EQ(s.out(0, 1), grey(74));
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "stages/colour_correction.h"
 #include "stages/final_blend.h"
 #include "support/processing_scenario.h"
 #include "support/test_support.h"
@@ -140,6 +142,67 @@ TEST(FinalBlendEquivalence, TableMatchesTheComputedMixOnRandomInput) {
         s.destination.topDown = before;
         applyFinalBlend(*s.instance, destination, source, factor);
         ASSERT_EQ(s.destination.topDown, expected) << "trial " << trial << " factor " << factor;
+    }
+}
+
+// The blend that looks the correction up against the correction followed by
+// the blend, on random sets (both correction modes, started through the
+// real start so that the tables are the ones a run uses), frames and
+// factors: the same bytes, and the same answer to whether it may be used.
+TEST(CorrectingBlendEquivalence, MatchesCorrectionThenBlendOnRandomInput) {
+    std::mt19937 random(4669u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const double factors[] = {200 / 255.0, 1.0, 1 / 255.0, 0.0, 254 / 255.0, 0.5, 1.5};
+    for (int trial = 0; trial < 60; ++trial) {
+        const int width = draw(3, 40);
+        const int height = draw(3, 8);
+        Scenario s(width + 4, height + 3);
+        // Few values, so that tables are shared and key channels turn up.
+        auto value = [&draw] { return draw(0, 3) == 0 ? draw(0, 3) * 85 : draw(0, 7) * 36; };
+        Picture black(width, height, 0);
+        Picture white(width, height, 0xffffff);
+        std::vector<std::string> maskRows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.'));
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                if (m == 0 && j == 0) continue;  // the keys stay black and white
+                black.at(m, j) = rgb(value(), value(), value());
+                white.at(m, j) = rgb(value(), value(), value());
+                // Masked pixels inside a border of keep pixels, so that all
+                // are enclosed.
+                const bool inside = m > 0 && m < height - 1 && j > 0 && j < width - 1;
+                if (inside && draw(0, 2) != 0) maskRows[static_cast<std::size_t>(m)][static_cast<std::size_t>(j)] = '#';
+            }
+        }
+        std::map<char, Picture> files{{'0', black}, {'2', maskPicture(maskRows)}};
+        const bool ratio = draw(0, 1) == 0;
+        if (ratio) files.emplace('1', white);
+        s.writeSet(files, '0');
+        s.instance->whiteLevel = draw(0, 255);
+        s.instance->logoX = draw(0, 4);
+        s.instance->logoY = draw(0, 3);
+        s.startOrFail();
+        ASSERT_EQ(s.instance->correctionMode, ratio ? 2 : 1);
+        ASSERT_NE(s.instance->correctionTables, nullptr);
+        const LogoRectangle destination = s.rectangle();
+        const LogoRectangle source = logoRectangleIn(*s.instance, s.source.record);
+        ASSERT_TRUE(blendLooksUpCorrection(*s.instance, destination, source));
+        ASSERT_FALSE(blendLooksUpCorrection(*s.instance, destination, destination));
+        for (const double factor : factors) {
+            for (uint32_t& pixel : s.source.topDown) pixel = static_cast<uint32_t>(random());
+            // The destination as the stages before the blend leave it: the
+            // copy, with the masked pixels rebuilt.
+            s.copySourceToDestination();
+            correctColours(*s.instance, destination);
+            for (uint32_t& pixel : s.destination.topDown) {
+                if (draw(0, 1) == 0) pixel = static_cast<uint32_t>(random());
+            }
+            const std::vector<uint32_t> before = s.destination.topDown;
+            applyFinalBlend(*s.instance, destination, source, factor);
+            const std::vector<uint32_t> expected = s.destination.topDown;
+            s.destination.topDown = before;
+            applyCorrectingBlend(*s.instance, destination, source, factor);
+            ASSERT_EQ(s.destination.topDown, expected) << "trial " << trial << " factor " << factor;
+        }
     }
 }
 

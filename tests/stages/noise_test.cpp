@@ -125,7 +125,8 @@ TEST_F(Noise, LeavesTheGeneratorAfterThreeDrawsPerPixel) {
 TEST(NoiseEquivalence, BlocksMatchOneDrawAfterAnotherOnRandomInput) {
     std::mt19937 random(987u);
     auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const std::vector<int32_t> levels{1, 2, 3, 5, 8, 100, 127, 128, 16383, 16384, 20000, 1 << 20, (1 << 30) - 1};
+    // Levels whose 2n is a power of two take their own loop.
+    const std::vector<int32_t> levels{1, 2, 3, 4, 5, 8, 64, 100, 127, 128, 16383, 16384, 20000, 1 << 20, (1 << 30) - 1};
     for (int trial = 0; trial < 400; ++trial) {
         const int width = draw(1, 37);
         const int height = draw(1, 6);

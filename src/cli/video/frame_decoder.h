@@ -20,16 +20,38 @@ struct DecodeOptions {
     int64_t firstFrame = 0;  // > 0: seek there first (the fast preview)
     int64_t maxFrames = 0;   // 0: all
     int64_t sampleEvery = 0; // > 1: only frames 0, N, 2N, ... are handed over (not with a crop)
+    int threads = 0;         // the decoder's threads; 0: ffmpeg's choice, one per core
     // Set: the decoder hands over each frame twice, whole in `yuv` (the
     // source's own format) and this crop of it in BGRA.
     std::optional<CropRectangle> crop;
     YuvFormat yuv;
 };
 
+// A decoder of a whole clip with a crop, started before the clip is probed:
+// ffmpeg takes about a tenth of a second to load its libraries, which it does
+// while ffprobe reads the file; then it waits on its standard input for the
+// filter graph, which needs the probe's answers. Dropped unused, it is killed.
+class WaitingDecoder {
+public:
+    WaitingDecoder(const FfmpegTools& tools, const std::string& input, int threads);
+
+private:
+    friend class FrameDecoder;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// The decoder's threads beside an encoder that takes the machine: a quarter
+// of the cores, at least four.
+int decoderThreadsBesideEncoder();
+
 class FrameDecoder {
 public:
     FrameDecoder(const FfmpegTools& tools, const std::string& input, const VideoFacts& facts,
                  const DecodeOptions& options = {});
+    // Hands the waiting decoder its filter graph. `options` must hold a crop
+    // and no seek, count or sampling, and the threads it was started with.
+    FrameDecoder(WaitingDecoder waiting, const std::string& input, const VideoFacts& facts,
+                 const DecodeOptions& options);
     ~FrameDecoder();
     // Reads the next frame (width x height BGRA pixels, top row first; with
     // a crop, a YUV frame of yuvFrameBytes); false at the end. Throws
@@ -46,10 +68,11 @@ public:
     std::string errorLine() const;
 
 private:
+    void startCrops();
     std::string input_;
     std::size_t frameBytes_;
     std::size_t cropBytes_;
-    ChildProcess process_;
+    std::unique_ptr<ChildProcess> process_;
     std::unique_ptr<CropReader> crops_;  // with a crop only
 };
 

@@ -44,13 +44,22 @@ void add(std::vector<std::string>& command, std::initializer_list<const char*> w
     for (const char* word : words) command.emplace_back(word);
 }
 
+// The source file is ffmpeg's first input where there is one, the frames'
+// pipe the other.
+constexpr int kSourceInput = 0;
+int frameInput(const EncodeTarget& target) { return target.streamSource.empty() ? 0 : 1; }
+
 void addStreams(std::vector<std::string>& command, const EncodeTarget& target) {
     if (target.streamSource.empty()) return;
+    const std::string source = std::to_string(kSourceInput);
     for (const CarriedStream& stream : target.streams) {
         command.emplace_back("-map");
-        command.push_back("1:" + std::to_string(stream.index));
+        command.push_back(source + ":" + std::to_string(stream.index));
     }
-    add(command, {"-map_metadata", "1", "-map_chapters", "1"});
+    for (const char* option : {"-map_metadata", "-map_chapters"}) {
+        command.emplace_back(option);
+        command.push_back(source);
+    }
     for (std::size_t at = 0; at < target.streams.size(); ++at) {
         command.push_back("-c:" + std::to_string(at + 1));
         command.push_back(target.streams[at].codec);
@@ -124,6 +133,14 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     std::vector<std::string> command = ffmpegCommand(tools);
     // The temporary output exists already: it is ours.
     command.emplace_back("-y");
+    if (!target.streamSource.empty()) {
+        // Opened first, so that ffmpeg reads it (and decodes a little of it
+        // to know its streams) while the first frame is still on its way:
+        // the pipe's input blocks on its first frame as it opens. Its video is
+        // never decoded here; one thread is enough for that little.
+        add(command, {"-threads", "1", "-i"});
+        command.push_back(ffmpegPath(target.streamSource));
+    }
     add(command, {"-f", "rawvideo", "-pix_fmt"});
     command.push_back(target.yuvInput ? target.yuvInput->pixelFormat : "bgra");
     command.emplace_back("-s");
@@ -135,11 +152,8 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         command.push_back(formatSeconds(target.videoDelay));
     }
     add(command, {"-i", "pipe:0"});
-    if (!target.streamSource.empty()) {
-        command.emplace_back("-i");
-        command.push_back(ffmpegPath(target.streamSource));
-    }
-    add(command, {"-map", "0:v:0"});
+    command.emplace_back("-map");
+    command.push_back(std::to_string(frameInput(target)) + ":v:0");
     addStreams(command, target);
     command.emplace_back("-c:v");
     command.push_back(options.codec);

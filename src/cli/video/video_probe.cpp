@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "system/child_process.h"
+#include "system/interrupt.h"
 #include "app/cli_error.h"
 
 namespace vanisk::cli {
@@ -187,6 +188,8 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     const std::string text = readAll(probe.outputDescriptor());
     probe.closeOutput();
     const bool succeeded = probe.wait();
+    // Ctrl-C kills the probe too; what it printed by then says nothing.
+    throwIfInterrupted();
     if (!succeeded) {
         std::string reason = probe.lastErrorLine();
         for (std::size_t at = reason.find(ffmpegPath(path)); at != std::string::npos;
@@ -206,7 +209,9 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
                              ChildInput::Null, ChildOutput::Pipe);
         const std::string count = readAll(counter.outputDescriptor());
         counter.closeOutput();
-        if (counter.wait()) setCountedFrames(facts, std::atoll(count.c_str()));
+        const bool counted = counter.wait();
+        throwIfInterrupted();
+        if (counted) setCountedFrames(facts, std::atoll(count.c_str()));
     }
     if (facts.width <= 0 || facts.height <= 0 || facts.width > 16384 || facts.height > 16384) {
         throw CliError(path + ": the video size " + std::to_string(facts.width) + "x" + std::to_string(facts.height) +

@@ -84,6 +84,16 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     return plan;
 }
 
+bool mayRunRectangleOnly(const RenderJob& job) {
+    if (!job.filter.traceFile.empty()) return false;
+    // An encoder that writes a format of its own for every source (RGB,
+    // packed) takes whole BGRA frames.
+    const CodecFacts* codec = findCodec(job.encoder.codec);
+    const bool ownFormat = job.encoder.pixelFormat.empty() && codec != nullptr && !codec->keepsSourceFormat;
+    const std::string written = ownFormat ? codec->pixelFormat : job.encoder.pixelFormat;
+    return written.empty() || yuvFormatFor(written, "", "").has_value();
+}
+
 int renderVideo(PluginModule& plugin, const RenderJob& job) {
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
@@ -95,13 +105,24 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     const std::string muxer = muxerForName(job.output);
     AtomicOutput output(job.output, job.existing, !muxer.empty());
     output.closeStream();
+    // The decoder loads while the probe runs; a run that turns out to need
+    // whole frames in BGRA drops it and starts its own.
+    std::optional<WaitingDecoder> waiting;
+    const int decoderThreads = decoderThreadsBesideEncoder();
+    if (mayRunRectangleOnly(job)) waiting.emplace(tools, job.input, decoderThreads);
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
 
     const std::optional<RectangleOnly> plan = planRectangleOnly(plugin, job, facts);
-    FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
-                              : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
+    std::optional<FrameDecoder> earlyDecoder;
+    if (plan && waiting) {
+        DecodeOptions decode;
+        decode.crop = plan->crop;
+        decode.yuv = plan->yuv;
+        decode.threads = decoderThreads;
+        earlyDecoder.emplace(std::move(*waiting), job.input, facts, decode);
+    }
+    waiting.reset();
     EncodeTarget target;
     target.path = output.temporaryPath();
     target.muxer = output.unnamed() ? muxer : "";
@@ -119,23 +140,29 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     target.colourTransfer = facts.colourTransfer;
     target.fieldOrder = facts.fieldOrder;
     target.streamSource = job.input;
+    // The encoder takes a tenth of a second to load: it starts before the
+    // filter, and which streams go along is asked of ffmpeg meanwhile.
+    std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
+        target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
+        return std::make_unique<FrameEncoder>(tools, job.encoder, target);
+    });
 
+    FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
+                              : FrameFilter(plugin, job.filter, facts.width, facts.height);
+    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     int64_t frames = 0;
     std::string decoderError;
     try {
         DecodeOptions decode;
+        decode.threads = decoderThreads;
         if (plan) {
             decode.crop = plan->crop;
             decode.yuv = plan->yuv;
         }
-        // Decoding starts at once; which streams go along is asked of ffmpeg
-        // meanwhile, and the encoder starts as soon as that is known.
-        FrameDecoder decoder(tools, job.input, facts, decode);
-        std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
-            target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
-            return std::make_unique<FrameEncoder>(tools, job.encoder, target);
-        });
+        std::optional<FrameDecoder> lateDecoder;
+        if (!earlyDecoder) lateDecoder.emplace(tools, job.input, facts, decode);
+        FrameDecoder& decoder = earlyDecoder ? *earlyDecoder : *lateDecoder;
         std::unique_ptr<FrameEncoder> encoder;
         auto encoderReady = [&]() -> FrameEncoder& {
             if (!encoder) encoder = starting.get();

@@ -53,6 +53,10 @@ struct RectangleOnly {
 // every setting or start problem as usual.
 std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts);
 
+// Whether the job may take the rectangle-only path for some source; false
+// when no probe's answer could make it (a trace, an encoder writing RGB).
+bool mayRunRectangleOnly(const RenderJob& job);
+
 // The checks every command that reads a video makes first: the input is a
 // file, and an output (when given) is not the input itself.
 void checkVideoInput(const std::string& input, const std::string& output);

@@ -145,11 +145,14 @@ inline bool processMentions(const std::string& text) { return processMentions(st
 
 // Waits (up to five seconds) until an encoder is taking frames of a run on
 // `input`: the ffmpeg that reads the frames from its pipe and the other
-// streams from the input. False when none started.
+// streams from the input. (The decoder reads its filter graph from its pipe;
+// the arguments are NUL-separated in /proc, so "-i" then "pipe:0" is the
+// encoder's alone.) False when none started.
 inline bool waitForEncoder(const std::string& input) {
+    const std::string framesFromPipe("-i\0pipe:0", 9);
     for (int i = 0; i < 200; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        if (processMentions({"pipe:0", "file:" + input})) return true;
+        if (processMentions({framesFromPipe, "file:" + input})) return true;
     }
     return false;
 }

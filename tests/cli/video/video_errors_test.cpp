@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -131,6 +132,53 @@ INSTANTIATE_TEST_SUITE_P(Signals, VideoRunSignal, ::testing::Values(SIGINT, SIGT
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(param.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// Ctrl-C while ffprobe still reads the input: the killed probe must not be
+// reported as an unreadable file. A stand-in ffprobe that never answers
+// holds the run there; the real ffmpeg beside it starts the decoder.
+TEST(VideoRunInterrupt, CtrlCWhileProbingSaysInterrupted) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 10);
+    std::filesystem::create_directory(folder.file("bin"));
+    std::filesystem::create_symlink(cli::findProgram("ffmpeg"), folder.file("bin/ffmpeg"));
+    const std::string script = "#!/bin/sh\nexec sleep 30\n";
+    writeFile(folder.file("bin/ffprobe"), std::vector<uint8_t>(script.begin(), script.end()));
+    std::filesystem::permissions(folder.file("bin/ffprobe"), std::filesystem::perms::owner_all);
+
+    const std::string program = vaniskExecutable();
+    const std::vector<std::string> arguments{program, "run", "--logo", logo, folder.file("in.mp4"),
+                                             folder.file("out.mp4")};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::string pathVariable = "PATH=" + folder.file("bin") + ":/usr/bin:/bin";
+    char* environment[] = {pathVariable.data(), nullptr};
+    const std::string errPath = folder.file("err.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    bool probing = false;
+    for (int i = 0; i < 200 && !probing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        probing = processMentions(std::vector<std::string>{"sleep", "30"});
+    }
+    EXPECT_TRUE(probing);
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    const std::string err = readFile(errPath);
+    EXPECT_NE(err.find("interrupted by Ctrl-C"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out.mp4")));
+}
 
 TEST(VideoRunFailure, MissingFfmpegSaysHowToInstallIt) {
     TempFolder folder;

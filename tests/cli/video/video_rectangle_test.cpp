@@ -295,6 +295,79 @@ TEST(RectangleOnlyRun, TakenWhereTheOutputKeepsAPlanarYuvSourceAsItIs) {
     }
 }
 
+// Every whole frame and crop a decoder hands over, one after the other.
+std::string decodedFramesAndCrops(cli::FrameDecoder& decoder, const cli::RectangleOnly& plan,
+                                  const cli::VideoFacts& facts) {
+    std::vector<uint8_t> yuv(cli::yuvFrameBytes(plan.yuv, facts.width, facts.height));
+    std::vector<uint32_t> crop(static_cast<std::size_t>(plan.crop.width * plan.crop.height));
+    std::string bytes;
+    while (decoder.next(yuv.data())) {
+        if (!decoder.nextCrop(crop.data())) throw std::runtime_error("a frame without its crop");
+        bytes.append(reinterpret_cast<const char*>(yuv.data()), yuv.size());
+        bytes.append(reinterpret_cast<const char*>(crop.data()), crop.size() * 4);
+    }
+    decoder.finish();
+    return bytes;
+}
+
+// The decoder started before the probe, which learns its graph afterwards,
+// hands over the same frames and crops as one started with it; one dropped
+// unused is ended without a graph.
+TEST(RectangleOnlyRun, TheDecoderStartedBeforeTheProbeGivesTheSameFrames) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 6);
+    makeClip(folder.file("10bit.mkv"), 6, "64x48", false, {"-c:v", "libx264", "-pix_fmt", "yuv422p10le"});
+    const cli::FfmpegTools tools = cli::findFfmpegTools();
+    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
+    for (const char* clip : {"in.mp4", "10bit.mkv"}) {
+        const cli::RenderJob job = jobFor(folder.file(clip), {"--logo", logo, "--x", "31", "--y", "17"});
+        cli::WaitingDecoder waiting(tools, job.input, 2);
+        const cli::VideoFacts facts = probe(job.input);
+        const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
+        ASSERT_TRUE(plan.has_value()) << clip;
+        cli::DecodeOptions options;
+        options.crop = plan->crop;
+        options.yuv = plan->yuv;
+        options.threads = 2;
+        cli::FrameDecoder early(std::move(waiting), job.input, facts, options);
+        cli::FrameDecoder late(tools, job.input, facts, options);
+        const std::string expected = decodedFramesAndCrops(late, *plan, facts);
+        EXPECT_EQ(expected.size(),
+                  6 * (cli::yuvFrameBytes(plan->yuv, 64, 48) + static_cast<std::size_t>(plan->crop.width * plan->crop.height) * 4));
+        EXPECT_TRUE(decodedFramesAndCrops(early, *plan, facts) == expected) << clip;
+    }
+    { cli::WaitingDecoder unused(tools, folder.file("in.mp4"), 0); }
+}
+
+TEST(RectangleOnlyRun, TheDecoderIsStartedEarlyOnlyWhereTheRectanglePathCanRun) {
+    struct Case {
+        std::string codec;
+        std::string pixelFormat;
+        std::string trace;
+        bool early;
+    };
+    const Case cases[] = {
+        {"libx264", "", "", true},          // keeps the source's format
+        {"ffv1", "", "", false},            // always bgr0
+        {"ffv1", "yuv420p", "", true},
+        {"libx264rgb", "", "", false},
+        {"mpeg4", "", "", true},            // yuv420p, a source's own format
+        {"libx264", "nv12", "", false},     // a layout the crop cannot be pasted into
+        {"libx264", "yuv422p10le", "", true},
+        {"someencoder", "", "", true},      // unknown: the probe decides
+        {"libx264", "", "trace.txt", false},
+    };
+    for (const Case& c : cases) {
+        cli::RenderJob job;
+        job.encoder.codec = c.codec;
+        job.encoder.pixelFormat = c.pixelFormat;
+        job.filter.traceFile = c.trace;
+        EXPECT_EQ(cli::mayRunRectangleOnly(job), c.early) << c.codec << " " << c.pixelFormat << " " << c.trace;
+    }
+}
+
 // The frames as raw yuv420p bytes, as decoded.
 std::string decodeYuv(const std::string& path) {
     const CommandResult result = runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
