@@ -150,12 +150,20 @@ void runRing(benchmark::State& state, int pictures) {
     runCallback(state, sources, destinations);
 }
 
-// The run and its baseline copy in turn, each timed on its own, so that both
-// meet the same load of a shared machine: the case's time is the run's, the
-// counter run_per_copy the ratio of the two sums. Warm, the copy moves the
-// frame the run is about to take, into its destination; over the ring, the
-// pair half the ring away, which the run last touched long enough ago to be
-// out of the cache, and will not touch again before it is.
+// The run and its baseline copy in turn, so that both meet the same load of
+// a shared machine: a block of copies, then a block of runs, each on the
+// buffers and in the order of its own unpaired case (the copy of two sources
+// alternates them into one destination as the scene-change run does), so
+// each finds the cache as its own case leaves it. Taking a copy and a run
+// call by call instead would hand the run a source the copy had just read
+// (warm) and skew the ratio. The first calls of a block settle the cache
+// after the other block and are not timed: with two, the copies after a run
+// block still came out slower than in their own case and the warm ratio some
+// 0.1 lower; from eight on it no longer moved. The case's time is the run's
+// per call, the counter run_per_copy the ratio of the two timed sums.
+constexpr int kSettlingCalls = 8;
+constexpr int kTimedCalls = 8;
+
 void pairedRun(benchmark::State& state, int pictures, bool ring) {
     const int pairs = ring ? ringPairs() : pictures;
     const auto sources = framesOf(pairs, pictures);
@@ -169,29 +177,34 @@ void pairedRun(benchmark::State& state, int pictures, bool ring) {
     DirectRun run(logo.host);
     uint32_t frameNumber = 0;
     run(sources[0], destinations[0], frameNumber++);
+    std::size_t nextCopy = 0;
     using Clock = std::chrono::steady_clock;
     double copySeconds = 0.0;
     double runSeconds = 0.0;
     const uint64_t allocationsBefore = allocationCount();
     for (auto _ : state) {
-        const std::size_t next = frameNumber % sources.size();
-        const std::size_t copied = ring ? (next + sources.size() / 2) % sources.size() : next;
-        std::vector<uint32_t>& copyDestination = destinations[copied % destinations.size()];
-        const Clock::time_point start = Clock::now();
-        std::memcpy(copyDestination.data(), sources[copied].data(), kFramePixels * 4);
-        benchmark::ClobberMemory();
-        const Clock::time_point copiedAt = Clock::now();
-        run(sources[next], destinations[next % destinations.size()], frameNumber);
-        benchmark::ClobberMemory();
-        const Clock::time_point ranAt = Clock::now();
-        ++frameNumber;
-        const double runTime = std::chrono::duration<double>(ranAt - copiedAt).count();
-        copySeconds += std::chrono::duration<double>(copiedAt - start).count();
-        runSeconds += runTime;
-        state.SetIterationTime(runTime);
+        double blockCopy = 0.0;
+        double blockRun = 0.0;
+        for (int call = 0; call < kSettlingCalls + kTimedCalls; ++call, ++nextCopy) {
+            const Clock::time_point start = Clock::now();
+            std::memcpy(destinations[nextCopy % destinations.size()].data(), sources[nextCopy % sources.size()].data(),
+                        kFramePixels * 4);
+            benchmark::ClobberMemory();
+            if (call >= kSettlingCalls) blockCopy += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        for (int call = 0; call < kSettlingCalls + kTimedCalls; ++call, ++frameNumber) {
+            const Clock::time_point start = Clock::now();
+            run(sources[frameNumber % sources.size()], destinations[frameNumber % destinations.size()], frameNumber);
+            benchmark::ClobberMemory();
+            if (call >= kSettlingCalls) blockRun += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        copySeconds += blockCopy;
+        runSeconds += blockRun;
+        state.SetIterationTime(blockRun / kTimedCalls);
     }
     if (allocationCount() != allocationsBefore) state.SkipWithError("the run callback allocated memory");
-    state.counters["copy_us"] = copySeconds * 1e6 / static_cast<double>(state.iterations());
+    const double calls = static_cast<double>(state.iterations()) * kTimedCalls;
+    state.counters["copy_us"] = copySeconds * 1e6 / calls;
     state.counters["run_per_copy"] = copySeconds > 0.0 ? runSeconds / copySeconds : 0.0;
 }
 
@@ -262,19 +275,23 @@ public:
             {"run/no_scene_change_ring_1080p", "copy/ring_1080p", 1.3},
             {"run/scene_change_ring_1080p", "copy/ring_1080p", 1.8},
         };
-        std::printf("\n%-32s %-24s %8s %6s\n", "case", "baseline", "ratio", "goal");
+        // The cases timed one after the other meet whatever load the machine
+        // has at their moment; the paired ones share it, and are the figures
+        // to hold against the goals.
+        std::printf("\n%-32s %-24s %8s %6s\n", "case (timed apart)", "baseline", "ratio", "goal");
         for (const Ratio& r : ratios) {
             const auto run = times_.find(r.run);
             const auto baseline = times_.find(r.baseline);
             if (run == times_.end() || baseline == times_.end() || baseline->second <= 0.0) continue;
             std::printf("%-32s %-24s %7.2fx %5.1fx\n", r.run, r.baseline, run->second / baseline->second, r.goal);
         }
-        // The paired cases: the same regimes, run and copy taken in turn.
+        // The paired cases: the same regimes, blocks of runs and copies taken
+        // in turn.
         for (const Ratio& r : ratios) {
             const auto paired = paired_.find(std::string("paired/") + (r.run + 4) + "/manual_time");
             if (paired == paired_.end()) continue;
             std::printf("%-32s %-24s %7.2fx %5.1fx\n", (std::string("paired/") + (r.run + 4)).c_str(),
-                        "(copy in turn)", paired->second, r.goal);
+                        "(copies in turn)", paired->second, r.goal);
         }
         std::fflush(stdout);
     }

@@ -26,7 +26,9 @@ bool borderLineOf(int32_t side, const LogoRectangle& frame, BorderLine& line) {
     }
 }
 
-int32_t rampValue(int32_t a, int32_t z, int32_t v, int32_t n) { return (a * (n - v) + z * v) / n; }
+// The weights sum to n, so the sum is at most 255 times it and divides by
+// multiplication.
+int32_t rampValue(int32_t a, int32_t z, int32_t v, int32_t n) { return divideWeightedSum(a * (n - v) + z * v, n); }
 
 }  // namespace
 

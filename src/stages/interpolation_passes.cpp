@@ -1,6 +1,7 @@
 #include "stages/interpolation_passes.h"
 
 #include "stages/debug_trace.h"
+#include "stages/kernels/pass_kernels.h"
 #include "stages/pixel_channels.h"
 #include "stages/scene_change.h"
 
@@ -130,17 +131,29 @@ int32_t secondPassWeightAfter(int32_t firstPassWeight) {
     return firstPassWeight == kVerticalWeight ? kHorizontalWeight : kVerticalWeight;
 }
 
-void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, KernelWidth kernel) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
+    const bool vertical = weight == kVerticalWeight;
+    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
-        for (int32_t j = 1; j <= frame.width - 2; ++j) {
+        int32_t j = 1;
+#if VANISK_WIDE_KERNELS
+        if (wide) {
+            const std::size_t row = tableIndex(frame, m, 0);
+            j = firstPassRowWide(FirstPassRow{frame.frameBase, rectanglePixel(frame, m, 0), instance.keepMask + row,
+                                              instance.neighbourSpans + row, instance.passState + row, frame.width,
+                                              vertical, instance.t1});
+        }
+#else
+        (void)wide;
+#endif
+        for (; j <= frame.width - 2; ++j) {
             const std::size_t k = tableIndex(frame, m, j);
             if (instance.keepMask[k] != 0) continue;
             const NeighbourSpan& span = instance.neighbourSpans[k];
             // Partners are keep pixels, which no pass rewrites.
-            const bool vertical = weight == kVerticalWeight;
             const int32_t dp = vertical ? span.downDistance : span.rightDistance;
             const int32_t dq = vertical ? span.upDistance : span.leftDistance;
             const Channels p = splitPixel(*pixelAtOffset(frame, vertical ? span.downOffset : span.rightOffset));
@@ -152,37 +165,106 @@ void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int3
     }
 }
 
-void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight) {
+namespace {
+
+// Why the second pass may skip the rest of a run once a pixel of it stays:
+// its partners are the nearest known pixels on either side, and a pixel
+// that stays changes neither, so the next pixel of the run meets the same
+// two colours and stays too; only the distances, which the agreement does not
+// read, differ. Along a row this gives a run's pixels from its left end while
+// they agree; up a column, the column is marked until its next known pixel.
+constexpr int32_t kColumnStays = -2;
+
+// Row m, left to right: each run of waiting pixels between the known column
+// on its left and the one on its right, from the left end.
+void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, KernelWidth kernel) {
+    int32_t* const states = instance.passState + tableIndex(frame, m, 0);
+    Pixel32* const pixels = rectanglePixel(frame, m, 0);
+    const int32_t width = frame.width;
+    int32_t lastLeft = states[0] != kStateWaiting ? 0 : kUnknown;
+    int32_t j = 1;
+    while (j <= width - 2) {
+        const int32_t waiting = firstStateFrom(states, j, width - 1, true, kernel);
+        if (waiting == width - 1) break;
+        if (waiting > j) lastLeft = waiting - 1;
+        const int32_t right = firstStateFrom(states, waiting + 1, width, false, kernel);
+        if (lastLeft != kUnknown && right != width) {
+            const Channels p = splitPixel(pixels[right]);
+            Channels q = splitPixel(pixels[lastLeft]);
+            const int32_t runEnd = right < width - 1 ? right : width - 1;
+            for (int32_t c = waiting; c < runEnd && agreeWithin(p, q, instance.t2); ++c) {
+                q = pairInterpolation(p, right - c, q, c - lastLeft);
+                pixels[c] = composePixel(q);
+                states[c] = kStateSecondPass;
+                lastLeft = c;
+            }
+        }
+        // The pixel at `right` is known: the next search starts there.
+        j = right;
+    }
+}
+
+// Row m of the vertical pass: every column at once, each with the last
+// known row below it (or kColumnStays) in `lastBelow`.
+void secondPassColumnsOfRow(const FilterInstance& instance, const LogoRectangle& frame, const ColumnPartners& columns,
+                            int32_t m, bool wide) {
+    const std::size_t row = tableIndex(frame, m, 0);
+    int32_t* const states = instance.passState + row;
+    const int32_t* const nextAbove = columns.nextAbove + row;
+    int32_t* const lastBelow = columns.lastBelow;
+    Pixel32* const pixels = rectanglePixel(frame, m, 0);
+    int32_t first = 1;
+#if VANISK_WIDE_KERNELS
+    if (wide) {
+        first = secondPassColumnsWide(SecondPassColumns{rectanglePixel(frame, 0, 0), static_cast<int32_t>(frame.pitch / 4),
+                                                        m, frame.width, frame.height, states, lastBelow, nextAbove,
+                                                        instance.t2});
+    }
+#else
+    (void)wide;
+#endif
+    for (int32_t j = first; j <= frame.width - 2; ++j) {
+        if (states[j] != kStateWaiting) {
+            lastBelow[j] = m;
+            continue;
+        }
+        const int32_t below = lastBelow[j];
+        if (below == kColumnStays) continue;
+        const int32_t above = nextAbove[j];
+        if (below != kUnknown && above != frame.height) {
+            const Channels p = splitPixel(*rectanglePixel(frame, below, j));
+            const Channels q = splitPixel(*rectanglePixel(frame, above, j));
+            if (agreeWithin(p, q, instance.t2)) {
+                pixels[j] = composePixel(pairInterpolation(p, m - below, q, above - m));
+                states[j] = kStateSecondPass;
+                lastBelow[j] = m;
+                continue;
+            }
+        }
+        lastBelow[j] = kColumnStays;
+    }
+}
+
+}  // namespace
+
+void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, KernelWidth kernel) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
     if (!hasInterior(frame)) return;
     const bool vertical = weight == kVerticalWeight;
-    const ColumnPartners columns = startColumnPartners(instance, frame, vertical);
-    for (int32_t m = 1; m <= frame.height - 2; ++m) {
-        RowPartners row = startRowPartners(instance, frame, m);
-        for (int32_t j = 1; j <= frame.width - 2; ++j) {
-            const std::size_t k = tableIndex(frame, m, j);
-            if (instance.passState[k] == kStateWaiting) {
-                // Below and above, or right and left; a pixel written earlier
-                // in this pass already counts as known.
-                const Partner p = vertical ? partnerBelow(frame, columns, m, j) : partnerRight(instance, frame, row, m, j);
-                const Partner q = vertical ? partnerAbove(frame, columns, m, j) : partnerLeft(frame, row, m, j);
-                if (p.distance != 0 && q.distance != 0 && agreeWithin(p.colour, q.colour, instance.t2)) {
-                    *rectanglePixel(frame, m, j) =
-                        composePixel(pairInterpolation(p.colour, p.distance, q.colour, q.distance));
-                    instance.passState[k] = kStateSecondPass;
-                }
-            }
-            if (instance.passState[k] != kStateWaiting) {
-                columns.lastBelow[j] = m;
-                row.lastLeft = j;
-            }
-        }
+    // A pixel's partners lie in its own row (horizontal) or column
+    // (vertical), so rows, or columns, do not meet.
+    if (!vertical) {
+        for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassRow(instance, frame, m, kernel);
+        return;
     }
+    const ColumnPartners columns = startColumnPartners(instance, frame, true);
+    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
+    for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassColumnsOfRow(instance, frame, columns, m, wide);
 }
 
-void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle) {
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle, KernelWidth kernel) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
@@ -193,9 +275,25 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle
     // No state changes in this pass, so the partners are those of the states
     // the second pass left.
     const ColumnPartners columns = startColumnPartners(instance, frame, true);
+    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         RowPartners row = startRowPartners(instance, frame, m);
-        for (int32_t j = 1; j <= frame.width - 2; ++j) {
+        int32_t j = 1;
+#if VANISK_WIDE_KERNELS
+        // The plain loop below takes over with the partners the wide one
+        // leaves: the column table and the last known column on the left;
+        // the one on the right is looked up again.
+        if (wide) {
+            const std::size_t k = tableIndex(frame, m, 0);
+            j = thirdPassRowWide(ThirdPassRow{rectanglePixel(frame, 0, 0), static_cast<int32_t>(frame.pitch / 4), m,
+                                              frame.width, frame.height, instance.passState + k, columns.lastBelow,
+                                              columns.nextAbove + k, instance.t3},
+                                 row.lastLeft);
+        }
+#else
+        (void)wide;
+#endif
+        for (; j <= frame.width - 2; ++j) {
             if (instance.passState[tableIndex(frame, m, j)] != kStateWaiting) {
                 columns.lastBelow[j] = m;
                 row.lastLeft = j;
@@ -238,13 +336,13 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle
 }
 
 void runInterpolationPasses(FilterInstance& instance, const LogoRectangle& frame, int32_t firstPassWeight,
-                            std::FILE* trace) {
-    runFirstPass(instance, frame, firstPassWeight);
+                            std::FILE* trace, KernelWidth kernel) {
+    runFirstPass(instance, frame, firstPassWeight, kernel);
     writeFirstPassBlock(trace, instance, firstPassWeight);
     const int32_t secondPassWeight = secondPassWeightAfter(firstPassWeight);
-    runSecondPass(instance, frame, secondPassWeight);
+    runSecondPass(instance, frame, secondPassWeight, kernel);
     writeSecondPassBlock(trace, instance, secondPassWeight);
-    runThirdPass(instance, frame);
+    runThirdPass(instance, frame, kernel);
     // The third pass writes no state, so this block repeats the one before;
     // the heading is the second pass's, as the trace has always read.
     writeSecondPassBlock(trace, instance, secondPassWeight);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "filter/filter_instance.h"
+#include "stages/kernels/vector_kernels.h"
 #include "stages/logo_rectangle.h"
 
 namespace vanisk {
@@ -27,21 +28,24 @@ inline std::size_t passScratchSize(int32_t width, int32_t height) {
 int32_t secondPassWeightAfter(int32_t firstPassWeight);
 
 // Between the nearest keep pixels in direction `weight` (1 vertical, else
-// horizontal), where they agree within t1; marks the pixels 2.
-void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight);
+// horizontal), where they agree within t1; marks the pixels 2. `kernel`
+// picks the build of the row loop, which gives the same bytes either way.
+void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight,
+                  KernelWidth kernel = widestKernels());
 
 // Between the nearest known pixels in direction `weight`, where they agree
 // within t2; marks the pixels 3. A run fills progressively from its lower or
 // left end.
-void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight);
+void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight,
+                   KernelWidth kernel = widestKernels());
 
 // Every pixel still waiting, from the vertical pair, the horizontal pair or
 // all four known neighbours, by the contrast rule with t3; writes no state.
-void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame);
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame, KernelWidth kernel = widestKernels());
 
 // The three passes in order, each followed by its trace block when `trace`
 // is open.
 void runInterpolationPasses(FilterInstance& instance, const LogoRectangle& frame, int32_t firstPassWeight,
-                            std::FILE* trace);
+                            std::FILE* trace, KernelWidth kernel = widestKernels());
 
 }  // namespace vanisk

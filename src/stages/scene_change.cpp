@@ -1,5 +1,6 @@
 #include "stages/scene_change.h"
 
+#include "stages/kernels/scene_kernels.h"
 #include "stages/pixel_channels.h"
 
 namespace vanisk {
@@ -24,15 +25,32 @@ bool movedBeyond(const Channels& stored, const Channels& current, int32_t thresh
 
 }  // namespace
 
-SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame) {
+SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame, KernelWidth kernel) {
     SceneMeasurement result;
+    SceneSums sums;
+    int32_t first = 0;
+#if VANISK_WIDE_KERNELS
+    if (kernel == KernelWidth::Wide && sceneVectorsFit(frame)) first = measureEdgeVectorsWide(instance, frame, sums);
+#else
+    (void)kernel;
+#endif
+    result.diffNs = sums.diffNs;
+    result.diffEw = sums.diffEw;
+    result.changedCount = sums.changedCount;
     const int32_t mw = frame.width;
     // The edge pixels were listed at start, in the order the interior is
-    // visited, so the maps need no scan.
-    for (int32_t e = 0; e < instance.interiorEdgeCount; ++e) {
-        const auto k = static_cast<std::size_t>(instance.edgePixels[e]);
-        const int32_t m = instance.edgePixels[e] / mw;
-        const int32_t j = instance.edgePixels[e] % mw;
+    // visited, so the maps need no scan, and the row of each follows from
+    // the one before without a division.
+    int32_t m = 0;
+    int32_t rowStart = 0;
+    for (int32_t e = first; e < instance.interiorEdgeCount; ++e) {
+        const int32_t index = instance.edgePixels[e];
+        while (index >= rowStart + mw) {
+            ++m;
+            rowStart += mw;
+        }
+        const auto k = static_cast<std::size_t>(index);
+        const int32_t j = index - rowStart;
         const int32_t rowStep = instance.rowEdgeMap[k];
         const int32_t columnStep = instance.colEdgeMap[k];
 

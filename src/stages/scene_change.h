@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "filter/filter_instance.h"
+#include "stages/kernels/vector_kernels.h"
 #include "stages/logo_rectangle.h"
 
 namespace vanisk {
@@ -23,7 +24,9 @@ struct SceneMeasurement {
 
 // Compares the keep neighbours of the interior edge pixels with previousFill
 // and the two directional estimates with those neighbours. Reads the frame
-// and the instance, changes neither.
-SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame);
+// and the instance, changes neither. `kernel` picks the build of the loop,
+// which gives the same figures either way.
+SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame,
+                                    KernelWidth kernel = widestKernels());
 
 }  // namespace vanisk

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "stages/border_gradient.h"
@@ -123,6 +124,43 @@ TEST(BorderGradient, NotAppliedWhenNothingIsInterpolated) {
     s.instance->alpha = 254;
     s.run(1);
     EXPECT_EQ(s.out(0, 1), grey(50));
+}
+
+// Lines of random lengths, up to beyond the table of small divisors, and
+// random corners, on every side: the ramp of the plain division.
+TEST(BorderGradientEquivalence, MatchesTheDividedRampOnRandomLines) {
+    std::mt19937 random(99u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int trial = 0; trial < 200; ++trial) {
+        const bool across = draw(0, 1) == 0;
+        const int length = trial < 4 ? 4095 + trial : draw(3, 600);
+        InstancePtr instance = makeInstance();
+        instance->maskWidth = across ? length : 3;
+        instance->maskHeight = across ? 3 : length;
+        instance->side = across ? (draw(0, 1) == 0 ? kSideNorth : kSideSouth) : (draw(0, 1) == 0 ? kSideEast : kSideWest);
+        TestFrame frame(instance->maskWidth, instance->maskHeight);
+        for (uint32_t& pixel : frame.topDown) pixel = static_cast<uint32_t>(random());
+        TestFrame expected(frame.width, frame.height);
+        expected.topDown = frame.topDown;
+        // The line's first pixel and its step, as stored rows and columns.
+        const int row = instance->side == kSideNorth ? frame.height - 1 : 0;
+        const int column = instance->side == kSideEast ? frame.width - 1 : 0;
+        const int rowStep = across ? 0 : 1;
+        const int columnStep = across ? 1 : 0;
+        const uint32_t a = frame.stored(row, column);
+        const uint32_t z = frame.stored(row + rowStep * (length - 1), column + columnStep * (length - 1));
+        for (int v = 1; v <= length - 2; ++v) {
+            uint32_t out = 0;
+            for (const int shift : {16, 8, 0}) {
+                const int ca = static_cast<int>(a >> shift & 0xff);
+                const int cz = static_cast<int>(z >> shift & 0xff);
+                out |= static_cast<uint32_t>((ca * (length - v) + cz * v) / length) << shift;
+            }
+            expected.stored(row + rowStep * v, column + columnStep * v) = out;
+        }
+        applyBorderGradient(*instance, logoRectangleIn(*instance, frame.record));
+        ASSERT_EQ(frame.topDown, expected.topDown) << "trial " << trial << ", length " << length;
+    }
 }
 
 }  // namespace

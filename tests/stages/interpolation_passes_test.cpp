@@ -12,6 +12,7 @@
 
 #include "stages/interpolation_passes.h"
 #include "stages/scene_change.h"
+#include "tables/neighbour_spans.h"
 #include "support/processing_scenario.h"
 
 namespace vanisk::test {
@@ -212,8 +213,10 @@ struct ReferenceRectangle {
     std::vector<int32_t>& state;
     int width;
     int height;
+    int logoX = 0;
+    int logoY = 0;
 
-    uint32_t& pixel(int m, int j) { return frame.stored(m, j); }
+    uint32_t& pixel(int m, int j) { return frame.stored(frame.height - logoY - height + m, logoX + j); }
     bool known(int m, int j) const { return state[static_cast<std::size_t>(m * width + j)] != kStateWaiting; }
 
     // Distance 0 when the edge comes first.
@@ -290,51 +293,157 @@ void referenceThirdPass(ReferenceRectangle& r, int t3) {
 }
 
 // Random rectangles with random pass states (long runs of waiting pixels
-// included), pictures, thresholds and directions.
+// included), pictures, thresholds and directions, at random places of a
+// larger frame; the plain loops and the wide ones where this processor has
+// them.
 TEST(PassEquivalence, SecondAndThirdPassMatchTheReferenceOnRandomInput) {
     std::mt19937 random(4242u);
     auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int trial = 0; trial < 3000; ++trial) {
-        const int width = draw(1, 20);
+        const int width = draw(1, 44);
         const int height = draw(1, 14);
         const int waitingShare = draw(0, 10);  // in tenths
         const std::size_t cells = static_cast<std::size_t>(width) * height;
-        TestFrame frame(width, height);
+        TestFrame frame(width + draw(0, 3), height + draw(0, 3));
+        const int logoX = draw(0, frame.width - width);
+        const int logoY = draw(0, frame.height - height);
+        for (uint32_t& pixel : frame.topDown) pixel = static_cast<uint32_t>(random());
+        TestFrame expectedFrame = frame;
         std::vector<int32_t> state(cells);
+        ReferenceRectangle placed{frame, state, width, height, logoX, logoY};
         for (int m = 0; m < height; ++m) {
             for (int j = 0; j < width; ++j) {
                 // Few colours, so that partners often agree.
-                frame.stored(m, j) = static_cast<uint32_t>(draw(0, 3)) * 0x303030u + static_cast<uint32_t>(draw(0, 5));
+                placed.pixel(m, j) = static_cast<uint32_t>(draw(0, 3)) * 0x303030u + static_cast<uint32_t>(draw(0, 5));
                 state[static_cast<std::size_t>(m * width + j)] =
                     draw(0, 9) < waitingShare ? kStateWaiting : draw(kStateKeep, kStateSecondPass);
             }
         }
         const bool vertical = draw(0, 1) == 0;
         const int t2 = draw(0, 120);
-        const int t3 = draw(-40, 40);
+        const int t3 = draw(0, 9) == 0 ? (draw(0, 1) == 0 ? INT32_MIN : INT32_MAX) : draw(-40, 40);
 
-        TestFrame expectedFrame = frame;
+        expectedFrame = frame;
         std::vector<int32_t> expectedState = state;
-        ReferenceRectangle reference{expectedFrame, expectedState, width, height};
+        ReferenceRectangle reference{expectedFrame, expectedState, width, height, logoX, logoY};
         referenceSecondPass(reference, vertical, t2);
         referenceThirdPass(reference, t3);
 
-        InstancePtr instance = makeInstance();
-        instance->maskWidth = width;
-        instance->maskHeight = height;
-        instance->t2 = t2;
-        instance->t3 = t3;
-        std::vector<int32_t> scratch(passScratchSize(width, height));
-        instance->passState = state.data();
-        instance->stageScratch = scratch.data();
-        const LogoRectangle rectangle = logoRectangleIn(*instance, frame.record);
-        runSecondPass(*instance, rectangle, vertical ? kVerticalWeight : kHorizontalWeight);
-        runThirdPass(*instance, rectangle);
-        instance->passState = nullptr;  // the instance does not own these
-        instance->stageScratch = nullptr;
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            TestFrame passed = frame;
+            // A copy's record still points into the frame copied.
+            passed.record.rows = passed.topDown.data() + static_cast<std::size_t>(passed.height - 1) * passed.width;
+            std::vector<int32_t> passedState = state;
+            InstancePtr instance = makeInstance();
+            instance->maskWidth = width;
+            instance->maskHeight = height;
+            instance->logoX = logoX;
+            instance->logoY = logoY;
+            instance->t2 = t2;
+            instance->t3 = t3;
+            std::vector<int32_t> scratch(passScratchSize(width, height));
+            instance->passState = passedState.data();
+            instance->stageScratch = scratch.data();
+            const LogoRectangle rectangle = logoRectangleIn(*instance, passed.record);
+            runSecondPass(*instance, rectangle, vertical ? kVerticalWeight : kHorizontalWeight, kernel);
+            runThirdPass(*instance, rectangle, kernel);
+            instance->passState = nullptr;  // the instance does not own these
+            instance->stageScratch = nullptr;
 
-        ASSERT_EQ(frame.topDown, expectedFrame.topDown) << "trial " << trial << ": " << width << "x" << height;
-        ASSERT_EQ(state, expectedState) << "trial " << trial;
+            const char* build = kernel == KernelWidth::Plain ? "plain" : "wide";
+            ASSERT_EQ(passed.topDown, expectedFrame.topDown)
+                << "trial " << trial << ": " << width << "x" << height << ", " << build;
+            ASSERT_EQ(passedState, expectedState) << "trial " << trial << ", " << build;
+        }
+    }
+}
+
+// The first pass as first written: the nearest keep pixels found by
+// stepping outward through the keep mask.
+void referenceFirstPass(ReferenceRectangle& r, const std::vector<int32_t>& keepMask, bool vertical, int t1) {
+    auto keep = [&](int m, int j) { return keepMask[static_cast<std::size_t>(m * r.width + j)] != 0; };
+    auto scan = [&](int m, int j, int rowStep, int columnStep) {
+        int d = 1;
+        while (!keep(m + rowStep * d, j + columnStep * d)) ++d;
+        return std::pair<int, uint32_t>{d, r.pixel(m + rowStep * d, j + columnStep * d)};
+    };
+    for (int m = 1; m <= r.height - 2; ++m) {
+        for (int j = 1; j <= r.width - 2; ++j) {
+            if (keep(m, j)) continue;
+            const auto [dp, p] = vertical ? scan(m, j, -1, 0) : scan(m, j, 0, 1);
+            const auto [dq, q] = vertical ? scan(m, j, 1, 0) : scan(m, j, 0, -1);
+            bool agree = true;
+            for (const int shift : {16, 8, 0}) agree = agree && std::abs(channel(p, shift) - channel(q, shift)) < t1;
+            if (!agree) continue;
+            r.pixel(m, j) = pair(p, dp, q, dq);
+            r.state[static_cast<std::size_t>(m * r.width + j)] = kStateFirstPass;
+        }
+    }
+}
+
+// Random masks inside a keep border, pictures, thresholds and directions,
+// at random places of a larger frame.
+TEST(PassEquivalence, FirstPassMatchesTheReferenceOnRandomInput) {
+    std::mt19937 random(1313u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int width = draw(1, 44);
+        const int height = draw(1, 14);
+        const int maskedShare = draw(0, 10);  // in tenths
+        const std::size_t cells = static_cast<std::size_t>(width) * height;
+        TestFrame frame(width + draw(0, 3), height + draw(0, 3));
+        const int logoX = draw(0, frame.width - width);
+        const int logoY = draw(0, frame.height - height);
+        for (uint32_t& pixel : frame.topDown) pixel = static_cast<uint32_t>(random());
+        std::vector<int32_t> keepMask(cells);
+        std::vector<int32_t> state(cells);
+        ReferenceRectangle placed{frame, state, width, height, logoX, logoY};
+        for (int m = 0; m < height; ++m) {
+            for (int j = 0; j < width; ++j) {
+                const bool border = m == 0 || j == 0 || m == height - 1 || j == width - 1;
+                keepMask[static_cast<std::size_t>(m * width + j)] = border || draw(0, 9) >= maskedShare ? 1 : 0;
+                state[static_cast<std::size_t>(m * width + j)] = keepMask[static_cast<std::size_t>(m * width + j)];
+                // Few colours, so that partners often agree; top bytes set.
+                placed.pixel(m, j) = static_cast<uint32_t>(draw(0, 255)) << 24 |
+                                     (static_cast<uint32_t>(draw(0, 3)) * 0x303030u + static_cast<uint32_t>(draw(0, 5)));
+            }
+        }
+        const bool vertical = draw(0, 1) == 0;
+        const int t1 = draw(0, 9) == 0 ? (draw(0, 1) == 0 ? INT32_MIN : INT32_MAX) : draw(-5, 120);
+
+        TestFrame expectedFrame = frame;
+        std::vector<int32_t> expectedState = state;
+        ReferenceRectangle reference{expectedFrame, expectedState, width, height, logoX, logoY};
+        referenceFirstPass(reference, keepMask, vertical, t1);
+
+        for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
+            TestFrame passed = frame;
+            // A copy's record still points into the frame copied.
+            passed.record.rows = passed.topDown.data() + static_cast<std::size_t>(passed.height - 1) * passed.width;
+            std::vector<int32_t> passedState = state;
+            std::vector<NeighbourSpan> spans(cells);
+            InstancePtr instance = makeInstance();
+            instance->maskWidth = width;
+            instance->maskHeight = height;
+            instance->logoX = logoX;
+            instance->logoY = logoY;
+            instance->t1 = t1;
+            FilterActivation activation = makeActivation(*instance, passed, passed);
+            ASSERT_EQ(buildNeighbourSpans(*instance, keepMask.data(), spans.data(), activation), 0);
+            instance->keepMask = keepMask.data();
+            instance->passState = passedState.data();
+            instance->neighbourSpans = spans.data();
+            runFirstPass(*instance, logoRectangleIn(*instance, passed.record),
+                         vertical ? kVerticalWeight : kHorizontalWeight, kernel);
+            instance->keepMask = nullptr;  // the instance does not own these
+            instance->passState = nullptr;
+            instance->neighbourSpans = nullptr;
+
+            const char* build = kernel == KernelWidth::Plain ? "plain" : "wide";
+            ASSERT_EQ(passed.topDown, expectedFrame.topDown)
+                << "trial " << trial << ": " << width << "x" << height << ", " << build;
+            ASSERT_EQ(passedState, expectedState) << "trial " << trial << ", " << build;
+        }
     }
 }
 

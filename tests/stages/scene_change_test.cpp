@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "stages/scene_change.h"
 #include "support/processing_scenario.h"
@@ -128,6 +132,47 @@ TEST(SceneChange, NoEdgePixelsIsNoSceneChange) {
     EXPECT_EQ(result.scenePercent, 0);
     EXPECT_FALSE(result.sceneChanged);
     EXPECT_EQ(result.firstPassWeight, 1);
+}
+
+}  // namespace
+}  // namespace vanisk::test
+
+namespace vanisk::test {
+namespace {
+
+// Random masks inside a keep border at random places of a larger frame,
+// random frames, stored fills and thresholds: the wide loop, where this
+// processor has it, gives the plain loop's figures.
+TEST(SceneChangeEquivalence, WideMatchesPlainOnRandomInput) {
+    std::mt19937 random(777u);
+    auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int trial = 0; trial < 150; ++trial) {
+        const int width = draw(3, 40);
+        const int height = draw(3, 16);
+        const int maskedShare = draw(1, 9);  // in tenths
+        std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.'));
+        for (int row = 1; row < height - 1; ++row) {
+            for (int column = 1; column < width - 1; ++column) {
+                if (draw(0, 9) < maskedShare) rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = '#';
+            }
+        }
+        Scenario s(width + draw(0, 4), height + draw(0, 4));
+        s.useMask(rows);
+        s.instance->logoX = draw(0, s.destination.width - width);
+        s.instance->logoY = draw(0, s.destination.height - height);
+        s.startOrFail();
+        s.instance->t1 = draw(0, 9) == 0 ? (draw(0, 1) == 0 ? INT32_MIN : INT32_MAX) : draw(-5, 60);
+        for (uint32_t& pixel : s.destination.topDown) pixel = static_cast<uint32_t>(random());
+        for (int k = 0; k < width * height; ++k) s.instance->previousFill[k] = static_cast<uint32_t>(random());
+
+        const SceneMeasurement plain = measureSceneChange(*s.instance, s.rectangle(), KernelWidth::Plain);
+        const SceneMeasurement wide = measureSceneChange(*s.instance, s.rectangle(), widestKernels());
+        ASSERT_EQ(wide.diffNs, plain.diffNs) << "trial " << trial;
+        ASSERT_EQ(wide.diffEw, plain.diffEw) << "trial " << trial;
+        ASSERT_EQ(wide.changedCount, plain.changedCount) << "trial " << trial;
+        ASSERT_EQ(wide.scenePercent, plain.scenePercent) << "trial " << trial;
+        ASSERT_EQ(wide.firstPassWeight, plain.firstPassWeight) << "trial " << trial;
+    }
 }
 
 }  // namespace
