@@ -39,6 +39,18 @@ struct Clip {
     std::vector<std::vector<uint8_t>> frames;  // B G R X, rows top down
 };
 
+// Frame f of a clip (or of its crops), numbered as a 25-frame step would
+// sample it.
+FrameView frameView(const uint8_t* pixels, int width, int height, size_t f) {
+    FrameView view;
+    view.pixels = pixels;
+    view.width = width;
+    view.height = height;
+    view.stride = static_cast<ptrdiff_t>(width) * 4;
+    view.number = static_cast<int64_t>(f) * 25;
+    return view;
+}
+
 uint8_t clampLevel(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 PixelRect rectInside(FuzzInput& input, int width, int height) {
@@ -152,13 +164,7 @@ ExtractionResult extract(const Clip& clip, const ExtractionOptions& options) {
         [&](const std::function<void(const FrameView&)>& take) {
             if (++passes > 2) fail("the frames were asked for more than twice");
             for (size_t f = 0; f < clip.frames.size(); ++f) {
-                FrameView view;
-                view.pixels = clip.frames[f].data();
-                view.width = clip.width;
-                view.height = clip.height;
-                view.stride = static_cast<ptrdiff_t>(clip.width) * 4;
-                view.number = static_cast<int64_t>(f) * 25;
-                take(view);
+                take(frameView(clip.frames[f].data(), clip.width, clip.height, f));
             }
             return true;
         },
@@ -195,13 +201,7 @@ void extractOnCrops(const Clip& clip, const ExtractionOptions& options, const Ex
         if (clip.width < 16 || clip.height < 16) return;
         LogoSearch search = beginLogoSearch(clip.width, clip.height, options.search);
         for (size_t f = 0; f < clip.frames.size(); ++f) {
-            FrameView view;
-            view.pixels = clip.frames[f].data();
-            view.width = clip.width;
-            view.height = clip.height;
-            view.stride = static_cast<ptrdiff_t>(clip.width) * 4;
-            view.number = static_cast<int64_t>(f) * 25;
-            addSearchFrame(search, view);
+            addSearchFrame(search, frameView(clip.frames[f].data(), clip.width, clip.height, f));
         }
         const SearchOutcome outcome = finishLogoSearch(search);
         if (outcome.failure != SearchFailure::None) return;
@@ -222,12 +222,7 @@ void extractOnCrops(const Clip& clip, const ExtractionOptions& options, const Ex
         for (int row = 0; row < read.height; ++row)
             std::copy_n(&clip.frames[f][(static_cast<size_t>(read.y + row) * clip.width + read.x) * 4],
                         static_cast<size_t>(read.width) * 4, &crop[static_cast<size_t>(row) * read.width * 4]);
-        FrameView view;
-        view.pixels = crop.data();
-        view.width = read.width;
-        view.height = read.height;
-        view.stride = static_cast<ptrdiff_t>(read.width) * 4;
-        view.number = static_cast<int64_t>(f) * 25;
+        FrameView view = frameView(crop.data(), read.width, read.height, f);
         view.originX = read.x;
         view.originY = read.y;
         addFitFrame(fit, view);

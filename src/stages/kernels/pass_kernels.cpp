@@ -2,9 +2,7 @@
 
 #include "stages/interpolation_passes.h"
 
-#if VANISK_WIDE_KERNELS
-#include <immintrin.h>
-#endif
+#include "stages/kernels/wide_pixels.h"
 
 namespace vanisk {
 
@@ -56,27 +54,6 @@ int32_t firstStateFrom(const int32_t* states, int32_t from, int32_t end, bool wa
 #if VANISK_WIDE_KERNELS
 
 namespace {
-
-// The wide row loops keep more vectors live than 32-bit x86 has registers,
-// and the editor may call at a stack aligned to 4 bytes only: on 32-bit the
-// entry points align their own stack for the 32-byte spills.
-#if defined(__i386__)
-#define VANISK_PASS_ENTRY __attribute__((target("avx2"), force_align_arg_pointer))
-#else
-#define VANISK_PASS_ENTRY VANISK_WIDE_TARGET
-#endif
-
-struct SplitChannels {
-    __m256i red;
-    __m256i green;
-    __m256i blue;
-};
-
-VANISK_WIDE_TARGET inline SplitChannels splitPixels(__m256i pixels) {
-    const __m256i byte = _mm256_set1_epi32(0xff);
-    return SplitChannels{_mm256_and_si256(_mm256_srli_epi32(pixels, 16), byte),
-                         _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byte), _mm256_and_si256(pixels, byte)};
-}
 
 VANISK_WIDE_TARGET inline __m256i composePixels(__m256i red, __m256i green, __m256i blue) {
     return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
@@ -162,7 +139,7 @@ VANISK_WIDE_TARGET inline SpanFields spanFields(const NeighbourSpan* spans, bool
                       _mm256_permute2x128_si256(lowOffsets, highOffsets, 0x31)};
 }
 
-VANISK_PASS_ENTRY int32_t firstPassRowWide(const FirstPassRow& row) {
+VANISK_WIDE_ENTRY int32_t firstPassRowWide(const FirstPassRow& row) {
     const int32_t last = row.width - 2;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i threshold = _mm256_set1_epi32(row.t1);
@@ -201,7 +178,7 @@ VANISK_PASS_ENTRY int32_t firstPassRowWide(const FirstPassRow& row) {
     return j;
 }
 
-VANISK_PASS_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& lastLeft) {
+VANISK_WIDE_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& lastLeft) {
     const int32_t last = row.width - 2;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i zero = _mm256_setzero_si256();
@@ -298,7 +275,7 @@ VANISK_PASS_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& las
     return j;
 }
 
-VANISK_PASS_ENTRY int32_t secondPassColumnsWide(const SecondPassColumns& row) {
+VANISK_WIDE_ENTRY int32_t secondPassColumnsWide(const SecondPassColumns& row) {
     const int32_t last = row.width - 2;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i m = _mm256_set1_epi32(row.row);

@@ -2,9 +2,7 @@
 
 #include "stages/kernels/pass_kernels.h"
 
-#if VANISK_WIDE_KERNELS
-#include <immintrin.h>
-#endif
+#include "stages/kernels/wide_pixels.h"
 
 namespace vanisk {
 
@@ -20,23 +18,7 @@ bool sceneVectorsFit(const LogoRectangle& frame) {
 
 namespace {
 
-#if defined(__i386__)
-#define VANISK_SCENE_ENTRY __attribute__((target("avx2"), force_align_arg_pointer))
-#else
-#define VANISK_SCENE_ENTRY VANISK_WIDE_TARGET
-#endif
-
-struct Split {
-    __m256i red;
-    __m256i green;
-    __m256i blue;
-};
-
-VANISK_WIDE_TARGET inline Split split(__m256i pixels) {
-    const __m256i byte = _mm256_set1_epi32(0xff);
-    return Split{_mm256_and_si256(_mm256_srli_epi32(pixels, 16), byte), _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byte),
-                 _mm256_and_si256(pixels, byte)};
-}
+using Split = SplitChannels;
 
 VANISK_WIDE_TARGET inline __m256i quotient(__m256i x, __m256 d) {
     return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), d));
@@ -118,7 +100,7 @@ VANISK_WIDE_TARGET inline Spans transposeSpans(const NeighbourSpan* const* spans
 
 }  // namespace
 
-VANISK_SCENE_ENTRY int32_t measureEdgeVectorsWide(const FilterInstance& instance, const LogoRectangle& frame,
+VANISK_WIDE_ENTRY int32_t measureEdgeVectorsWide(const FilterInstance& instance, const LogoRectangle& frame,
                                                   SceneSums& sums) {
     const int32_t count = instance.interiorEdgeCount;
     const int32_t pitch = static_cast<int32_t>(frame.pitch / 4);
@@ -147,11 +129,11 @@ VANISK_SCENE_ENTRY int32_t measureEdgeVectorsWide(const FilterInstance& instance
         // The keep neighbour now and as stored at the last rebuild.
         const __m256i rowIndex = _mm256_mullo_epi32(m, pitchVector);
         const Split currentByRow =
-            split(_mm256_mask_i32gather_epi32(zero, origin, _mm256_add_epi32(_mm256_add_epi32(rowIndex, j), rowStep), byRow, 4));
-        const Split storedByRow = split(_mm256_mask_i32gather_epi32(zero, fill, _mm256_add_epi32(k, rowStep), byRow, 4));
+            splitPixels(_mm256_mask_i32gather_epi32(zero, origin, _mm256_add_epi32(_mm256_add_epi32(rowIndex, j), rowStep), byRow, 4));
+        const Split storedByRow = splitPixels(_mm256_mask_i32gather_epi32(zero, fill, _mm256_add_epi32(k, rowStep), byRow, 4));
         const __m256i aboveOrBelow = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(m, columnStep), pitchVector), j);
-        const Split currentByColumn = split(_mm256_mask_i32gather_epi32(zero, origin, aboveOrBelow, byColumn, 4));
-        const Split storedByColumn = split(_mm256_mask_i32gather_epi32(
+        const Split currentByColumn = splitPixels(_mm256_mask_i32gather_epi32(zero, origin, aboveOrBelow, byColumn, 4));
+        const Split storedByColumn = splitPixels(_mm256_mask_i32gather_epi32(
             zero, fill, _mm256_add_epi32(k, _mm256_mullo_epi32(columnStep, width)), byColumn, 4));
         const Split current = neighbour(currentByRow, currentByColumn, both);
         const Split stored = neighbour(storedByRow, storedByColumn, both);
@@ -163,10 +145,10 @@ VANISK_SCENE_ENTRY int32_t measureEdgeVectorsWide(const FilterInstance& instance
         const Spans s = transposeSpans(spans);
         // Fields: down, right, up, left, each a distance and an offset.
         const __m256i dDown = s.field[0], dRight = s.field[2], dUp = s.field[4], dLeft = s.field[6];
-        const Split down = split(_mm256_i32gather_epi32(frameBase, s.field[1], 1));
-        const Split right = split(_mm256_i32gather_epi32(frameBase, s.field[3], 1));
-        const Split up = split(_mm256_i32gather_epi32(frameBase, s.field[5], 1));
-        const Split left = split(_mm256_i32gather_epi32(frameBase, s.field[7], 1));
+        const Split down = splitPixels(_mm256_i32gather_epi32(frameBase, s.field[1], 1));
+        const Split right = splitPixels(_mm256_i32gather_epi32(frameBase, s.field[3], 1));
+        const Split up = splitPixels(_mm256_i32gather_epi32(frameBase, s.field[5], 1));
+        const Split left = splitPixels(_mm256_i32gather_epi32(frameBase, s.field[7], 1));
         const Split vertical = pair(down, dDown, up, dUp, _mm256_cvtepi32_ps(_mm256_add_epi32(dDown, dUp)));
         const Split horizontal = pair(right, dRight, left, dLeft, _mm256_cvtepi32_ps(_mm256_add_epi32(dRight, dLeft)));
         diffNs = _mm256_add_epi32(diffNs, error(vertical, current));
