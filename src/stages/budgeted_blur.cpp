@@ -32,8 +32,15 @@ namespace vanisk {
 //   consecutive values whose neighbours sit 1 value (left, right) and one
 //   slot (below, above) away; the three planes share one lookup of the
 //   row's range. The loop is written for whole vectors (kernels/
-//   blur_kernels.cpp). The buffers are scratch, so their layout is the
-//   blur's own business.
+//   blur_kernels.cpp), and the wide one for the grid of aligned vectors, so
+//   each plane starts on a 32-byte boundary and its stride is rounded up to
+//   whole vectors. The buffers are scratch, so their layout is the blur's
+//   own business.
+// - Apart in the page. The second buffer's values start half a page away
+//   from the first's (modulo 4 KB): a load that matches an earlier store to
+//   the other buffer in its low 12 address bits would otherwise wait for it,
+//   and an iteration reads one buffer at the very offsets it writes the
+//   other.
 // - A wavefront over the rows. Run iteration by iteration, every iteration
 //   would stream both buffers through the cache. Instead the iterations
 //   follow each other up the rectangle one row apart: at step t the d-th
@@ -117,6 +124,44 @@ void noteRowRanges(const int32_t* runs, int32_t runCount, int32_t rowLargest, in
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::ptrdiff_t kPlanes = 3;
+constexpr std::uintptr_t kVectorBytes = kBlurPlaneLanes * sizeof(uint32_t);
+constexpr std::uintptr_t kPageBytes = 4096;
+
+std::ptrdiff_t paddedPlaneStride(int32_t columns) {
+    return (std::ptrdiff_t{columns} + kBlurPlaneLanes - 1) / kBlurPlaneLanes * kBlurPlaneLanes;
+}
+
+// Room around the planes: one readable value before the first and after the
+// last, up to a vector to reach a 32-byte boundary, and up to a page to set
+// the second buffer apart from the first.
+constexpr std::size_t kSlackValues = 1 + kBlurPlaneLanes + kPageBytes / sizeof(uint32_t) + 1;
+
+// The first 32-byte boundary in `buffer` after one value.
+std::uintptr_t alignedStart(FixedTriple* buffer) {
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer) + sizeof(uint32_t);
+    return (start + kVectorBytes - 1) & ~(kVectorBytes - 1);
+}
+
+// The planes of the second buffer: aligned, half a page from `first`'s
+// (modulo the page).
+uint32_t* valuesApartFrom(FixedTriple* buffer, const uint32_t* first) {
+    const std::uintptr_t aligned = alignedStart(buffer);
+    const std::uintptr_t wanted = (reinterpret_cast<std::uintptr_t>(first) + kPageBytes / 2) % kPageBytes;
+    return reinterpret_cast<uint32_t*>(aligned + (wanted - aligned % kPageBytes + kPageBytes) % kPageBytes);
+}
+
+}  // namespace
+
+std::size_t blurWorkCells(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return 1;
+    const std::size_t values =
+        static_cast<std::size_t>(kPlanes * paddedPlaneStride(width)) * static_cast<std::size_t>(height) + kSlackValues;
+    return (values + kPlanes - 1) / kPlanes;
+}
 
 std::size_t blurRunTableSize(int32_t width, int32_t height) {
     return rangeAreaAt(width, height) + static_cast<std::size_t>(height > 2 ? height - 2 : 0) * 2 * kMostBlurIterations;
@@ -205,8 +250,6 @@ struct BlurPlan {
     int32_t storeEnd;
     std::ptrdiff_t planeStride;  // values from one plane of a slot to the next: the columns loaded
 };
-
-constexpr std::ptrdiff_t kPlanes = 3;
 
 // Cell j of a slot's red plane is column loadFirst + j; green and blue follow.
 uint32_t* slotValues(const BlurPlan& plan, uint32_t* values, int32_t slot) {
@@ -335,9 +378,11 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
     // interior); the buffers hold all rows.
     const int64_t ringRows = int64_t{active} + 2;
     const int32_t slots = static_cast<int32_t>(ringRows < rows ? ringRows : rows);
+    uint32_t* const valuesA = reinterpret_cast<uint32_t*>(alignedStart(workA));
+    uint32_t* const valuesB = valuesApartFrom(workB, valuesA);
     const BlurPlan plan{&frame,
-                        reinterpret_cast<uint32_t*>(workA),
-                        reinterpret_cast<uint32_t*>(workB),
+                        valuesA,
+                        valuesB,
                         table + kRowStartsAt,
                         table + runAreaAt(frame.height),
                         table + rowLargestAt(frame.width, frame.height),
@@ -351,7 +396,7 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
                         lastColumn + 2,
                         firstColumn,
                         lastColumn + 1,
-                        lastColumn - firstColumn + 3};
+                        paddedPlaneStride(lastColumn - firstColumn + 3)};
     blurChannel(plan, active);
 }
 

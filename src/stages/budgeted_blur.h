@@ -24,6 +24,10 @@ inline int32_t blurIterationsOf(int32_t setting) {
     return setting > kMostBlurIterations ? kMostBlurIterations : setting;
 }
 
+// The cells each of the blur's two work buffers needs for a rectangle of
+// this size: one per rectangle pixel and some room to align its rows.
+std::size_t blurWorkCells(int32_t width, int32_t height);
+
 // A budget map as the blur walks it, for one iteration count: the runs of
 // equal budgets of every interior row, each budget clamped to 0 .. count,
 // and the largest of them (the iterations that average anything). One block
@@ -37,8 +41,8 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
 // Runs the iterations numbered from the count down to 1 that `table` holds;
 // a pixel is averaged in iteration k when its budget is at least k. Each
 // iteration reads only the values of the previous one; values are carried
-// in 16.16 fixed point in the two work buffers (one cell per rectangle
-// pixel, nothing of use in them after the call) and only the interior is
+// in 16.16 fixed point in the two work buffers (blurWorkCells cells each,
+// nothing of use in them after the call) and only the interior is
 // written back, top byte 0; without an iteration that averages anything the
 // interior is written back unchanged. `kernel` picks the build of the loop
 // that averages a row.

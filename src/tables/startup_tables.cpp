@@ -117,7 +117,8 @@ void drawFeatherRings(FilterInstance& instance) {
 int buildStartupTables(FilterInstance& instance, const FilterActivation& activation, StartReport* report) {
     const std::size_t count = static_cast<std::size_t>(instance.maskWidth) * instance.maskHeight;
     const std::size_t runTable = blurRunTableSize(instance.maskWidth, instance.maskHeight);
-    const bool allocated = allocateTable(instance.blurWorkA, count) && allocateTable(instance.blurWorkB, count) &&
+    const std::size_t blurCells = blurWorkCells(instance.maskWidth, instance.maskHeight);
+    const bool allocated = allocateTable(instance.blurWorkA, blurCells) && allocateTable(instance.blurWorkB, blurCells) &&
                            allocateTable(instance.correctedColours, count) &&
                            allocateTable(instance.previousFill, count) && allocateTable(instance.passState, count) &&
                            allocateTable(instance.featherMap, count) && allocateTable(instance.keepMask, count) &&

@@ -39,7 +39,7 @@ TEST_P(BudgetedBlur, Smooths) {
             budgets.push_back(c.budgets[m][j]);
         }
     }
-    std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
+    std::vector<FixedTriple> workA(blurWorkCells(width, height)), workB(blurWorkCells(width, height));
     std::vector<int32_t> runTable(blurRunTableSize(width, height));
     budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), runTable.data(),
                  budgets.data(), c.iterations);
@@ -180,7 +180,7 @@ TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
         // The plain loop everywhere, and the wide one where this processor has it.
         for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
             TestFrame blurred = frame;
-            std::vector<FixedTriple> workA(budgets.size()), workB(budgets.size());
+            std::vector<FixedTriple> workA(blurWorkCells(width, height)), workB(blurWorkCells(width, height));
             std::vector<int32_t> runTable(blurRunTableSize(width, height));
             blurred.record.rows = blurred.topDown.data() + static_cast<std::size_t>(height - 1) * width;
             budgetedBlur(logoRectangleIn(*instance, blurred.record), workA.data(), workB.data(), runTable.data(),

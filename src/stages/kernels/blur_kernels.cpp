@@ -4,7 +4,7 @@
 #include <emmintrin.h>
 #endif
 #if VANISK_WIDE_KERNELS
-#include <immintrin.h>
+#include "stages/kernels/wide_pixels.h"
 #endif
 
 namespace vanisk {
@@ -50,28 +50,55 @@ void averageRangePlain(const uint32_t* below, const uint32_t* same, const uint32
 }
 
 #if VANISK_WIDE_KERNELS
+// The wide loop works on the grid of whole vectors of the plane (the planes
+// start on 32-byte boundaries and their stride is a multiple of 8 values):
+// its loads of the rows below and above, and its stores, are aligned and
+// meet the stores of the iteration before exactly, which a processor hands
+// on to the next load from its store queue at once. A vector that reaches
+// past the range, at either end, keeps the values its lanes outside the
+// range already hold in `to`: cells that are not averaged in this iteration
+// (they hold the same value in both buffers), cells of another range of the
+// row (already averaged, or to be averaged after), or padding.
 constexpr std::ptrdiff_t kWideLanes = 8;
 
-VANISK_WIDE_TARGET inline __m256i load8(const uint32_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+VANISK_WIDE_TARGET inline __m256i averageVector8(const uint32_t* below, const uint32_t* same, const uint32_t* above,
+                                                 std::ptrdiff_t i) {
+    const __m256i sides = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(same + i - 1)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(same + i + 1)));
+    const __m256i across = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(below + i)),
+                                            _mm256_load_si256(reinterpret_cast<const __m256i*>(above + i)));
+    return _mm256_srli_epi32(_mm256_add_epi32(sides, across), 2);
 }
 
-VANISK_WIDE_TARGET inline void averageVector8(const uint32_t* below, const uint32_t* same, const uint32_t* above,
-                                              uint32_t* to, std::ptrdiff_t i) {
-    const __m256i sides = _mm256_add_epi32(load8(same + i - 1), load8(same + i + 1));
-    const __m256i across = _mm256_add_epi32(load8(below + i), load8(above + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_srli_epi32(_mm256_add_epi32(sides, across), 2));
+// The averaged vector at `i` where its lanes lie in [first, end); `to`'s own
+// values elsewhere.
+VANISK_WIDE_TARGET inline void averageEdgeVector8(const uint32_t* below, const uint32_t* same, const uint32_t* above,
+                                                  uint32_t* to, std::ptrdiff_t i, std::ptrdiff_t first,
+                                                  std::ptrdiff_t end) {
+    const __m256i lanes =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(i)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(first - 1))),
+                                            _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(end)), lanes));
+    auto* at = reinterpret_cast<__m256i*>(to + i);
+    _mm256_store_si256(at, _mm256_blendv_epi8(_mm256_load_si256(at), averageVector8(below, same, above, i), inside));
 }
 
-VANISK_WIDE_TARGET void averageRangeWide(const uint32_t* below, const uint32_t* same, const uint32_t* above,
-                                         uint32_t* to, std::ptrdiff_t first, std::ptrdiff_t end) {
-    if (end - first >= kWideLanes) {
-        std::ptrdiff_t i = first;
-        for (; i + kWideLanes <= end; i += kWideLanes) averageVector8(below, same, above, to, i);
-        if (i < end) averageVector8(below, same, above, to, end - kWideLanes);
-        return;
+VANISK_WIDE_TARGET inline void averageRangeOnGrid(const uint32_t* below, const uint32_t* same, const uint32_t* above,
+                                                  uint32_t* to, std::ptrdiff_t first, std::ptrdiff_t end) {
+    if (end <= first) return;
+    const std::ptrdiff_t firstVector = first & ~(kWideLanes - 1);
+    const std::ptrdiff_t lastVector = (end - 1) & ~(kWideLanes - 1);
+    averageEdgeVector8(below, same, above, to, firstVector, first, end);
+    if (lastVector == firstVector) return;
+    for (std::ptrdiff_t i = firstVector + kWideLanes; i < lastVector; i += kWideLanes) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to + i), averageVector8(below, same, above, i));
     }
-    for (std::ptrdiff_t i = first; i < end; ++i) averageValue(below, same, above, to, i);
+    averageEdgeVector8(below, same, above, to, lastVector, first, end);
+}
+
+VANISK_WIDE_ENTRY void averageRangeWide(const uint32_t* below, const uint32_t* same, const uint32_t* above,
+                                        uint32_t* to, std::ptrdiff_t first, std::ptrdiff_t end) {
+    averageRangeOnGrid(below, same, above, to, first, end);
 }
 #endif
 
@@ -110,10 +137,10 @@ void averageRowPlain(const int32_t* runs, int32_t runCount, int32_t k, int32_t o
 }
 
 #if VANISK_WIDE_KERNELS
-VANISK_WIDE_TARGET void averageRowWide(const int32_t* runs, int32_t runCount, int32_t k, int32_t origin,
-                                       std::ptrdiff_t planeStride, const uint32_t* below, const uint32_t* same,
-                                       const uint32_t* above, uint32_t* to) {
-    averageRowBody<averageRangeWide>(runs, runCount, k, origin, planeStride, below, same, above, to);
+VANISK_WIDE_ENTRY void averageRowWide(const int32_t* runs, int32_t runCount, int32_t k, int32_t origin,
+                                      std::ptrdiff_t planeStride, const uint32_t* below, const uint32_t* same,
+                                      const uint32_t* above, uint32_t* to) {
+    averageRowBody<averageRangeOnGrid>(runs, runCount, k, origin, planeStride, below, same, above, to);
 }
 #endif
 

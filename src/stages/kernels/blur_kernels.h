@@ -22,7 +22,13 @@ using BlurRowAverager = void (*)(const int32_t* runs, int32_t runCount, int32_t 
                                  std::ptrdiff_t planeStride, const uint32_t* below, const uint32_t* same,
                                  const uint32_t* above, uint32_t* to);
 
-// The same for one range [first, end) of cell indexes of one plane.
+// The same for one range [first, end) of cell indexes of one plane. The
+// wide build works in whole aligned vectors: every plane starts on a 32-byte
+// boundary, the plane stride is a multiple of kBlurPlaneLanes values, and one
+// value before and after each plane can be read. It writes the lanes of its
+// vectors outside the range with the values `to` holds there.
+constexpr std::ptrdiff_t kBlurPlaneLanes = 8;
+
 using BlurRangeAverager = void (*)(const uint32_t* below, const uint32_t* same, const uint32_t* above, uint32_t* to,
                                    std::ptrdiff_t first, std::ptrdiff_t end);
 
