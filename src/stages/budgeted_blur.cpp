@@ -123,10 +123,6 @@ void noteRowRanges(const int32_t* runs, int32_t runCount, int32_t rowLargest, in
     }
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::ptrdiff_t kPlanes = 3;
 constexpr std::uintptr_t kVectorBytes = kBlurPlaneLanes * sizeof(uint32_t);
 constexpr std::uintptr_t kPageBytes = 4096;

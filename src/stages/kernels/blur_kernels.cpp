@@ -52,9 +52,9 @@ void averageRangePlain(const uint32_t* below, const uint32_t* same, const uint32
 #if VANISK_WIDE_KERNELS
 // The wide loop works on the grid of whole vectors of the plane (the planes
 // start on 32-byte boundaries and their stride is a multiple of 8 values):
-// its loads of the rows below and above, and its stores, are aligned and
-// meet the stores of the iteration before exactly, which a processor hands
-// on to the next load from its store queue at once. A vector that reaches
+// its loads of the rows below and above, and its stores, are aligned, so
+// none of them splits a cache line, and each load of a row just written
+// meets exactly one store of the iteration before. A vector that reaches
 // past the range, at either end, keeps the values its lanes outside the
 // range already hold in `to`: cells that are not averaged in this iteration
 // (they hold the same value in both buffers), cells of another range of the
