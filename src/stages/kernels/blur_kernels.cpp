@@ -58,8 +58,9 @@ void averageRangePlain(const uint32_t* below, const uint32_t* same, const uint32
 // past the range, at either end, keeps the values its lanes outside the
 // range already hold in `to`: cells that are not averaged in this iteration
 // (they hold the same value in both buffers), cells of another range of the
-// row (already averaged, or to be averaged after), or padding.
-constexpr std::ptrdiff_t kWideLanes = 8;
+// row (already averaged, or to be averaged after), or padding. Its vectors
+// are the lanes the buffers' layout is aligned for.
+constexpr std::ptrdiff_t kWideLanes = kBlurPlaneLanes;
 
 VANISK_WIDE_TARGET inline __m256i averageVector8(const uint32_t* below, const uint32_t* same, const uint32_t* above,
                                                  std::ptrdiff_t i) {

@@ -1,6 +1,6 @@
 // The budgeted blur's inner loops, in a plain and an AVX2 build: averaging a
-// range or the runs of one row of one channel plane, and moving a row of
-// pixels in and out of the blur's values.
+// range of one channel plane or the runs of one row in its three planes, and
+// moving a row of pixels in and out of the blur's values.
 #pragma once
 
 #include <cstddef>
