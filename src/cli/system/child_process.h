@@ -9,7 +9,10 @@
 
 namespace vanisk::cli {
 
-enum class ChildInput { Null, Pipe };    // stdin: /dev/null, or a pipe we write
+// stdin: /dev/null, or a pipe we write; TwoPipes adds a second pipe we write
+// on the child's descriptor 3 (ffmpeg's pipe:3), for what it reads apart
+// from the stream on stdin. Not with ChildOutput::TwoPipes.
+enum class ChildInput { Null, Pipe, TwoPipes };
 // stdout: /dev/null, or a pipe we read; TwoPipes adds a second pipe on the
 // child's descriptor 3 (ffmpeg's pipe:3) for a second output.
 enum class ChildOutput { Null, Pipe, TwoPipes };
@@ -29,7 +32,9 @@ public:
     int inputDescriptor() const { return input_; }    // -1 without a pipe
     int outputDescriptor() const { return output_; }  // -1 without a pipe
     int secondOutputDescriptor() const { return secondOutput_; }  // -1 without TwoPipes
-    void closeInput();
+    int secondInputDescriptor() const { return secondInput_; }    // -1 without TwoPipes
+    void closeInput();  // both inputs
+    void closeSecondInput();
     void closeOutput();  // both outputs
 
     // Waits for the child to end; returns true when it exited with status 0.
@@ -45,6 +50,7 @@ private:
     int input_ = -1;
     int output_ = -1;
     int secondOutput_ = -1;
+    int secondInput_ = -1;
     int errorFile_ = -1;
     int status_ = 0;
     bool reaped_ = false;

@@ -103,13 +103,16 @@ std::string findProgram(const std::string& name) {
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput input, ChildOutput output) {
     int inputPipe[2] = {-1, -1};
     int outputPipe[2] = {-1, -1};
-    int secondPipe[2] = {-1, -1};
+    int secondPipe[2] = {-1, -1};  // from us on descriptor 3, or from the child there
+    const bool inputPiped = input != ChildInput::Null;
     const bool piped = output != ChildOutput::Null;
-    const bool twoPipes = output == ChildOutput::TwoPipes;
+    const bool secondIn = input == ChildInput::TwoPipes;
+    const bool secondOut = output == ChildOutput::TwoPipes;
+    if (secondIn && secondOut) throw CliError("internal error: the child's descriptor 3 is asked for twice");
     errorFile_ = makeErrorFile();
     if (errorFile_ < 0) throw CliError(std::string("cannot create a temporary file: ") + std::strerror(errno));
-    if ((input == ChildInput::Pipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
-        (piped && pipe2(outputPipe, O_CLOEXEC) != 0) || (twoPipes && pipe2(secondPipe, O_CLOEXEC) != 0)) {
+    if ((inputPiped && pipe2(inputPipe, O_CLOEXEC) != 0) || (piped && pipe2(outputPipe, O_CLOEXEC) != 0) ||
+        ((secondIn || secondOut) && pipe2(secondPipe, O_CLOEXEC) != 0)) {
         const int error = errno;
         for (int descriptor : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1], secondPipe[0], secondPipe[1]}) {
             if (descriptor >= 0) close(descriptor);
@@ -117,18 +120,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
         closeDescriptor(errorFile_);
         throw CliError(std::string("cannot create a pipe: ") + std::strerror(error));
     }
-    for (int* descriptor : {&errorFile_, &inputPipe[0], &outputPipe[1], &secondPipe[1]}) {
+    // The child's end of the second pipe, and ours.
+    int& childSecond = secondIn ? secondPipe[0] : secondPipe[1];
+    int& ourSecond = secondIn ? secondPipe[1] : secondPipe[0];
+    for (int* descriptor : {&errorFile_, &inputPipe[0], &outputPipe[1], &childSecond}) {
         moveAboveChildDescriptors(*descriptor);
     }
     // Frames are megabytes: a larger pipe means fewer waits on either side.
     // The system may refuse the size; the default pipe still works.
-    for (int descriptor : {inputPipe[1], outputPipe[0], secondPipe[0]}) {
+    for (int descriptor : {inputPipe[1], outputPipe[0], secondOut ? ourSecond : -1}) {
         if (descriptor >= 0) fcntl(descriptor, F_SETPIPE_SZ, kPipeBytes);
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (input == ChildInput::Pipe) {
+    if (inputPiped) {
         posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
     } else {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -139,7 +145,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
     // dup2 clears close-on-exec on the copy, so only descriptor 3 survives.
-    if (twoPipes) posix_spawn_file_actions_adddup2(&actions, secondPipe[1], 3);
+    if (childSecond >= 0) posix_spawn_file_actions_adddup2(&actions, childSecond, 3);
     posix_spawn_file_actions_adddup2(&actions, errorFile_, 2);
 
     posix_spawnattr_t attributes;
@@ -163,10 +169,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildInput
 
     if (inputPipe[0] >= 0) close(inputPipe[0]);
     if (outputPipe[1] >= 0) close(outputPipe[1]);
-    if (secondPipe[1] >= 0) close(secondPipe[1]);
+    if (childSecond >= 0) close(childSecond);
     input_ = inputPipe[1];
     output_ = outputPipe[0];
-    secondOutput_ = secondPipe[0];
+    (secondIn ? secondInput_ : secondOutput_) = ourSecond;
     if (spawned != 0) {
         pid_ = -1;
         closeInput();
@@ -187,7 +193,11 @@ ChildProcess::~ChildProcess() {
     closeDescriptor(errorFile_);
 }
 
-void ChildProcess::closeInput() { closeDescriptor(input_); }
+void ChildProcess::closeInput() {
+    closeDescriptor(input_);
+    closeDescriptor(secondInput_);
+}
+void ChildProcess::closeSecondInput() { closeDescriptor(secondInput_); }
 void ChildProcess::closeOutput() {
     closeDescriptor(output_);
     closeDescriptor(secondOutput_);

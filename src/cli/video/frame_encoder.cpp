@@ -6,6 +6,7 @@
 
 #include "app/cli_error.h"
 #include "system/interrupt.h"
+#include "video/frame_pipe_header.h"
 
 namespace vanisk::cli {
 
@@ -52,14 +53,34 @@ int frameInput(const EncodeTarget& target) { return target.streamSource.empty() 
 void addStreams(std::vector<std::string>& command, const EncodeTarget& target) {
     if (target.streamSource.empty()) return;
     const std::string source = std::to_string(kSourceInput);
-    for (const CarriedStream& stream : target.streams) {
-        command.emplace_back("-map");
-        command.push_back(source + ":" + std::to_string(stream.index));
+    if (target.allOtherStreams) {
+        // The source's streams in its order, less every video one; the codec
+        // given last for a kind is the one used, so the video's own "-c:v"
+        // after these stands.
+        add(command, {"-map"});
+        command.push_back(source);
+        add(command, {"-map"});
+        command.push_back("-" + source + ":v");
+        if (target.otherAudioCodec.empty()) {
+            add(command, {"-map"});
+            command.push_back("-" + source + ":a");
+        }
+        add(command, {"-c", "copy"});
+        if (!target.otherAudioCodec.empty() && target.otherAudioCodec != "copy") {
+            add(command, {"-c:a"});
+            command.push_back(target.otherAudioCodec);
+        }
+    } else {
+        for (const CarriedStream& stream : target.streams) {
+            command.emplace_back("-map");
+            command.push_back(source + ":" + std::to_string(stream.index));
+        }
     }
     for (const char* option : {"-map_metadata", "-map_chapters"}) {
         command.emplace_back(option);
         command.push_back(source);
     }
+    if (target.allOtherStreams) return;
     for (std::size_t at = 0; at < target.streams.size(); ++at) {
         command.push_back("-c:" + std::to_string(at + 1));
         command.push_back(target.streams[at].codec);
@@ -79,7 +100,56 @@ void addQuality(std::vector<std::string>& command, const EncoderOptions& options
     }
 }
 
-// The pixel format, the conversion into it, the colour tags and the fields.
+// The header of the frames' pipe when it describes itself (YUV frames of a
+// format it can name), else none: the frames are raw and the command says
+// what they are.
+std::optional<std::string> pipeHeader(const EncodeTarget& target) {
+    if (!target.yuvInput) return std::nullopt;
+    return yuv4mpegHeader(target.yuvInput->pixelFormat, target.width, target.height, target.frameRate,
+                          target.sampleAspect);
+}
+
+bool selfDescribing(const EncodeTarget& target) { return pipeHeader(target).has_value(); }
+
+// Raw frames carry no field order: it is set again on the frames.
+std::string fieldFilter(const EncodeTarget& target) {
+    if (!interlaced(target)) return "";
+    const bool topFirst = target.fieldOrder == "tt" || target.fieldOrder == "tb";
+    return topFirst ? "setfield=tff" : "setfield=bff";
+}
+
+// Players read the frames with the colours they were written with: the
+// source's frames keep its tags; converted ones carry the matrix and range
+// they were converted with, which are the source's where it named them. The
+// primaries and the transfer are the picture's, either way. Pairs of the
+// encoder's option (without its dash) and the value.
+std::vector<std::pair<std::string, std::string>> colourTags(const std::string& pixelFormat,
+                                                            const EncodeTarget& target) {
+    std::vector<std::pair<std::string, std::string>> tags;
+    const bool yuvOutput = pixelFormat.rfind("yuv", 0) == 0 || (pixelFormat.empty() && target.yuvInput);
+    if (!yuvOutput) return tags;
+    const bool matrixKept = target.yuvInput || !yuvConversionOptions(target).empty();
+    const std::pair<const char*, const std::string*> candidates[] = {
+        {"colorspace", matrixKept ? &target.colourMatrix : nullptr},
+        {"color_range", matrixKept ? &target.colourRange : nullptr},
+        {"color_primaries", &target.colourPrimaries},
+        {"color_trc", &target.colourTransfer}};
+    for (const auto& [option, value] : candidates) {
+        if (value != nullptr && tagged(*value)) tags.emplace_back(option, *value);
+    }
+    return tags;
+}
+
+// The fields of interlaced frames as the encoder codes and tags them.
+void addFields(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
+    if (!interlaced(target)) return;
+    if (codesFields(options.codec)) add(command, {"-flags", "+ildct+ilme"});
+    command.emplace_back("-field_order");
+    command.push_back(target.fieldOrder);
+}
+
+// The pixel format, the conversion into it, the colour tags and the fields,
+// for raw frames.
 void addPicture(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
     const std::string pixelFormat =
         chosenPixelFormat(options, target.width, target.height, target.sourcePixelFormat);
@@ -90,11 +160,8 @@ void addPicture(std::vector<std::string>& command, const EncoderOptions& options
         // 1080p that alone holds the encoder back. The result is the same.
         filters = "scale=threads=0" + yuvConversionOptions(target) + ",format=" + pixelFormat;
     }
-    if (interlaced(target)) {
-        // Raw frames carry no field order: it is set again on the frames.
-        const bool topFirst = target.fieldOrder == "tt" || target.fieldOrder == "tb";
-        filters += std::string(filters.empty() ? "" : ",") + (topFirst ? "setfield=tff" : "setfield=bff");
-    }
+    const std::string fields = fieldFilter(target);
+    if (!fields.empty()) filters += (filters.empty() ? "" : ",") + fields;
     if (!filters.empty()) {
         command.emplace_back("-vf");
         command.push_back(filters);
@@ -103,29 +170,31 @@ void addPicture(std::vector<std::string>& command, const EncoderOptions& options
         command.emplace_back("-pix_fmt");
         command.push_back(pixelFormat);
     }
-    // Players read the frames with the colours they were written with: the
-    // source's frames keep its tags; converted ones carry the matrix and
-    // range they were converted with, which are the source's where it named
-    // them. The primaries and the transfer are the picture's, either way.
-    const bool yuvOutput = pixelFormat.rfind("yuv", 0) == 0 || (pixelFormat.empty() && target.yuvInput);
-    if (yuvOutput) {
-        const bool matrixKept = target.yuvInput || !yuvConversionOptions(target).empty();
-        const std::pair<const char*, const std::string*> tags[] = {
-            {"-colorspace", matrixKept ? &target.colourMatrix : nullptr},
-            {"-color_range", matrixKept ? &target.colourRange : nullptr},
-            {"-color_primaries", &target.colourPrimaries},
-            {"-color_trc", &target.colourTransfer}};
-        for (const auto& [option, value] : tags) {
-            if (value == nullptr || !tagged(*value)) continue;
-            command.emplace_back(option);
-            command.push_back(*value);
-        }
+    for (const auto& [option, value] : colourTags(pixelFormat, target)) {
+        command.push_back("-" + option);
+        command.push_back(value);
     }
-    if (interlaced(target)) {
-        if (codesFields(options.codec)) add(command, {"-flags", "+ildct+ilme"});
-        command.emplace_back("-field_order");
-        command.push_back(target.fieldOrder);
+    addFields(command, options, target);
+}
+
+// For a self-describing pipe, what addPicture says on the command line as the
+// filters the encoder reads once its inputs are open: the tags set on the
+// frames (which the encoder writes as the options would), the field order,
+// and the format (the frames' own, so nothing is converted). ffmpeg gives
+// the same bytes either way.
+std::string pictureScript(const EncoderOptions& options, const EncodeTarget& target) {
+    const std::string pixelFormat =
+        chosenPixelFormat(options, target.width, target.height, target.sourcePixelFormat);
+    std::string script;
+    for (const auto& [option, value] : colourTags(pixelFormat, target)) {
+        // setparams names the matrix and the range its own way.
+        const std::string name = option == "color_range" ? "range" : option;
+        script += (script.empty() ? "setparams=" : ":") + name + "=" + value;
     }
+    const std::string fields = fieldFilter(target);
+    if (!fields.empty()) script += (script.empty() ? "" : ",") + fields;
+    const std::string format = pixelFormat.empty() ? target.yuvInput->pixelFormat : pixelFormat;
+    return script + (script.empty() ? "" : ",") + "format=" + format;
 }
 
 std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
@@ -141,12 +210,17 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         add(command, {"-threads", "1", "-i"});
         command.push_back(ffmpegPath(target.streamSource));
     }
-    add(command, {"-f", "rawvideo", "-pix_fmt"});
-    command.push_back(target.yuvInput ? target.yuvInput->pixelFormat : "bgra");
-    command.emplace_back("-s");
-    command.push_back(std::to_string(target.width) + "x" + std::to_string(target.height));
-    command.emplace_back("-framerate");
-    command.push_back(target.frameRate.text());
+    const bool described = selfDescribing(target);
+    if (described) {
+        add(command, {"-f", "yuv4mpegpipe"});
+    } else {
+        add(command, {"-f", "rawvideo", "-pix_fmt"});
+        command.push_back(target.yuvInput ? target.yuvInput->pixelFormat : "bgra");
+        command.emplace_back("-s");
+        command.push_back(std::to_string(target.width) + "x" + std::to_string(target.height));
+        command.emplace_back("-framerate");
+        command.push_back(target.frameRate.text());
+    }
     if (target.videoDelay > 0.0005) {
         command.emplace_back("-itsoffset");
         command.push_back(formatSeconds(target.videoDelay));
@@ -158,11 +232,18 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     command.emplace_back("-c:v");
     command.push_back(options.codec);
     addQuality(command, options);
-    addPicture(command, options, target);
-    if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
-        command.emplace_back("-aspect");
-        command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) + ":" +
-                          std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
+    if (described) {
+        // Read after the inputs are open, that is after the pipe's header.
+        add(command, {"-filter_script:v", "pipe:3"});
+        addFields(command, options, target);
+    } else {
+        addPicture(command, options, target);
+        if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
+            command.emplace_back("-aspect");
+            command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) +
+                              ":" +
+                              std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
+        }
     }
     add(command, {"-fps_mode", "passthrough"});
     if (!target.muxer.empty()) {
@@ -173,40 +254,76 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     return command;
 }
 
+std::size_t frameBytesOf(const EncodeTarget& target) {
+    return target.yuvInput ? yuvFrameBytes(*target.yuvInput, target.width, target.height)
+                           : static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4;
+}
+
+std::unique_ptr<ChildProcess> startEncoder(const std::vector<std::string>& command, const EncodeTarget& target) {
+    return std::make_unique<ChildProcess>(command, selfDescribing(target) ? ChildInput::TwoPipes : ChildInput::Pipe,
+                                          ChildOutput::Null);
+}
+
 }  // namespace
 
 bool tagged(const std::string& value) { return !value.empty() && value != "unknown"; }
 
+WaitingEncoder::WaitingEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& guess)
+    : tools_(tools), command_(encoderCommand(tools, options, guess)), process_(startEncoder(command_, guess)) {}
+
+bool WaitingEncoder::serves(const EncoderOptions& options, const EncodeTarget& target) const {
+    return selfDescribing(target) && encoderCommand(tools_, options, target) == command_;
+}
+
 FrameEncoder::FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target)
     : target_(target),
-      frameBytes_(target.yuvInput
-                      ? yuvFrameBytes(*target.yuvInput, target.width, target.height)
-                      : static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4),
-      process_(encoderCommand(tools, options, target), ChildInput::Pipe, ChildOutput::Null) {}
+      frameBytes_(frameBytesOf(target)),
+      process_(startEncoder(encoderCommand(tools, options, target), target)) {
+    describe(options);
+}
+
+FrameEncoder::FrameEncoder(WaitingEncoder waiting, const EncoderOptions& options, const EncodeTarget& target)
+    : target_(target), frameBytes_(frameBytesOf(target)), process_(std::move(waiting.process_)) {
+    describe(options);
+}
+
+void FrameEncoder::describe(const EncoderOptions& options) {
+    const std::optional<std::string> header = pipeHeader(target_);
+    if (!header) return;
+    // Both fit in the pipes at once. An encoder that died already fails
+    // these writes; the first frame's write then tells why.
+    const std::string script = pictureScript(options, target_);
+    writeFully(process_->secondInputDescriptor(), script.data(), script.size());
+    process_->closeSecondInput();
+    writeFully(process_->inputDescriptor(), header->data(), header->size());
+    framed_ = true;
+}
 
 void FrameEncoder::fail() {
-    process_.closeInput();
-    process_.wait();
+    process_->closeInput();
+    process_->wait();
     throwIfInterrupted();
     throw CliError(target_.displayName + ": ffmpeg could not write it: " +
-                   ffmpegReason(process_, target_.path, target_.displayName));
+                   ffmpegReason(*process_, target_.path, target_.displayName));
 }
 
 void FrameEncoder::write(const uint32_t* frame) {
-    if (writeFully(process_.inputDescriptor(), frame, frameBytes_)) return;
+    const int pipe = process_->inputDescriptor();
+    const bool framed = !framed_ || writeFully(pipe, kYuv4mpegFrameLine, sizeof kYuv4mpegFrameLine - 1);
+    if (framed && writeFully(pipe, frame, frameBytes_)) return;
     throwIfInterrupted();
     if (errno == EPIPE) fail();
     throw CliError(target_.displayName + ": handing frames to ffmpeg failed: " + std::strerror(errno));
 }
 
 void FrameEncoder::finish() {
-    process_.closeInput();
-    const bool succeeded = process_.wait();
+    process_->closeInput();
+    const bool succeeded = process_->wait();
     throwIfInterrupted();
     if (!succeeded) fail();
     // ffmpeg ends with status 0 when the last writes fail (a full disk, the
     // file size limit): only its words tell.
-    const std::string said = process_.lastErrorLine();
+    const std::string said = process_->lastErrorLine();
     for (const char* writeError : {"Error writing trailer", "Error closing file", "Error muxing"}) {
         if (said.rfind(writeError, 0) == 0) fail();
     }

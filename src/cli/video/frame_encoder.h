@@ -1,10 +1,13 @@
 // The ffmpeg process behind the filter: it takes frames from a pipe (plus,
 // optionally, the original file for its other streams) and writes a video
 // file, converted back to YUV with the source's colours, tagged with them and
-// with its field order. POSIX only.
+// with its field order. Frames in a YUV format the pipe can name come as a
+// self-describing stream, so that the encoder can be started before the
+// source is probed. POSIX only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,21 +44,49 @@ struct EncodeTarget {
     std::string fieldOrder;         // "tt", "bb", "tb", "bt" for interlaced video; else progressive
     std::string streamSource;             // empty: no other streams
     std::vector<CarriedStream> streams;   // of `streamSource`, in output order after the video
+    // Set: `streams` are all of the source's streams but its video ones
+    // (audio, subtitles, attachments, data), in the source's order, audio in
+    // `otherAudioCodec` ("copy", "aac"; "": no audio), the rest copied. ffmpeg
+    // is told so by kind, as a command written before the probe can be.
+    bool allOtherStreams = false;
+    std::string otherAudioCodec = "copy";
+};
+
+// An encoder started before the source is probed, for a guess at the target
+// that leaves out what only the probe tells (size, rate, format, colours):
+// it loads, opens the source for its other streams, and waits for its first
+// frame. Dropped unused, it is killed before it has touched the output.
+class WaitingEncoder {
+public:
+    WaitingEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& guess);
+    // Whether it is the encoder `target` needs: the one whose command would be
+    // the same. Otherwise the target's own must be started.
+    bool serves(const EncoderOptions& options, const EncodeTarget& target) const;
+
+private:
+    friend class FrameEncoder;
+    FfmpegTools tools_;
+    std::vector<std::string> command_;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 class FrameEncoder {
 public:
     FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target);
+    // Hands the waiting encoder what its command left out; it must serve the target.
+    FrameEncoder(WaitingEncoder waiting, const EncoderOptions& options, const EncodeTarget& target);
     // Throws CliError with ffmpeg's reason when it stopped taking frames.
     void write(const uint32_t* frame);
     // Ends the input and waits for ffmpeg; throws CliError when it failed.
     void finish();
 
 private:
+    void describe(const EncoderOptions& options);
     [[noreturn]] void fail();
     EncodeTarget target_;
     std::size_t frameBytes_;
-    ChildProcess process_;
+    std::unique_ptr<ChildProcess> process_;
+    bool framed_ = false;  // each frame follows a line of its own
 };
 
 // Whether the tag names a value (ffprobe says "unknown" or nothing otherwise).

@@ -99,6 +99,33 @@ void noteLeftOut(const std::string& output, const StreamFacts& stream) {
 
 }  // namespace
 
+std::string otherAudioCodecFor(AudioChoice audio) {
+    switch (audio) {
+        case AudioChoice::Copy: return "copy";
+        case AudioChoice::Aac: return "aac";
+        case AudioChoice::None: return "";
+    }
+    return "copy";
+}
+
+bool carriesAllOtherStreams(const std::vector<CarriedStream>& streams, const VideoFacts& facts, AudioChoice audio) {
+    // A stream of no known kind would be mapped by kind too, and fail.
+    if (facts.untypedStreams > 0) return false;
+    const std::string audioCodec = otherAudioCodecFor(audio);
+    std::size_t at = 0;
+    int lastIndex = -1;
+    for (const StreamFacts& stream : facts.otherStreams) {
+        const bool audible = stream.type == "audio";
+        if (audible && audioCodec.empty()) continue;
+        // Mapped by kind, the streams go in the order of their indexes.
+        if (at == streams.size() || streams[at].index != stream.index || stream.index <= lastIndex) return false;
+        if (streams[at].codec != (audible ? audioCodec : "copy")) return false;
+        lastIndex = stream.index;
+        ++at;
+    }
+    return at == streams.size();
+}
+
 std::vector<CarriedStream> carriedStreams(const FfmpegTools& tools, const std::string& input,
                                           const VideoFacts& facts, const std::string& output, AudioChoice audio) {
     std::vector<CarriedStream> wanted;

@@ -24,4 +24,13 @@ enum class AudioChoice { Copy, Aac, None };
 std::vector<CarriedStream> carriedStreams(const FfmpegTools& tools, const std::string& input,
                                           const VideoFacts& facts, const std::string& output, AudioChoice audio);
 
+// Whether `streams` (as carriedStreams chose them) are all of the source's
+// streams but its video ones, in its order, audio converted or left out as
+// `audio` says and the rest copied: what an encoder started before the probe
+// is told to carry.
+bool carriesAllOtherStreams(const std::vector<CarriedStream>& streams, const VideoFacts& facts, AudioChoice audio);
+
+// The audio codec of such a choice, as EncodeTarget::otherAudioCodec names it.
+std::string otherAudioCodecFor(AudioChoice audio);
+
 }  // namespace vanisk::cli

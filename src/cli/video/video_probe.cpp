@@ -135,6 +135,8 @@ VideoFacts parseProbeOutput(const std::string& text) {
             facts.videoStream = index;
         } else if (type == "audio" || type == "subtitle" || type == "attachment" || type == "data") {
             facts.otherStreams.push_back({index, type, field(stream, "codec_name")});
+        } else if (type != "video") {
+            ++facts.untypedStreams;
         }
     }
     if (video == nullptr) return facts;

@@ -41,6 +41,7 @@ struct VideoFacts {
     double duration = 0;        // seconds, 0 when unknown
     double videoDelay = 0;      // how much later than the file's start the video begins
     std::vector<StreamFacts> otherStreams;  // audio, subtitles, attachments, data, in file order
+    int untypedStreams = 0;     // streams of none of these kinds and not video, never carried
 
     bool variableRate() const;
     // The constant rate the output is written at: the base rate, unless a

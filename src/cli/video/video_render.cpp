@@ -48,6 +48,22 @@ int reportDamage(const RenderJob& job, const VideoFacts& facts, int64_t frames, 
     return job.ignoreDamage ? 0 : kDamagedInputStatus;
 }
 
+// What the encoder is told before the probe answers: the frames in a YUV
+// format of their own (the pipe says which), the video at the source's start,
+// progressive, every other stream along. Where the probe shows otherwise, the
+// encoder started for it is not the one needed, and the run starts that.
+EncodeTarget guessedTarget(const RenderJob& job, const AtomicOutput& output, const std::string& muxer) {
+    EncodeTarget guess;
+    guess.path = output.temporaryPath();
+    guess.muxer = output.unnamed() ? muxer : "";
+    guess.displayName = job.output;
+    guess.yuvInput = yuvFormatFor("yuv420p", "", "");
+    guess.streamSource = job.input;
+    guess.allOtherStreams = true;
+    guess.otherAudioCodec = otherAudioCodecFor(job.audio);
+    return guess;
+}
+
 }  // namespace
 
 void checkVideoInput(const std::string& input, const std::string& output) {
@@ -105,11 +121,17 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     const std::string muxer = muxerForName(job.output);
     AtomicOutput output(job.output, job.existing, !muxer.empty());
     output.closeStream();
-    // The decoder loads while the probe runs; a run that turns out to need
-    // whole frames in BGRA drops it and starts its own.
+    // The decoder and the encoder load while the probe runs (each takes a
+    // tenth of a second, most of it binding the symbols of its libraries); a
+    // run that turns out to need whole frames in BGRA, or another encoder,
+    // drops them and starts its own.
     std::optional<WaitingDecoder> waiting;
+    std::optional<WaitingEncoder> waitingEncoder;
     const int decoderThreads = decoderThreadsBesideEncoder();
-    if (mayRunRectangleOnly(job)) waiting.emplace(tools, job.input, decoderThreads);
+    if (mayRunRectangleOnly(job)) {
+        waiting.emplace(tools, job.input, decoderThreads);
+        waitingEncoder.emplace(tools, job.encoder, guessedTarget(job, output, muxer));
+    }
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
 
@@ -140,10 +162,17 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     target.colourTransfer = facts.colourTransfer;
     target.fieldOrder = facts.fieldOrder;
     target.streamSource = job.input;
-    // The encoder takes a tenth of a second to load: it starts before the
-    // filter, and which streams go along is asked of ffmpeg meanwhile.
+    // The encoder takes a tenth of a second to load: one that is not waiting
+    // already starts before the filter, and which streams go along is asked
+    // of ffmpeg meanwhile.
     std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
         target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
+        target.allOtherStreams = carriesAllOtherStreams(target.streams, facts, job.audio);
+        target.otherAudioCodec = otherAudioCodecFor(job.audio);
+        if (waitingEncoder && waitingEncoder->serves(job.encoder, target)) {
+            return std::make_unique<FrameEncoder>(std::move(*waitingEncoder), job.encoder, target);
+        }
+        waitingEncoder.reset();
         return std::make_unique<FrameEncoder>(tools, job.encoder, target);
     });
 
