@@ -172,8 +172,10 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         if (waitingEncoder && waitingEncoder->serves(job.encoder, target)) {
             return std::make_unique<FrameEncoder>(std::move(*waitingEncoder), job.encoder, target);
         }
+        auto encoder = std::make_unique<FrameEncoder>(tools, job.encoder, target);
+        // Only now: its end takes a few milliseconds, and it never opened the output.
         waitingEncoder.reset();
-        return std::make_unique<FrameEncoder>(tools, job.encoder, target);
+        return encoder;
     });
 
     FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
