@@ -233,7 +233,8 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     command.push_back(options.codec);
     addQuality(command, options);
     if (described) {
-        // Read after the inputs are open, that is after the pipe's header.
+        // The filters come on descriptor 3 with the pipe's header, once the
+        // probe has answered; ffmpeg reads them as it opens the output.
         add(command, {"-filter_script:v", "pipe:3"});
         addFields(command, options, target);
     } else {
