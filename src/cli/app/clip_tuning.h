@@ -12,6 +12,7 @@
 #include "app/sampled_clip.h"
 #include "plugin/plugin_host.h"
 #include "settings/settings.h"
+#include "tune/frame_range.h"
 #include "tune/tune.h"
 
 namespace vanisk::cli {
@@ -27,6 +28,10 @@ struct ClipTuning {
     int runs = 8;        // sampled runs of consecutive frames
     int runLength = 8;   // frames per run, the first of which leads in
     int places = 4;
+    // The frames where the logo shows, in order; the runs are sampled inside
+    // them only (a segment may run past the clip's end: it is cut there).
+    // Empty: the whole clip.
+    std::vector<tune::FrameRange> segments;
     // The time cap, the seed and the rule-based proposal among them.
     tune::TuneOptions options;
     // Asked before every pasted sequence is filtered: once it says yes, the
