@@ -1,6 +1,6 @@
-// The note that the filter moves the logo rectangle: a position that
-// reaches past the frame is lowered at start, which a user who typed it
-// should hear of.
+// The filter moves a logo rectangle that reaches past the frame (its start
+// lowers the position), which a user who typed the position, or made the set
+// for another frame size, should hear of.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +15,11 @@ namespace vanisk::cli {
 // and nothing when the bitmap set does not load (the start says why).
 void printRectangleNote(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
                         int32_t frameHeight);
+
+// For a run that writes files: a moved rectangle would rewrite a patch of
+// the picture the set was not made for, so it is an error naming the move
+// and --allow-moved, unless `allowed`; then it is the note above.
+void checkRectangleMove(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
+                        int32_t frameHeight, bool allowed);
 
 }  // namespace vanisk::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/cli_error.h"
+#include "app/frame_window_check.h"
 #include "app/rectangle_note.h"
 #include "plugin/preview_rectangle.h"
 #include "system/atomic_output.h"
@@ -180,7 +181,12 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
 
     FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
                               : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
+    ClipFrames clip;
+    clip.firstFrame = job.filter.firstFrame;
+    clip.count = facts.outputFrames();
+    clip.countExact = facts.frameCountExact && !facts.variableRate();
+    checkFrameWindow(filter.window(), clip, job.input);
+    checkRectangleMove(plugin, job.filter.settings, facts.width, facts.height, job.allowMoved);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     int64_t frames = 0;
     std::string decoderError;
