@@ -39,7 +39,7 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     }
 
     FrameFilter filter(plugin, options.filter, options.width, options.height);
-    printRectangleNote(plugin, options.filter.settings, options.width, options.height);
+    printRectangleNotes(plugin, options.filter, options.width, options.height);
     std::unique_ptr<AtomicOutput> outputFile;
     std::FILE* output = stdout;
     if (!toStdout) {

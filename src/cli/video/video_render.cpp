@@ -84,19 +84,29 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     if (facts.variableRate()) return std::nullopt;
     // The trace describes the frames the filter sees; it keeps the full ones.
     if (!job.filter.traceFile.empty()) return std::nullopt;
-    LogoRectangle logo;
+    // A chain's crop holds every instance's rectangle: each instance changes
+    // its own rectangle alone, so the crop's frame passes the chain as the
+    // whole frame would.
+    std::vector<ChainLink> links = chainLinks(job.filter);
+    std::vector<LogoRectangle> logos;
     try {
-        logo = findLogoRectangle(plugin, job.filter.settings, facts.width, facts.height);
+        for (const ChainLink& link : links) logos.push_back(findLogoRectangle(plugin, link.settings, facts.width, facts.height));
     } catch (const CliError&) {
         return std::nullopt;
     }
     RectangleOnly plan;
-    if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    for (const LogoRectangle& logo : logos) {
+        if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    }
+    if (!evenCropAround(boundingRectangle(logos), facts.width, facts.height, plan.crop)) return std::nullopt;
     plan.yuv = *yuv;
     plan.filter = job.filter;
-    // One last Config call puts the rectangle where it lies in the crop.
-    plan.filter.settings.settings.emplace_back("--x", std::to_string(logo.x - plan.crop.x));
-    plan.filter.settings.settings.emplace_back("--y", std::to_string(logo.y - plan.crop.y));
+    // One last Config call puts each rectangle where it lies in the crop.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        links[i].settings.settings.emplace_back("--x", std::to_string(logos[i].x - plan.crop.x));
+        links[i].settings.settings.emplace_back("--y", std::to_string(logos[i].y - plan.crop.y));
+    }
+    plan.filter.chain = links;
     return plan;
 }
 
@@ -180,7 +190,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
 
     FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
                               : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
+    printRectangleNotes(plugin, job.filter, facts.width, facts.height);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     int64_t frames = 0;
     std::string decoderError;
