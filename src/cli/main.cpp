@@ -10,6 +10,7 @@
 #include "system/host_environment.h"
 #include "plugin/linked_core.h"
 #include "settings/settings.h"
+#include "tune/tune.h"
 
 namespace vanisk::cli {
 
@@ -47,9 +48,10 @@ void printUsage() {
         "                                           find the static logo (in N sampled frames, default\n"
         "                                           500) and write its bitmap set STEM_x_X_y_Y_0/1/2.bmp,\n"
         "                                           STEM-logo.png and the settings to use, measured on the\n"
-        "                                           clip for up to N seconds (default 20; --no-tune: by\n"
-        "                                           rule); PATTERN names numbered 24-bit BMPs or PNGs such\n"
-        "                                           as 'frames/shot*.bmp'\n"
+        "                                           clip (at most %d settings; --tune-seconds N stops a\n"
+        "                                           search still running after N s, default %d; --no-tune:\n"
+        "                                           by rule); PATTERN names numbered 24-bit BMPs or PNGs\n"
+        "                                           such as 'frames/shot*.bmp'\n"
         "  vanisk preview [settings] INPUT --frame N [--fast] [-y|-n] OUT.png|OUT.jpg\n"
         "                                           frame N, original (logo rectangle outlined) beside\n"
         "                                           processed; --fast seeks instead of filtering the\n"
@@ -57,8 +59,9 @@ void printUsage() {
         "  vanisk tune [settings] --logo SET [--raw WxH] [--tune-seconds N] [--frames N] [--seed N]\n"
         "              [--quiet] INPUT\n"
         "                                           propose settings for the set on this clip, measured\n"
-        "                                           by pasting its logo beside itself (default: 20 s,\n"
-        "                                           64 frames in runs of 8; --quiet: no progress line)\n"
+        "                                           by pasting its logo beside itself (default: %d frames\n"
+        "                                           in runs of %d, at most %d settings, stopped if still\n"
+        "                                           running after %d s; --quiet: no progress line)\n"
         "  vanisk demo [settings] [OUTDIR]          the built-in sample: a test clip with a logo burnt\n"
         "                                           in, removed, and measured (default OUTDIR vanisk-demo)\n"
         "  --plugin PATH (vanisk.exe)               load this Vanisk05.vdf instead of the one beside it\n"
@@ -77,7 +80,8 @@ void printUsage() {
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
         "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4\n",
-        settingsHelp().c_str());
+        tune::kCandidateBudget, tune::kDefaultCapSeconds, tune::kDefaultRuns * tune::kDefaultRunLength,
+        tune::kDefaultRunLength, tune::kCandidateBudget, tune::kDefaultCapSeconds, settingsHelp().c_str());
 }
 
 namespace {

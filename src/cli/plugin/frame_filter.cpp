@@ -29,7 +29,9 @@ std::vector<ChainLink> chainLinks(const FilterRunOptions& options) {
 }
 
 // The editor renders with a clone of each configured instance, made by a
-// byte copy; the configured original goes without a callback.
+// byte copy; the configured original goes without a callback. It is kept
+// until the clone's start has answered: only a failed start needs its
+// reason, found by running the start's steps again on the unstarted original.
 FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, int32_t width, int32_t height)
     : frameNumber_(options.firstFrame) {
     const std::vector<ChainLink> links = chainLinks(options);
