@@ -25,11 +25,6 @@ namespace vanisk::cli {
 namespace {
 
 constexpr int64_t kDefaultSamples = 500;
-// The tuning's sampled runs: eight runs of eight frames, the first of each
-// leading in. A 720p clip measures its candidates within the cap on one core.
-constexpr int kTuneRuns = 8;
-constexpr int kTuneRunLength = 8;
-constexpr int64_t kDefaultTuneSeconds = 20;
 
 struct ExtractOptions {
     std::optional<extract::PixelRect> rectangle;
@@ -37,7 +32,7 @@ struct ExtractOptions {
     std::string stem;
     bool quiet = false;
     bool tune = true;
-    int64_t tuneSeconds = kDefaultTuneSeconds;
+    int64_t tuneSeconds = tune::kDefaultCapSeconds;
     bool raw = false;
     int32_t width = 0;
     int32_t height = 0;
@@ -183,8 +178,6 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     request.settings.settings.emplace_back("--logo", measured.logoPath);
     request.measuredSet = measured.logoPath;
     request.logo = logoModelOfExtractedSet(result.set);
-    request.runs = kTuneRuns;
-    request.runLength = kTuneRunLength;
     request.options.seconds = static_cast<double>(options.tuneSeconds);
     request.options.proposal = tuneSettingsOf(result.settings);
     request.stopRequested = interruptArrived;

@@ -44,8 +44,8 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     }
 
     FrameFilter filter(plugin, options.filter, options.width, options.height);
-    checkFrameWindow(filter.window(), clip, inputName);
-    checkRectangleMove(plugin, options.filter.settings, options.width, options.height, options.allowMoved);
+    checkFrameWindows(filter, options.filter, clip, inputName);
+    checkRectangleMoves(plugin, options.filter, options.width, options.height, options.allowMoved);
     std::unique_ptr<AtomicOutput> outputFile;
     std::FILE* output = stdout;
     if (!toStdout) {

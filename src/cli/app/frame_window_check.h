@@ -18,9 +18,10 @@ struct ClipFrames {
     bool countExact = true;
 };
 
-// Throws CliError when the window ends before it starts (a usage error; end
-// 0 means no end), or when it starts past the clip's last frame, naming
-// `input`.
-void checkFrameWindow(const FrameWindow& window, const ClipFrames& clip, const std::string& input);
+// Throws CliError when an instance's window ends before it starts (a usage
+// error; end 0 means no end), or when it starts past the clip's last frame,
+// naming `input` (and, in a chain, the instance's origin).
+void checkFrameWindows(const FrameFilter& filter, const FilterRunOptions& options, const ClipFrames& clip,
+                       const std::string& input);
 
 }  // namespace vanisk::cli

@@ -31,33 +31,44 @@ std::optional<LogoRectangle> movedRectangle(PluginModule& plugin, const Settings
     return fitted;
 }
 
-void printMoveNote(const LogoRectangle& fitted) {
-    std::fprintf(stderr, "vanisk: note: the logo rectangle reaches past the frame; the filter moves it to x %d, y %d\n",
-                 fitted.x, fitted.y);
+std::string originPrefix(const std::string& origin) { return origin.empty() ? "" : origin + ": "; }
+
+void printMoveNote(const LogoRectangle& fitted, const std::string& origin) {
+    std::fprintf(stderr, "vanisk: note: %sthe logo rectangle reaches past the frame; the filter moves it to x %d, y %d\n",
+                 originPrefix(origin).c_str(), fitted.x, fitted.y);
 }
 
 }  // namespace
 
 void printRectangleNote(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
-                        int32_t frameHeight) {
+                        int32_t frameHeight, const std::string& origin) {
     if (const std::optional<LogoRectangle> fitted = movedRectangle(plugin, settings, frameWidth, frameHeight)) {
-        printMoveNote(*fitted);
+        printMoveNote(*fitted, origin);
     }
 }
 
-void checkRectangleMove(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
-                        int32_t frameHeight, bool allowed) {
-    const std::optional<LogoRectangle> fitted = movedRectangle(plugin, settings, frameWidth, frameHeight);
-    if (!fitted) return;
+void printRectangleNotes(PluginModule& plugin, const FilterRunOptions& options, int32_t frameWidth,
+                         int32_t frameHeight) {
+    for (const ChainLink& link : chainLinks(options)) {
+        printRectangleNote(plugin, link.settings, frameWidth, frameHeight, link.origin);
+    }
+}
+
+void checkRectangleMoves(PluginModule& plugin, const FilterRunOptions& options, int32_t frameWidth,
+                         int32_t frameHeight, bool allowed) {
     if (allowed) {
-        printMoveNote(*fitted);
+        printRectangleNotes(plugin, options, frameWidth, frameHeight);
         return;
     }
-    throw CliError("the logo rectangle reaches past the " + std::to_string(frameWidth) + "x" +
-                   std::to_string(frameHeight) + " frame: the filter would move it to x " + std::to_string(fitted->x) +
-                   ", y " + std::to_string(fitted->y) +
-                   " and work on another patch of the picture (a set made for another frame size?); "
-                   "--allow-moved runs it there");
+    for (const ChainLink& link : chainLinks(options)) {
+        const std::optional<LogoRectangle> fitted = movedRectangle(plugin, link.settings, frameWidth, frameHeight);
+        if (!fitted) continue;
+        throw CliError(originPrefix(link.origin) + "the logo rectangle reaches past the " + std::to_string(frameWidth) +
+                       "x" + std::to_string(frameHeight) + " frame: the filter would move it to x " +
+                       std::to_string(fitted->x) + ", y " + std::to_string(fitted->y) +
+                       " and work on another patch of the picture (a set made for another frame size?); "
+                       "--allow-moved runs it there");
+    }
 }
 
 }  // namespace vanisk::cli

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
 #include "settings/settings.h"
 
@@ -14,7 +15,18 @@ namespace vanisk::cli {
 // filter moves it to x X, y Y" on stderr when it does; nothing otherwise,
 // and nothing when the bitmap set does not load (the start says why).
 void printRectangleNote(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
-                        int32_t frameHeight);
+                        int32_t frameHeight, const std::string& origin = "");
+
+// The same for every instance of a run, a chain's named by their origin.
+void printRectangleNotes(PluginModule& plugin, const FilterRunOptions& options, int32_t frameWidth,
+                         int32_t frameHeight);
+
+// For a run that writes files: a moved rectangle would rewrite a patch of
+// the picture the set was not made for, so it is an error naming the move
+// and --allow-moved, unless `allowed`; then it is the note above. Every
+// instance of the run is checked.
+void checkRectangleMoves(PluginModule& plugin, const FilterRunOptions& options, int32_t frameWidth,
+                         int32_t frameHeight, bool allowed);
 
 // For a run that writes files: a moved rectangle would rewrite a patch of
 // the picture the set was not made for, so it is an error naming the move

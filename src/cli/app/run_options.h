@@ -12,7 +12,8 @@
 namespace vanisk::cli {
 
 struct RunCommandOptions {
-    FilterRunOptions filter;
+    FilterRunOptions filter;  // its chain made from --script or several --logo
+    std::string scriptFile;   // --script: a processing-settings script
     bool raw = false;
     int32_t width = 0;   // with raw: the frame size
     int32_t height = 0;
