@@ -28,7 +28,9 @@ constexpr CodecFacts kCodecs[] = {
     {"libvpx-vp9", "yuv420p", "yuv444p", true, true, true},
     {"libaom-av1", "yuv420p", "yuv444p", true, false, true},
     {"libsvtav1", "yuv420p", "yuv420p", true, false, false},
-    {"ffv1", "bgr0", "bgr0", false, false, false},
+    // Lossless: a YUV source stays in its format, so what the filter does not
+    // touch comes out as it went in, as a plain transcode to ffv1 keeps it.
+    {"ffv1", "bgr0", "bgr0", false, false, true},
     {"utvideo", "gbrp", "gbrp", false, false, false},
     {"huffyuv", "bgra", "bgra", false, false, false},
     {"ffvhuff", "bgra", "bgra", false, false, false},

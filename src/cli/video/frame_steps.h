@@ -15,12 +15,13 @@
 namespace vanisk::cli {
 
 // Filters each decoded BGRA frame into the relay's spare buffer, which needs
-// the frame's size.
+// the frame's size. Frames the filter does not touch pass as decoded.
 FrameStep wholeFrameStep(FrameFilter& filter);
 
 // Takes each frame's BGRA crop from the decoder's second pipe, filters it and
-// pastes it into the decoded YUV frame, which is the frame to encode. Holds
-// the crop's two buffers, allocated once.
+// pastes it into the decoded YUV frame, which is the frame to encode; frames
+// the filter does not touch go on as decoded, without the crop's round trip
+// through BGRA. Holds the crop's two buffers, allocated once.
 class CropStep {
 public:
     CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,

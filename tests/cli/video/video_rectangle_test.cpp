@@ -300,7 +300,8 @@ TEST(RectangleOnlyRun, TakenWhereTheOutputKeepsAPlanarYuvSourceAsItIs) {
     const Case cases[] = {
         {"in.mp4", "libx264", "", "", true},
         {"in.mp4", "ffv1", "yuv420p", "", true},
-        {"in.mp4", "ffv1", "", "", false},             // bgr0
+        {"in.mp4", "ffv1", "", "", true},              // keeps the source's yuv420p
+        {"in.mp4", "ffv1", "bgr0", "", false},
         {"in.mp4", "libx264", "yuv444p", "", false},   // another format than the source's
         {"in.mp4", "libx264", "", "trace.txt", false}, // the trace tells of full frames
         {"odd.mp4", "libx264", "", "", false},         // no even crop
@@ -378,7 +379,8 @@ TEST(RectangleOnlyRun, TheDecoderIsStartedEarlyOnlyWhereTheRectanglePathCanRun) 
     };
     const Case cases[] = {
         {"libx264", "", "", true},          // keeps the source's format
-        {"ffv1", "", "", false},            // always bgr0
+        {"ffv1", "", "", true},             // keeps a YUV source's format
+        {"ffv1", "bgr0", "", false},
         {"ffv1", "yuv420p", "", true},
         {"libx264rgb", "", "", false},
         {"mpeg4", "", "", true},            // yuv420p, a source's own format
