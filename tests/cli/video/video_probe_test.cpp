@@ -48,6 +48,26 @@ TEST(VideoProbe, AProgramsStreamsAreListedOnce) {
     EXPECT_EQ(facts.otherStreams[2].index, 3);
 }
 
+TEST(VideoProbe, TheBitRateIsTheVideosElseTheFilesElseUnknown) {
+    const std::string video = "[STREAM]\nindex=0\ncodec_type=video\nwidth=720\nheight=576\nr_frame_rate=25/1\n";
+    struct Case {
+        std::string streamRate;
+        std::string fileRate;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"bit_rate=5000000\n", "bit_rate=5400000\n", 5000000},
+        {"bit_rate=N/A\n", "bit_rate=5400000\n", 5400000},  // a transport stream's
+        {"bit_rate=N/A\n", "bit_rate=N/A\n", 0},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const VideoFacts facts =
+            parseProbeOutput(video + c.streamRate + "[/STREAM]\n[FORMAT]\n" + c.fileRate + "[/FORMAT]\n");
+        EXPECT_EQ(facts.bitRate, c.expected) << c.streamRate << c.fileRate;
+    }
+}
+
 TEST(VideoProbe, AVaryingRateIsWrittenAtItsAverage) {
     const VideoFacts facts = parseProbeOutput(
         "[STREAM]\nindex=0\ncodec_type=video\nwidth=640\nheight=480\nr_frame_rate=60/1\n"
