@@ -121,6 +121,7 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     RectangleOnly plan;
     for (const LogoRectangle& logo : logos) {
         if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+        if (logos.size() > 1) plan.pastes.push_back(plan.crop);
     }
     if (!evenCropAround(boundingRectangle(logos), facts.width, facts.height, plan.crop)) return std::nullopt;
     plan.yuv = *yuv;
@@ -187,7 +188,8 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         if (rectangle) {
             // The relay carries the whole YUV frames; the crops come on their
             // own, and the filtered crop is pasted into the frame it came with.
-            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input);
+            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input,
+                          rectangle->pastes);
             stages.step = std::ref(step);
             const std::size_t words = (yuvFrameBytes(rectangle->yuv, facts.width, facts.height) + 3) / 4;
             frames = static_cast<int64_t>(relayFrames(words, 0, stages));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
@@ -43,6 +44,9 @@ struct RectangleOnly {
     CropRectangle crop;
     YuvFormat yuv;
     FilterRunOptions filter;  // the job's chain, each instance's logo placed in the crop
+    // With several instances: each one's rectangle widened to even edges,
+    // the parts of the crop that go back into the frame; empty: all of it.
+    std::vector<CropRectangle> pastes;
 };
 
 // Whether only the logo's rectangle needs to pass through BGRA: the output
