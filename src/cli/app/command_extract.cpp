@@ -145,10 +145,10 @@ OptionList windowOf(const extract::ProposedSettings& proposal) {
 
 tune::TuneSettings tuneSettingsOf(const extract::ProposedSettings& proposal) {
     tune::TuneSettings settings = tune::kBuiltInSettings;
-    settings.alpha = proposal.alpha;
-    settings.bb = proposal.bb;
-    settings.b2 = proposal.b2;
-    settings.b3 = proposal.b3;
+    settings[tune::kAlpha] = proposal.alpha;
+    settings[tune::kRectangleBlur] = proposal.bb;
+    settings[tune::searchedIndex(&FilterInstance::b2)] = proposal.b2;
+    settings[tune::searchedIndex(&FilterInstance::b3)] = proposal.b3;
     return settings;
 }
 
