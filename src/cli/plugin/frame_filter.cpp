@@ -25,12 +25,17 @@ std::unique_ptr<HostInstance> configuredInstance(PluginModule& plugin, const Fil
 }  // namespace
 
 // The editor renders with a clone of the configured instance, made by a byte
-// copy; the configured original goes without a callback.
+// copy; the configured original goes without a callback. It is kept until the
+// start has answered: only a failed start needs its reason, found by running
+// the start's steps again on the unstarted original.
 FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, int32_t width, int32_t height)
-    : instance_(HostInstance::ByteCopy{}, *configuredInstance(plugin, options)), frameNumber_(options.firstFrame) {
+    : FrameFilter(*configuredInstance(plugin, options), options, width, height) {}
+
+FrameFilter::FrameFilter(HostInstance& configured, const FilterRunOptions& options, int32_t width, int32_t height)
+    : instance_(HostInstance::ByteCopy{}, configured), frameNumber_(options.firstFrame) {
     if (options.seed) setHostEnvironment("VANISK_SEED", std::to_string(*options.seed));
-    const std::string failure = explainStartFailure(instance_, width, height);
     if (instance_.start(width, height) != 0) {
+        const std::string failure = explainStartFailure(configured, width, height);
         throw CliError("start failed: " + (failure.empty() ? std::string("the filter refused to start") : failure));
     }
 }

@@ -31,6 +31,7 @@ public:
     void end() { instance_.end(); }
 
 private:
+    FrameFilter(HostInstance& configured, const FilterRunOptions& options, int32_t width, int32_t height);
     HostInstance instance_;
     uint32_t frameNumber_;
 };
