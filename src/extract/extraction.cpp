@@ -63,7 +63,8 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
         refused.framesRead = framesRead;
         return refused;
     }
-    result.settings = proposeSettings(result.set, estimate.windowStart, estimate.windowEnd);
+    result.windowStart = estimate.windowStart;
+    result.windowEnd = estimate.windowEnd;
     result.method = estimate.method;
     result.framesRead = framesRead;
     result.framesUsed = estimate.framesUsed;

@@ -104,9 +104,9 @@ TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowPropose
     EXPECT_GE(result.firstShowing, 100);
     EXPECT_LE(result.firstShowing, 105);
     EXPECT_EQ(result.lastShowing, 239);
-    EXPECT_GE(result.settings.startFrame, 90);
-    EXPECT_LE(result.settings.startFrame, 100);
-    EXPECT_EQ(result.settings.endFrame, 0);
+    EXPECT_GE(result.windowStart, 90);
+    EXPECT_LE(result.windowStart, 100);
+    EXPECT_EQ(result.windowEnd, 0);
     EXPECT_LE(result.framesShowing, 140);
 }
 
@@ -147,7 +147,6 @@ TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     EXPECT_EQ(result.set.mode, SetMode::MaskOnly);
     EXPECT_EQ(result.method, FitMethod::Still);
-    EXPECT_EQ(result.settings.alpha, 0);
     EXPECT_TRUE(result.set.overBlack.bytes.empty());
     ASSERT_FALSE(result.notes.empty());
     EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos) << result.notes.front();

@@ -6,6 +6,7 @@
 
 #include "app/cli_error.h"
 #include "app/rectangle_note.h"
+#include "filter/settings_table.h"
 #include "plugin/preview_rectangle.h"
 #include "system/atomic_output.h"
 #include "system/file_system.h"
@@ -119,8 +120,8 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     plan.yuv = *yuv;
     plan.filter = job.filter;
     // One last Config call puts the rectangle where it lies in the crop.
-    plan.filter.settings.settings.emplace_back("--x", std::to_string(logo.x - plan.crop.x));
-    plan.filter.settings.settings.emplace_back("--y", std::to_string(logo.y - plan.crop.y));
+    plan.filter.settings.settings.emplace_back(optionOf(&FilterInstance::logoX), std::to_string(logo.x - plan.crop.x));
+    plan.filter.settings.settings.emplace_back(optionOf(&FilterInstance::logoY), std::to_string(logo.y - plan.crop.y));
     return plan;
 }
 
