@@ -243,12 +243,13 @@ consteval const SettingRow& settingRow(uint32_t FilterInstance::*field) {
 // that pass settings on as options.
 consteval const char* optionOf(int32_t FilterInstance::*field) { return settingRow(field).flag; }
 consteval const char* optionOf(uint32_t FilterInstance::*field) { return settingRow(field).flag; }
-consteval const char* pathOption() {
+consteval const SettingRow& pathRow() {
     for (const SettingRow& row : kSettingRows) {
-        if (row.isPath) return row.flag;
+        if (row.isPath) return row;
     }
     throw "no path";
 }
+consteval const char* pathOption() { return pathRow().flag; }
 
 constexpr bool hasField(const SettingRow& row) { return row.signedField != nullptr || row.unsignedField != nullptr; }
 
