@@ -83,34 +83,23 @@ std::string formatNote(const char* format, double a, double b) {
     return text;
 }
 
-}  // namespace
+// The places' sequences with the logo pasted and degraded as the clip's
+// codec degraded the real one, and the same without the logo. One sequence
+// per place, its runs one after another: the filter then meets each run with
+// the fill of the one before, much as it meets a stretch of the clip with
+// the fill of an earlier scene.
+struct PastedSequences {
+    std::vector<CropRun> pasted;
+    std::vector<CropRun> clean;
+};
 
-TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, const TuneOptions& options) {
-    const auto started = CandidateMeasurer::Clock::now();
-    TuneResult result;
-    result.chosen = options.proposal;
-    result.places = samples.places;
-    if (samples.places.empty()) {
-        result.notes.push_back("no room to paste the logo beside itself in a " + std::to_string(samples.frameWidth) +
-                               "x" + std::to_string(samples.frameHeight) +
-                               " frame: the settings are the rule-based proposal, unmeasured");
-        return result;
-    }
-    if (samples.logoRuns.empty()) {
-        result.notes.push_back("no frames were sampled: the settings are the rule-based proposal, unmeasured");
-        return result;
-    }
-
-    // One sequence per place, its runs one after another: the filter then
-    // meets each run with the fill of the one before, much as it meets a
-    // stretch of the clip with the fill of an earlier scene.
-    result.noise = estimateCodecNoise(samples);
+PastedSequences pasteSequences(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise) {
     // A quantiser step q leaves an error of q/√12 in a detailed block.
-    double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * result.noise.sigma[1];
-    const double blockRatio = colourBlockRatio(samples);
-    const bool halvedColour = blockRatio < kHalvedColourRatio;
-    std::vector<CropRun> pasted(samples.places.size());
-    std::vector<CropRun> clean(samples.places.size());
+    const double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * noise.sigma[1];
+    const bool halvedColour = colourBlockRatio(samples) < kHalvedColourRatio;
+    PastedSequences sequences;
+    sequences.pasted.resize(samples.places.size());
+    sequences.clean.resize(samples.places.size());
     for (std::size_t p = 0; p < samples.places.size(); ++p) {
         for (std::size_t r = 0; r < samples.placeRuns[p].size(); ++r) {
             const CropRun& truth = samples.placeRuns[p][r];
@@ -123,37 +112,19 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
                 // (or came out of it losslessly): nothing to stand in for.
                 const PixelRect& place = samples.places[p];
                 if (halvedColour) degradePastedLikeCodec(truth, place.x, place.y, quantiserStep, sequence);
-                addCodecNoise(samples.logo, result.noise, sequenceSeed(options.seed, p, r), sequence);
+                addCodecNoise(samples.logo, noise, sequenceSeed(options.seed, p, r), sequence);
             }
-            pasted[p].appendRun(sequence);
-            clean[p].appendRun(truth);
+            sequences.pasted[p].appendRun(sequence);
+            sequences.clean[p].appendRun(truth);
         }
     }
-    for (const CropRun& run : samples.placeRuns[0]) result.scoredFrames += run.frameCount - 1;
+    return sequences;
+}
 
-    const int threads =
-        options.threads > 0 ? options.threads : availableThreads();
-    const auto deadline = started + std::chrono::duration_cast<CandidateMeasurer::Clock::duration>(
-                                        std::chrono::duration<double>(options.seconds));
-    CandidateMeasurer measurer(pasted, clean, evaluate, threads, options.flickerWeight, deadline);
-    if (options.progress) {
-        // The measured list only grows between batches, while no job runs:
-        // reading it from a job is safe.
-        measurer.onProgress([&](int settingsMeasured) {
-            TuneProgress progress;
-            progress.settingsMeasured = settingsMeasured;
-            for (const MeasuredCandidate& candidate : measurer.all())
-                progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
-            progress.elapsedSeconds =
-                std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
-            progress.capSeconds = options.seconds;
-            options.progress(progress);
-        });
-    }
-
-    // The defaults and the proposal are always measured, whatever the cap.
-    measurer.measure({kBuiltInSettings, options.proposal}, true);
-    bool inTime = true;
+// The coarse stage: every pairing of the coarse strengths and rectangle
+// blurs, the other settings at their built-in values. False: the cap
+// stopped it.
+bool measureCoarse(CandidateMeasurer& measurer) {
     std::vector<TuneSettings> coarse;
     for (int32_t alpha : kCoarseStrengths) {
         for (int32_t bb : kCoarseRectangleBlurs) {
@@ -163,12 +134,18 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
             coarse.push_back(settings);
         }
     }
-    inTime = measurer.measure(coarse);
+    return measurer.measure(coarse);
+}
 
+// The fine stage, a pattern search from the best so far, until its steps
+// are the finest, the budget is spent or the cap stops it. Returns the
+// rounds it took.
+int searchFine(CandidateMeasurer& measurer, bool& inTime) {
+    int rounds = 0;
     TuneSettings centre = bestOf(measurer)->settings;
     int32_t steps[kTuneParameters.size()];
     std::copy(std::begin(kFirstSteps), std::end(kFirstSteps), steps);
-    while (inTime && result.rounds < kMaxRounds) {
+    while (inTime && !measurer.budgetSpent() && rounds < kMaxRounds) {
         std::vector<TuneSettings> moves;
         for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
             if (!isActive(k, centre)) continue;
@@ -181,7 +158,7 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
             }
         }
         inTime = measurer.measure(moves);
-        ++result.rounds;
+        ++rounds;
         const MeasuredCandidate* here = measurer.find(centre);
         const MeasuredCandidate* best = here;
         for (const TuneSettings& move : moves) {
@@ -204,42 +181,97 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
         }
         if (finest) break;
     }
-    result.stoppedByTime = !inTime;
+    return rounds;
+}
 
-    // The best that measures no worse than the defaults (the defaults
-    // themselves qualify).
+// The best measured that measures no worse than the defaults (the defaults
+// themselves qualify), held back from a strong correction of a nearly
+// opaque logo that does not win clearly.
+const MeasuredCandidate* chooseMeasured(const CandidateMeasurer& measurer, const LogoModel& logo,
+                                        std::vector<std::string>& notes) {
     const MeasuredCandidate* defaults = measurer.find(kBuiltInSettings);
     const MeasuredCandidate* chosen = defaults;
     for (const MeasuredCandidate& candidate : measurer.all()) {
         if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
         if (candidate.objective > chosen->objective + kGainNeeded) chosen = &candidate;
     }
-    if (meanMaskedOpacity(samples.logo) >= kNearOpaque && chosen->settings.alpha > kOpaqueStrengthLimit) {
-        const MeasuredCandidate* weaker = nullptr;
-        for (const MeasuredCandidate& candidate : measurer.all()) {
-            if (candidate.settings.alpha > kOpaqueStrengthLimit) continue;
-            if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
-            if (weaker == nullptr || candidate.objective > weaker->objective + kGainNeeded) weaker = &candidate;
-        }
-        if (weaker != nullptr && chosen->objective < weaker->objective + kClearWin) {
-            result.notes.push_back(formatNote("the logo is nearly opaque (mean opacity %.2f): a strength of at most "
-                                              "128 was chosen over a stronger one that measured only %.2f dB better "
-                                              "beside the logo",
-                                              meanMaskedOpacity(samples.logo),
-                                              chosen->measurement.psnr - weaker->measurement.psnr));
-            chosen = weaker;
-        }
+    if (meanMaskedOpacity(logo) < kNearOpaque || chosen->settings.alpha <= kOpaqueStrengthLimit) return chosen;
+    const MeasuredCandidate* weaker = nullptr;
+    for (const MeasuredCandidate& candidate : measurer.all()) {
+        if (candidate.settings.alpha > kOpaqueStrengthLimit) continue;
+        if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
+        if (weaker == nullptr || candidate.objective > weaker->objective + kGainNeeded) weaker = &candidate;
     }
+    if (weaker == nullptr || chosen->objective >= weaker->objective + kClearWin) return chosen;
+    notes.push_back(formatNote("the logo is nearly opaque (mean opacity %.2f): a strength of at most "
+                               "128 was chosen over a stronger one that measured only %.2f dB better "
+                               "beside the logo",
+                               meanMaskedOpacity(logo), chosen->measurement.psnr - weaker->measurement.psnr));
+    return weaker;
+}
+
+}  // namespace
+
+TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, const TuneOptions& options) {
+    const auto started = CandidateMeasurer::Clock::now();
+    TuneResult result;
+    result.chosen = options.proposal;
+    result.places = samples.places;
+    if (samples.places.empty()) {
+        result.notes.push_back("no room to paste the logo beside itself in a " + std::to_string(samples.frameWidth) +
+                               "x" + std::to_string(samples.frameHeight) +
+                               " frame: the settings are the rule-based proposal, unmeasured");
+        return result;
+    }
+    if (samples.logoRuns.empty()) {
+        result.notes.push_back("no frames were sampled: the settings are the rule-based proposal, unmeasured");
+        return result;
+    }
+
+    result.noise = estimateCodecNoise(samples);
+    const PastedSequences sequences = pasteSequences(samples, options, result.noise);
+    for (const CropRun& run : samples.placeRuns[0]) result.scoredFrames += run.frameCount - 1;
+
+    const int threads = options.threads > 0 ? options.threads : availableThreads();
+    const auto deadline = started + std::chrono::duration_cast<CandidateMeasurer::Clock::duration>(
+                                        std::chrono::duration<double>(options.seconds));
+    CandidateMeasurer measurer(sequences.pasted, sequences.clean, evaluate, threads, options.flickerWeight,
+                               options.budget, deadline);
+    if (options.progress) {
+        // The measured list only grows between batches, while no job runs:
+        // reading it from a job is safe.
+        measurer.onProgress([&](int settingsMeasured) {
+            TuneProgress progress;
+            progress.settingsMeasured = settingsMeasured;
+            progress.budget = std::max(options.budget, 2);
+            for (const MeasuredCandidate& candidate : measurer.all())
+                progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
+            progress.elapsedSeconds =
+                std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
+            options.progress(progress);
+        });
+    }
+
+    // The defaults and the proposal are always measured, whatever the budget
+    // and the cap.
+    measurer.measure({kBuiltInSettings, options.proposal}, true);
+    bool inTime = measureCoarse(measurer);
+    result.rounds = searchFine(measurer, inTime);
+    result.stoppedByTime = !inTime;
+    result.budgetSpent = measurer.budgetSpent();
+
+    const MeasuredCandidate* chosen = chooseMeasured(measurer, samples.logo, result.notes);
     result.measured = true;
     result.chosen = chosen->settings;
     result.chosenScore = chosen->measurement;
-    result.defaultsScore = defaults->measurement;
+    result.defaultsScore = measurer.find(kBuiltInSettings)->measurement;
     result.proposalScore = measurer.find(options.proposal)->measurement;
     result.candidates = static_cast<int>(measurer.all().size());
     result.seconds = std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
     if (result.stoppedByTime) {
-        result.notes.push_back(formatNote("the search stopped at the time cap of %.0f s after %.0f settings; "
-                                          "a longer --tune-seconds may find better ones",
+        result.notes.push_back(formatNote("the search ran into the time cap of %g s after %.0f settings, before "
+                                          "its budget: the settings depend on this machine's speed (a longer "
+                                          "--tune-seconds gives the ones every machine finds)",
                                           options.seconds, result.candidates));
     }
     return result;

@@ -25,11 +25,6 @@ namespace vanisk::cli {
 namespace {
 
 constexpr int64_t kDefaultSamples = 500;
-// The tuning's sampled runs: eight runs of eight frames, the first of each
-// leading in. A 720p clip measures its candidates within the cap on one core.
-constexpr int kTuneRuns = 8;
-constexpr int kTuneRunLength = 8;
-constexpr int64_t kDefaultTuneSeconds = 20;
 
 struct ExtractOptions {
     std::optional<extract::PixelRect> rectangle;
@@ -37,7 +32,7 @@ struct ExtractOptions {
     std::string stem;
     bool quiet = false;
     bool tune = true;
-    int64_t tuneSeconds = kDefaultTuneSeconds;
+    int64_t tuneSeconds = tune::kDefaultCapSeconds;
     bool raw = false;
     int32_t width = 0;
     int32_t height = 0;
@@ -97,11 +92,8 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
     if (options.raw && !options.imagePattern.empty())
         throw CliError("extract: --raw and --images exclude each other", kUsageStatus);
     const size_t expected = options.imagePattern.empty() ? 2 : 1;
-    if (files.size() != expected) {
-        throw CliError(std::string("extract: expected ") + (expected == 2 ? "INPUT and OUTDIR" : "OUTDIR") + ", got " +
-                           std::to_string(files.size()) + " file names",
-                       kUsageStatus);
-    }
+    checkFileNames("extract", files,
+                   expected == 2 ? std::vector<std::string>{"INPUT", "OUTDIR"} : std::vector<std::string>{"OUTDIR"});
     if (expected == 2) options.input = files[0];
     options.folder = files.back();
     if (options.stem.empty()) options.stem = stemOfInput(options.imagePattern.empty() ? options.input : options.imagePattern);
@@ -186,8 +178,6 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     request.settings.settings.emplace_back("--logo", measured.logoPath);
     request.measuredSet = measured.logoPath;
     request.logo = logoModelOfExtractedSet(result.set);
-    request.runs = kTuneRuns;
-    request.runLength = kTuneRunLength;
     request.options.seconds = static_cast<double>(options.tuneSeconds);
     request.options.proposal = tuneSettingsOf(result.settings);
     request.stopRequested = interruptArrived;

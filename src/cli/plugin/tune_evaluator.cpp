@@ -1,6 +1,7 @@
 #include "plugin/tune_evaluator.h"
 
 #include <memory>
+#include <mutex>
 
 #include "app/cli_error.h"
 #include "plugin/frame_filter.h"
@@ -38,19 +39,17 @@ tune::Evaluator pluginEvaluator(PluginModule& plugin, const SettingsOptions& bas
                                     tune::CropRun& output) {
         FilterRunOptions options;
         options.settings = evaluationSettings(base, setPath, candidate);
-        instanceLifecycle.lock();
-        std::unique_ptr<FrameFilter> filter;
-        try {
-            filter = std::make_unique<FrameFilter>(plugin, options, input.width, input.height);
-        } catch (...) {
-            instanceLifecycle.unlock();
-            throw;
+        // Ended under the lock too when filtering throws.
+        auto endLocked = [](FrameFilter* started) {
+            const std::lock_guard<tune::WorkerLock> lifecycle(instanceLifecycle);
+            delete started;
+        };
+        std::unique_ptr<FrameFilter, decltype(endLocked)> filter(nullptr, endLocked);
+        {
+            const std::lock_guard<tune::WorkerLock> lifecycle(instanceLifecycle);
+            filter.reset(new FrameFilter(plugin, options, input.width, input.height));
         }
-        instanceLifecycle.unlock();
         for (int f = 0; f < input.frameCount; ++f) filter->process(input.frame(f), output.frame(f));
-        instanceLifecycle.lock();
-        filter.reset();
-        instanceLifecycle.unlock();
     };
 }
 
