@@ -517,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFailure{"settings_given", {"--alpha", "200", "{CLIP}", "{OUT}"}, 2,
                        "extract: takes no filter settings; it proposes its own on the settings: line"},
         CommandFailure{"one_file", {"--raw", "640x360", "{CLIP}"}, 2,
-                       "extract: expected INPUT and OUTDIR, got 1 file names"},
+                       "extract: OUTDIR missing: give INPUT and OUTDIR"},
         CommandFailure{"no_image_folder", {"--images", "{OUT}/none*.bmp", "{OUT}"}, 1,
                        "{OUT}: cannot read the folder: No such file or directory"},
         CommandFailure{"tune_seconds_zero", {"--tune-seconds", "0", "{CLIP}", "{OUT}"}, 2,

@@ -212,7 +212,7 @@ TEST(TuneCommand, BadInputsAreRefusedWithOneLine) {
         {{"tune", "--logo", made.set, "--raw", "200x112", "-"}, 2,
          "vanisk: tune: --raw reads frames from over the whole clip, so INPUT must be a file, not standard input\n"},
         {{"tune", "--logo", made.set, "--raw", "200x112", made.raw, made.raw}, 2,
-         "vanisk: tune: expected one INPUT, got 2 file names\n"},
+         "vanisk: tune: one file name too many ('" + made.raw + "'): give INPUT\n"},
         {{"tune", "--logo", made.set, "--raw", "200x112", "--tune-seconds", "0", made.raw}, 2,
          "vanisk: --tune-seconds: 0 is out of range 1..86400\n"},
         {{"tune", "--logo", made.set, "--raw", "200x112", made.folder.file("short.bgra")}, 1,

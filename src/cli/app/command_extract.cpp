@@ -94,11 +94,8 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
     if (options.raw && !options.imagePattern.empty())
         throw CliError("extract: --raw and --images exclude each other", kUsageStatus);
     const size_t expected = options.imagePattern.empty() ? 2 : 1;
-    if (files.size() != expected) {
-        throw CliError(std::string("extract: expected ") + (expected == 2 ? "INPUT and OUTDIR" : "OUTDIR") + ", got " +
-                           std::to_string(files.size()) + " file names",
-                       kUsageStatus);
-    }
+    checkFileNames("extract", files,
+                   expected == 2 ? std::vector<std::string>{"INPUT", "OUTDIR"} : std::vector<std::string>{"OUTDIR"});
     if (expected == 2) options.input = files[0];
     options.folder = files.back();
     if (options.stem.empty()) options.stem = stemOfInput(options.imagePattern.empty() ? options.input : options.imagePattern);
