@@ -42,6 +42,8 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             } else if (option == "--seed") {
                 options.filter.seed =
                     static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else if (option == "--allow-moved") {
+                options.allowMoved = true;
             } else if (option == "-y" || option == "-n") {
                 options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (isVideoOption(option, false)) {
@@ -55,10 +57,7 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             }
             return true;
         });
-    if (files.size() != 2) {
-        throw CliError("run: expected INPUT and OUTPUT, got " + std::to_string(files.size()) + " file names",
-                       kUsageStatus);
-    }
+    checkFileNames("run", files, {"INPUT", "OUTPUT"});
     options.input = files[0];
     options.output = files[1];
     return options;

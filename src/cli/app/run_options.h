@@ -20,6 +20,7 @@ struct RunCommandOptions {
     std::string input;   // "-": standard input (raw only)
     std::string output;  // "-": standard output (raw only)
     ExistingOutput existing = ExistingOutput::Refuse;  // -y replaces an existing OUTPUT
+    bool allowMoved = false;  // a rectangle the filter moves into the frame is meant
 };
 
 // Raw BGRA frames in, raw frames out.

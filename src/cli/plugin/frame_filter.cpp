@@ -1,7 +1,9 @@
 #include "plugin/frame_filter.h"
 
 #include "app/cli_error.h"
+#include "filter/settings_table.h"
 #include "plugin/linked_core.h"
+#include "settings/config_line.h"
 #include "system/host_environment.h"
 
 namespace vanisk::cli {
@@ -19,6 +21,16 @@ std::unique_ptr<HostInstance> configuredInstance(PluginModule& plugin, const Set
         setHostEnvironment("VANISK_TRACE", options.traceFile);
     }
     return instance;
+}
+
+// The window as the instance's own line carries it, defaults and all.
+FrameWindow windowOf(HostInstance& instance) {
+    ConfigArguments arguments{};
+    if (!parseConfigLine(instance.configLine(), arguments).empty()) return FrameWindow{};
+    const auto value = [&](const SettingRow& row) {
+        return valueFromArgument(configInteger(arguments, row.line.argument), row.line);
+    };
+    return FrameWindow{value(settingRow(&FilterInstance::startFrame)), value(settingRow(&FilterInstance::endFrame))};
 }
 
 }  // namespace
@@ -46,6 +58,7 @@ FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, 
         const std::string where = link.origin.empty() ? "" : link.origin + ": ";
         const std::unique_ptr<HostInstance> configured = configuredInstance(plugin, link.settings, options);
         instances_.push_back(std::make_unique<HostInstance>(HostInstance::ByteCopy{}, *configured));
+        windows_.push_back(windowOf(*instances_.back()));
         if (instances_.back()->start(width, height) != 0) {
             const std::string failure = explainStartFailure(*configured, width, height);
             throw CliError("start failed: " + where +
@@ -63,6 +76,13 @@ void FrameFilter::process(const uint32_t* source, uint32_t* destination) {
         frame = destination;
     }
     ++frameNumber_;
+}
+
+bool FrameFilter::touches(uint32_t frame) const {
+    for (const FrameWindow& window : windows_) {
+        if (window.holds(frame)) return true;
+    }
+    return false;
 }
 
 void FrameFilter::end() {

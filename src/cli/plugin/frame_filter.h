@@ -29,6 +29,15 @@ struct FilterRunOptions {
     std::optional<uint32_t> seed;  // none: the calendar time
 };
 
+// The frames an instance works on, as its settings leave them: start .. end
+// inclusive, or from start on when end is 0. The fades lie inside it (they
+// interpolate the logo area fully), so they add no frame and take none away.
+struct FrameWindow {
+    uint32_t start = 0;
+    uint32_t end = 0;  // 0: no end
+    bool holds(uint32_t frame) const { return frame >= start && (end == 0 || frame <= end); }
+};
+
 // The instances the options make, in order: the chain, or the one instance
 // of `settings` (with no origin).
 std::vector<ChainLink> chainLinks(const FilterRunOptions& options);
@@ -46,8 +55,21 @@ public:
     // Ends every instance.
     void end();
 
+    // Whether some instance changes frame `frame` (numbered as the filter
+    // numbers them, from the first frame's number on). A frame none touches
+    // comes out as it went in, so a host may hand it on as it stands and skip().
+    bool touches(uint32_t frame) const;
+    // The number the next frame gets.
+    uint32_t nextFrame() const { return frameNumber_; }
+    // Counts the next frame without running the instances on it; only for a
+    // frame none touches, whose output is its source.
+    void skip() { ++frameNumber_; }
+    // Each instance's window, in the chain's order.
+    const std::vector<FrameWindow>& windows() const { return windows_; }
+
 private:
     std::vector<std::unique_ptr<HostInstance>> instances_;
+    std::vector<FrameWindow> windows_;
     uint32_t frameNumber_;
 };
 

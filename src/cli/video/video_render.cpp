@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "app/cli_error.h"
+#include "app/frame_window_check.h"
 #include "app/rectangle_note.h"
+#include "filter/settings_table.h"
 #include "plugin/preview_rectangle.h"
 #include "system/atomic_output.h"
 #include "system/file_system.h"
@@ -128,8 +130,10 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     plan.filter = job.filter;
     // One last Config call puts each rectangle where it lies in the crop.
     for (std::size_t i = 0; i < links.size(); ++i) {
-        links[i].settings.settings.emplace_back("--x", std::to_string(logos[i].x - plan.crop.x));
-        links[i].settings.settings.emplace_back("--y", std::to_string(logos[i].y - plan.crop.y));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX),
+                                                std::to_string(logos[i].x - plan.crop.x));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY),
+                                                std::to_string(logos[i].y - plan.crop.y));
     }
     plan.filter.chain = links;
     return plan;
@@ -174,7 +178,12 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     processes.startEncoder(targetFor(job, output, muxer, facts, rectangle), facts);
     FrameFilter filter = rectangle ? FrameFilter(plugin, rectangle->filter, rectangle->crop.width, rectangle->crop.height)
                                    : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    printRectangleNotes(plugin, job.filter, facts.width, facts.height);
+    ClipFrames clip;
+    clip.firstFrame = job.filter.firstFrame;
+    clip.count = facts.outputFrames();
+    clip.countExact = facts.frameCountExact && !facts.variableRate();
+    checkFrameWindows(filter, job.filter, clip, job.input);
+    checkRectangleMoves(plugin, job.filter, facts.width, facts.height, job.allowMoved);
 
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     int64_t frames = 0;

@@ -30,6 +30,7 @@ struct RenderJob {
     ExistingOutput existing = ExistingOutput::Refuse;
     AudioChoice audio = AudioChoice::Copy;
     bool ignoreDamage = false;  // a damaged input is a note, not a failure
+    bool allowMoved = false;    // a rectangle the filter moves into the frame is meant
     bool quiet = false;
 };
 
