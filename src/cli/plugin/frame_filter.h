@@ -71,6 +71,7 @@ private:
     std::vector<std::unique_ptr<HostInstance>> instances_;
     std::vector<FrameWindow> windows_;
     uint32_t frameNumber_;
+    std::size_t pixels_;  // of a frame
 };
 
 }  // namespace vanisk::cli

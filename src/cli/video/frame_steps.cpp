@@ -35,13 +35,17 @@ CropStep::CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectang
 
 const uint32_t* CropStep::operator()(uint32_t* decoded, uint32_t* /*spare*/) {
     if (!decoder_.nextCrop(cropPixels_.data())) throw CliError(input_ + ": the decoder stopped inside a frame");
+    const uint32_t frameNumber = filter_.nextFrame();
     filter_.process(cropPixels_.data(), filtered_.data());
     uint8_t* frame = reinterpret_cast<uint8_t*>(decoded);
     if (pastes_.empty()) {
         pasteBgraIntoYuv(filtered_.data(), crop_, yuv_, frame, frameWidth_, frameHeight_);
         return decoded;
     }
-    for (const CropRectangle& part : pastes_) {
+    for (std::size_t i = 0; i < pastes_.size(); ++i) {
+        // An instance outside its window left its rectangle as decoded.
+        if (!filter_.windows()[i].holds(frameNumber)) continue;
+        const CropRectangle& part = pastes_[i];
         const std::size_t width = static_cast<std::size_t>(part.width);
         for (int32_t row = 0; row < part.height; ++row) {
             const uint32_t* from = filtered_.data() +

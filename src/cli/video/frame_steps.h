@@ -20,9 +20,11 @@ FrameStep wholeFrameStep(FrameFilter& filter);
 
 // Takes each frame's BGRA crop from the decoder's second pipe, filters it and
 // pastes it into the decoded YUV frame, which is the frame to encode. Holds
-// the crop's buffers, allocated once. `pastes` are the parts of the crop the
-// filter may change (a chain's crop spans the picture between its
-// rectangles, which goes on untouched); empty: the whole crop.
+// the crop's buffers, allocated once. `pastes` are the parts of the crop
+// each instance of the chain may change, in the chain's order (a chain's crop
+// spans the picture between its rectangles, which goes on untouched); on each
+// frame only the parts of the instances whose window holds it go back.
+// Empty: the whole crop.
 class CropStep {
 public:
     CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,

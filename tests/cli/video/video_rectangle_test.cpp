@@ -423,14 +423,31 @@ TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglesPasted)
     makeClip(folder.file("in.mp4"), 10, "64x48", true);
     const std::string decoded = decodeFrames(folder.file("in.mp4"));
     writeFile(folder.file("in.bgra"), std::vector<uint8_t>(decoded.begin(), decoded.end()));
+    // The second logo only on frames 4 to 6: elsewhere its rectangle is the decoder's too.
+    std::string script;
+    for (const std::vector<std::string>& instance :
+         {std::vector<std::string>{"config", "--logo", folder.file("a_x_1_y_3_0.bmp"), "--alpha", "100"},
+          std::vector<std::string>{"config", "--logo", folder.file("b_x_45_y_33_0.bmp"), "--start", "4", "--end", "6"}}) {
+        const CommandResult line = runVanisk(instance);
+        ASSERT_EQ(line.status, 0) << line.err;
+        script += "VirtualDub.video.filters.Add(\"Vanisk (0.5)\");\nVirtualDub.video.filters.instance[" +
+                  std::to_string(script.empty() ? 0 : 1) + "]." + line.out.substr(0, line.out.size() - 1) + ";\n";
+    }
+    writeFile(folder.file("job.vcf"), std::vector<uint8_t>(script.begin(), script.end()));
+    struct Paste {
+        CropRectangle crop;
+        std::size_t firstFrame = 0;
+        std::size_t lastFrame = 9;
+    };
     struct Case {
         std::vector<std::string> settings;
-        std::vector<CropRectangle> pastes;
+        std::vector<Paste> pastes;
     };
     const Case cases[] = {
-        {{"--logo", logo, "--x", "31", "--y", "17", "--alpha", "100"}, {{30, 16, 18, 14}}},
+        {{"--logo", logo, "--x", "31", "--y", "17", "--alpha", "100"}, {{{30, 16, 18, 14}}}},
         {{"--logo", folder.file("a_x_1_y_3_0.bmp"), "--logo", folder.file("b_x_45_y_33_0.bmp"), "--alpha", "100"},
-         {{0, 2, 18, 14}, {44, 32, 18, 14}}},
+         {{{0, 2, 18, 14}}, {{44, 32, 18, 14}}}},
+        {{"--script", folder.file("job.vcf")}, {{{0, 2, 18, 14}}, {{44, 32, 18, 14}, 4, 6}}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> raw{"run", "--seed", "7"};
@@ -456,9 +473,10 @@ TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglesPasted)
         const std::size_t yuvBytes = cli::yuv420FrameBytes(64, 48);
         ASSERT_EQ(expected.size(), 10 * yuvBytes);
         ASSERT_EQ(filtered.size(), 10u * 64 * 48 * 4);
-        for (const CropRectangle& crop : c.pastes) {
+        for (const Paste& paste : c.pastes) {
+            const CropRectangle& crop = paste.crop;
             std::vector<uint32_t> rectangle(static_cast<std::size_t>(crop.width * crop.height));
-            for (std::size_t frame = 0; frame < 10; ++frame) {
+            for (std::size_t frame = paste.firstFrame; frame <= paste.lastFrame; ++frame) {
                 const auto* pixels = reinterpret_cast<const uint32_t*>(filtered.data() + frame * 64 * 48 * 4);
                 for (int row = 0; row < crop.height; ++row) {
                     std::memcpy(rectangle.data() + row * crop.width, pixels + (crop.y + row) * 64 + crop.x,
