@@ -85,6 +85,15 @@ void FrameFilter::process(const uint32_t* source, uint32_t* destination) {
     ++frameNumber_;
 }
 
+const uint32_t* FrameFilter::processOrPass(const uint32_t* source, uint32_t* destination) {
+    if (!touches(frameNumber_)) {
+        skip();
+        return source;
+    }
+    process(source, destination);
+    return destination;
+}
+
 bool FrameFilter::touches(uint32_t frame) const {
     for (const FrameWindow& window : windows_) {
         if (window.holds(frame)) return true;
