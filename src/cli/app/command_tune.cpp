@@ -51,9 +51,7 @@ TuneCommandOptions parseTuneOptions(ArgumentList& arguments) {
             }
             return true;
         });
-    if (files.size() != 1) {
-        throw CliError("tune: expected one INPUT, got " + std::to_string(files.size()) + " file names", kUsageStatus);
-    }
+    checkFileNames("tune", files, {"INPUT"});
     options.input = files[0];
     return options;
 }

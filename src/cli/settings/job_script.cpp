@@ -325,6 +325,7 @@ private:
                 fail("Config: " + error);
             }
             if (statement.back() != ';') fail("the statement does not end with ';'");
+            instance.call = statement.substr(call.nameStart, statement.size() - 1 - call.nameStart);
             pending_ = instance;
             configured_ = true;
             return;

@@ -32,7 +32,8 @@ constexpr std::size_t kMaxJobInstances = 256;
 
 struct JobInstance {
     ConfigArguments config;
-    int line = 0;  // the script line of its Config call
+    std::string call;  // its Config(...) call as the script has it, without the ';'
+    int line = 0;      // the script line of that call
 };
 
 struct JobScript {

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "app/cli_error.h"
+#include "app/frame_window_check.h"
 #include "app/rectangle_note.h"
+#include "filter/settings_table.h"
 #include "plugin/preview_rectangle.h"
 #include "system/atomic_output.h"
 #include "system/file_system.h"
@@ -108,19 +110,31 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     if (facts.variableRate()) return std::nullopt;
     // The trace describes the frames the filter sees; it keeps the full ones.
     if (!job.filter.traceFile.empty()) return std::nullopt;
-    LogoRectangle logo;
+    // A chain's crop holds every instance's rectangle: each instance changes
+    // its own rectangle alone, so the crop's frame passes the chain as the
+    // whole frame would.
+    std::vector<ChainLink> links = chainLinks(job.filter);
+    std::vector<LogoRectangle> logos;
     try {
-        logo = findLogoRectangle(plugin, job.filter.settings, facts.width, facts.height);
+        for (const ChainLink& link : links) logos.push_back(findLogoRectangle(plugin, link.settings, facts.width, facts.height));
     } catch (const CliError&) {
         return std::nullopt;
     }
     RectangleOnly plan;
-    if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    for (const LogoRectangle& logo : logos) {
+        if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    }
+    if (!evenCropAround(boundingRectangle(logos), facts.width, facts.height, plan.crop)) return std::nullopt;
     plan.yuv = *yuv;
     plan.filter = job.filter;
-    // One last Config call puts the rectangle where it lies in the crop.
-    plan.filter.settings.settings.emplace_back("--x", std::to_string(logo.x - plan.crop.x));
-    plan.filter.settings.settings.emplace_back("--y", std::to_string(logo.y - plan.crop.y));
+    // One last Config call puts each rectangle where it lies in the crop.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX),
+                                                std::to_string(logos[i].x - plan.crop.x));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY),
+                                                std::to_string(logos[i].y - plan.crop.y));
+    }
+    plan.filter.chain = links;
     return plan;
 }
 
@@ -163,7 +177,12 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     processes.startEncoder(targetFor(job, output, muxer, facts, rectangle), facts);
     FrameFilter filter = rectangle ? FrameFilter(plugin, rectangle->filter, rectangle->crop.width, rectangle->crop.height)
                                    : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
+    ClipFrames clip;
+    clip.firstFrame = job.filter.firstFrame;
+    clip.count = facts.outputFrames();
+    clip.countExact = facts.frameCountExact && !facts.variableRate();
+    checkFrameWindows(filter, job.filter, clip, job.input);
+    checkRectangleMoves(plugin, job.filter, facts.width, facts.height, job.allowMoved);
 
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     int64_t frames = 0;

@@ -62,6 +62,7 @@ TEST(JobScriptRoundTrip, TheReaderTakesBackWhatTheWriterSaved) {
     expectSameConfig(script.instances[0].config, parsed(kFirst));
     expectSameConfig(script.instances[1].config, parsed(kSecond));
     EXPECT_EQ(script.instances[0].config.path, "C:\\logos\\news_x_620_y_30_0.bmp");
+    EXPECT_EQ(script.instances[0].call, kFirst);
     EXPECT_EQ(script.instances[0].line, 3);
     EXPECT_EQ(script.instances[1].line, 5);
     EXPECT_TRUE(script.notes.empty());
@@ -104,6 +105,7 @@ TEST(JobScriptReader, TakesTheChainOutOfAnEditorsSavedSettings) {
     expectSameConfig(script.instances[0].config, parsed(kFirst));
     expectSameConfig(script.instances[1].config, parsed(kSecond));
     EXPECT_EQ(script.instances[0].line, 19);
+    EXPECT_EQ(script.instances[0].call, kFirst);  // the comment after it is not part of it
     ASSERT_EQ(script.notes.size(), 1u);
     EXPECT_EQ(script.notes[0],
               "saved.vcf: lines 2-14 and 24-27 passed over: the editor's own settings (audio, subset, codec, mode), "
