@@ -19,6 +19,7 @@
 #include "extract/logo_set.h"
 #include "extract/support/clip_frames.h"
 #include "support/test_support.h"
+#include "tune/tune_settings.h"
 
 namespace vanisk::extract::test {
 namespace {
@@ -347,11 +348,11 @@ TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
     ASSERT_EQ(rules.status, 0) << rules.err;
     auto lines = fields(rules.out);
     EXPECT_FALSE(lines.count("tuned")) << rules.out;
-    // The four settings the rules choose, and no others.
+    // Every setting searched, chosen by rule.
     const std::vector<std::string> chosen = words(lines["settings"]);
-    ASSERT_EQ(chosen.size(), 8u) << lines["settings"];
-    for (const char* option : {"--alpha", "--bb", "--b2", "--b3"})
-        EXPECT_GE(optionValue(lines["settings"], option), 0) << option << " in " << lines["settings"];
+    ASSERT_EQ(chosen.size(), 2 * tune::kSearchedCount) << lines["settings"];
+    for (const SettingRow* row : tune::kSearchedRows)
+        EXPECT_GE(optionValue(lines["settings"], row->flag), 0) << row->flag << " in " << lines["settings"];
 }
 
 TEST_F(ExtractCommand, TuneSecondsCapsTheSearch) {

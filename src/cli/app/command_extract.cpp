@@ -16,11 +16,13 @@
 #include "app/extract_output.h"
 #include "app/set_logo_model.h"
 #include "extract/extraction.h"
+#include "filter/settings_table.h"
 #include "settings/job_script.h"
 #include "settings/settings.h"
 #include "system/folders.h"
 #include "system/scratch_folder.h"
 #include "system/interrupt.h"
+#include "tune/rule_proposal.h"
 
 namespace vanisk::cli {
 
@@ -137,10 +139,10 @@ using OptionList = std::vector<std::pair<std::string, std::string>>;
 // The frame window of one segment, as settings; none for the whole clip.
 OptionList windowOf(const extract::SegmentWindow& window) {
     OptionList options;
-    if (window.start > 0) options.emplace_back("--start", std::to_string(window.start));
-    if (window.end > 0) options.emplace_back("--end", std::to_string(window.end));
-    if (window.fadeIn > 0) options.emplace_back("--fade-in", std::to_string(window.fadeIn));
-    if (window.fadeOut > 0) options.emplace_back("--fade-out", std::to_string(window.fadeOut));
+    if (window.start > 0) options.emplace_back(optionOf(&FilterInstance::startFrame), std::to_string(window.start));
+    if (window.end > 0) options.emplace_back(optionOf(&FilterInstance::endFrame), std::to_string(window.end));
+    if (window.fadeIn > 0) options.emplace_back(optionOf(&FilterInstance::fadeIn), std::to_string(window.fadeIn));
+    if (window.fadeOut > 0) options.emplace_back(optionOf(&FilterInstance::fadeOut), std::to_string(window.fadeOut));
     return options;
 }
 
@@ -170,23 +172,10 @@ std::vector<tune::FrameRange> showingRanges(const extract::ExtractionResult& res
     return ranges;
 }
 
-tune::TuneSettings tuneSettingsOf(const extract::ProposedSettings& proposal) {
-    tune::TuneSettings settings = tune::kBuiltInSettings;
-    settings.alpha = proposal.alpha;
-    settings.bb = proposal.bb;
-    settings.b2 = proposal.b2;
-    settings.b3 = proposal.b3;
-    return settings;
-}
-
-// The rule-based proposal names the four settings it chooses; a measured
-// one every setting searched.
-OptionList settingsOf(const tune::TuneSettings& chosen, bool measured) {
+// Every setting searched, measured or proposed by rule.
+OptionList settingsOf(const tune::TuneSettings& chosen) {
     OptionList settings;
-    for (const auto& [option, value] : tune::settingsOptions(chosen)) {
-        settings.emplace_back(option, value);
-        if (!measured && option == "--b3") break;
-    }
+    for (const auto& [option, value] : tune::settingsOptions(chosen)) settings.emplace_back(option, value);
     return settings;
 }
 
@@ -208,13 +197,13 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     request.logo = logoModelOfExtractedSet(result.set);
     request.segments = showingRanges(result, input.clip.frames);
     request.options.seconds = static_cast<double>(options.tuneSeconds);
-    request.options.proposal = tuneSettingsOf(result.settings);
+    request.options.proposal = tune::ruleBasedProposal(request.logo);
     request.stopRequested = interruptArrived;
     request.quiet = options.quiet;
     const TunedProposal proposal = tuneOnClip(plugin, request, input.clip);
     stopIfInterrupted();
     Choice choice;
-    choice.settings = settingsOf(proposal.result.chosen, proposal.result.measured);
+    choice.settings = settingsOf(proposal.result.chosen);
     choice.tuned = proposal.tuned;
     choice.notes = proposal.notes;
     return choice;
@@ -321,7 +310,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
         if (options.tune) {
             logo.choice = tunedChoice(plugin, options, input, *logo.result);
         } else {
-            logo.choice.settings = settingsOf(tuneSettingsOf(logo.result->settings), false);
+            logo.choice.settings = settingsOf(tune::ruleBasedProposal(logoModelOfExtractedSet(logo.result->set)));
         }
     }
 
