@@ -70,8 +70,8 @@ void placeSegments(const LogoFit& fit, ExtractionResult& result, const SegmentSe
     // One window is the instance's own frame window; several are one
     // instance each, which the settings alone cannot say.
     const bool one = result.windows.size() == 1;
-    result.settings.startFrame = one ? result.windows.front().start : 0;
-    result.settings.endFrame = one ? result.windows.front().end : 0;
+    result.windowStart = one ? result.windows.front().start : 0;
+    result.windowEnd = one ? result.windows.front().end : 0;
 }
 
 ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const ExtractionOptions& options) {
@@ -100,7 +100,6 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
         refused.framesRead = framesRead;
         return refused;
     }
-    result.settings = proposeSettings(result.set, 0, 0);
     result.method = estimate.method;
     result.framesRead = framesRead;
     result.framesUsed = estimate.framesUsed;

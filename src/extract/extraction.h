@@ -22,7 +22,6 @@
 #include "extract/logo_search.h"
 #include "extract/logo_segments.h"
 #include "extract/logo_set.h"
-#include "extract/settings_proposal.h"
 
 namespace vanisk::extract {
 
@@ -47,7 +46,11 @@ struct ExtractionResult {
     ExtractionFailure failure = ExtractionFailure::None;
     std::string reason;  // for a failure: one line saying why
     LogoSet set;
-    ProposedSettings settings;
+    // The frame window of a logo that shows in one segment, for the
+    // filter's --start and --end; 0 and 0: the whole clip, or several
+    // segments (one instance each, in `windows`).
+    int64_t windowStart = 0;
+    int64_t windowEnd = 0;
     FitMethod method = FitMethod::Line;
     int framesRead = 0;  // sampled frames of the first pass (of the second with a given rectangle)
     int framesUsed = 0;  // frames the estimate rests on

@@ -104,9 +104,9 @@ TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowPropose
     EXPECT_GE(result.firstShowing, 100);
     EXPECT_LE(result.firstShowing, 105);
     EXPECT_EQ(result.lastShowing, 239);
-    EXPECT_GE(result.settings.startFrame, 90);
-    EXPECT_LE(result.settings.startFrame, 100);
-    EXPECT_EQ(result.settings.endFrame, 0);
+    EXPECT_GE(result.windowStart, 90);
+    EXPECT_LE(result.windowStart, 100);
+    EXPECT_EQ(result.windowEnd, 0);
     EXPECT_LE(result.framesShowing, 140);
 }
 
@@ -175,8 +175,8 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
     EXPECT_GE(logo.windows[1].fadeIn, kFirstAfter - logo.windows[1].start);
     EXPECT_EQ(logo.windows[1].end, 0);
     // Two windows are two instances: the settings' own window stays open.
-    EXPECT_EQ(logo.settings.startFrame, 0);
-    EXPECT_EQ(logo.settings.endFrame, 0);
+    EXPECT_EQ(logo.windowStart, 0);
+    EXPECT_EQ(logo.windowEnd, 0);
 }
 
 // The layer widened `factor` times, each column taken from the nearest one.
@@ -216,7 +216,6 @@ TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     EXPECT_EQ(result.set.mode, SetMode::MaskOnly);
     EXPECT_EQ(result.method, FitMethod::Still);
-    EXPECT_EQ(result.settings.alpha, 0);
     EXPECT_TRUE(result.set.overBlack.bytes.empty());
     ASSERT_FALSE(result.notes.empty());
     EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos) << result.notes.front();

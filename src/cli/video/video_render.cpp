@@ -9,6 +9,7 @@
 #include "app/cli_error.h"
 #include "app/frame_window_check.h"
 #include "app/rectangle_note.h"
+#include "filter/settings_table.h"
 #include "plugin/preview_rectangle.h"
 #include "system/atomic_output.h"
 #include "system/file_system.h"
@@ -140,8 +141,10 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     plan.filter = job.filter;
     // One last Config call puts each rectangle where it lies in the crop.
     for (std::size_t i = 0; i < links.size(); ++i) {
-        links[i].settings.settings.emplace_back("--x", std::to_string(logos[i].x - plan.crop.x));
-        links[i].settings.settings.emplace_back("--y", std::to_string(logos[i].y - plan.crop.y));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX),
+                                                std::to_string(logos[i].x - plan.crop.x));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY),
+                                                std::to_string(logos[i].y - plan.crop.y));
     }
     plan.filter.chain = links;
     return plan;
