@@ -175,8 +175,8 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
     EXPECT_GE(logo.windows[1].fadeIn, kFirstAfter - logo.windows[1].start);
     EXPECT_EQ(logo.windows[1].end, 0);
     // Two windows are two instances: the settings' own window stays open.
-    EXPECT_EQ(logo.settings.startFrame, 0);
-    EXPECT_EQ(logo.settings.endFrame, 0);
+    EXPECT_EQ(logo.windowStart, 0);
+    EXPECT_EQ(logo.windowEnd, 0);
 }
 
 // The layer widened `factor` times, each column taken from the nearest one.

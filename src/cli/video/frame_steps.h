@@ -30,6 +30,9 @@ public:
     CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,
              int32_t frameWidth, int32_t frameHeight, std::string input, std::vector<CropRectangle> pastes = {});
     const uint32_t* operator()(uint32_t* decoded, uint32_t* spare);
+    // The last frame's crop as decoded and as filtered.
+    const uint32_t* sourceCrop() const { return cropPixels_.data(); }
+    const uint32_t* filteredCrop() const { return filtered_.data(); }
 
 private:
     FrameFilter& filter_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "motion_fill/motion_fill.h"
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
 #include "system/atomic_output.h"
@@ -32,6 +33,9 @@ struct RenderJob {
     bool ignoreDamage = false;  // a damaged input is a note, not a failure
     bool allowMoved = false;    // a rectangle the filter moves into the frame is meant
     bool quiet = false;
+    // Borrow the pixels the logo hides from the frames around, where the
+    // camera's motion showed them; none: the filter's output as it is.
+    std::optional<motion_fill::MotionFillSettings> motionFill;
 };
 
 // Runs the job; returns the exit status (0, or kDamagedInputStatus). Throws
