@@ -132,7 +132,7 @@ else
   fail "a partial frame: status $status, $(cat windows-bad.err)"
 fi
 wine "$windows" run --logo full0.bmp movie.mp4 out.mp4 2>windows-video.err
-if [ $? -ne 0 ] && grep -q 'raw frames only' windows-video.err; then pass "video files are refused"; else fail "video files: $(cat windows-video.err)"; fi
+if [ $? -ne 0 ] && grep -q 'raw frames and image sequences only' windows-video.err; then pass "video files are refused"; else fail "video files: $(cat windows-video.err)"; fi
 
 # Without --plugin, vanisk.exe loads the module beside itself; a wrong one is named.
 wine "$windows" --plugin missing.vdf config 2>windows-plugin.err
