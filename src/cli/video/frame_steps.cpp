@@ -15,7 +15,7 @@ FrameStep wholeFrameStep(FrameFilter& filter) {
 }
 
 CropStep::CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,
-                   int32_t frameWidth, int32_t frameHeight, std::string input, std::vector<CropRectangle> pastes)
+                   int32_t frameWidth, int32_t frameHeight, std::string input, std::vector<CropPaste> pastes)
     : filter_(filter),
       decoder_(decoder),
       crop_(crop),
@@ -27,8 +27,8 @@ CropStep::CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectang
       filtered_(cropPixels_.size()),
       pastes_(std::move(pastes)) {
     std::size_t largest = 0;
-    for (const CropRectangle& part : pastes_) {
-        largest = std::max(largest, static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
+    for (const CropPaste& paste : pastes_) {
+        largest = std::max(largest, static_cast<std::size_t>(paste.frame.width) * static_cast<std::size_t>(paste.frame.height));
     }
     pastePixels_.resize(largest);
 }
@@ -45,12 +45,12 @@ const uint32_t* CropStep::operator()(uint32_t* decoded, uint32_t* /*spare*/) {
     for (std::size_t i = 0; i < pastes_.size(); ++i) {
         // An instance outside its window left its rectangle as decoded.
         if (!filter_.windows()[i].holds(frameNumber)) continue;
-        const CropRectangle& part = pastes_[i];
+        const CropRectangle& part = pastes_[i].frame;
         const std::size_t width = static_cast<std::size_t>(part.width);
         for (int32_t row = 0; row < part.height; ++row) {
             const uint32_t* from = filtered_.data() +
-                                   static_cast<std::size_t>(part.y - crop_.y + row) * static_cast<std::size_t>(crop_.width) +
-                                   static_cast<std::size_t>(part.x - crop_.x);
+                                   static_cast<std::size_t>(pastes_[i].cropY + row) * static_cast<std::size_t>(crop_.width) +
+                                   static_cast<std::size_t>(pastes_[i].cropX);
             std::copy(from, from + width, pastePixels_.data() + static_cast<std::size_t>(row) * width);
         }
         pasteBgraIntoYuv(pastePixels_.data(), part, yuv_, frame, frameWidth_, frameHeight_);
