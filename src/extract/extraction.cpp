@@ -86,6 +86,8 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
     PixelRect box;
     PixelRect picture;
     std::vector<LogoEdge> edges;
+    std::vector<std::string> searchNotes;
+    std::vector<uint8_t> presence;
     int framesRead = 0;
     if (options.rectangle) {
         std::string reason;
@@ -107,12 +109,16 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
         box = outcome.box;
         picture = outcome.picture;
         edges = outcome.edges;
+        searchNotes = outcome.notes;
+        presence = outcome.logos.front().presence;
         framesRead = outcome.framesRead;
     }
     FitSettings fitSettings = options.fit;
     // A rectangle the user drew already holds its margin.
     if (options.rectangle) fitSettings.margin = 0;
     LogoFit fit = beginLogoFit(frameWidth, frameHeight, box, edges, fitSettings, picture);
+    // The frames the search saw showing the logo are the ones fitted.
+    fit.presence = std::move(presence);
     // The picture behind the logo is judged from the pixels around it.
     constexpr size_t kFewestRingPixels = 12;
     if (fit.ring.columns.size() < kFewestRingPixels)
@@ -132,7 +138,10 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
                                                                std::to_string(options.search.minimumFrames) +
                                                                " needed");
     }
-    return finishExtraction(fit, framesRead, options);
+    ExtractionResult result = finishExtraction(fit, framesRead, options);
+    if (result.failure == ExtractionFailure::None)
+        result.notes.insert(result.notes.end(), searchNotes.begin(), searchNotes.end());
+    return result;
 }
 
 }  // namespace vanisk::extract
