@@ -21,7 +21,7 @@ constexpr int kMergeRadius = 3;
 // The scene's first frame is kept at every this many cells each way.
 constexpr int kKeyStep = 4;
 // Cells with this share of a logo edge's least evidence may widen its box.
-constexpr double kGrowthShare = 0.6;
+constexpr double kGrowthShare = 0.7;
 // Planes of gradient per cell: per channel, horizontal and vertical.
 constexpr int kGradients = 6;
 
@@ -168,32 +168,53 @@ BinaryGrid thresholded(const LogoSearch& search, const EvidenceMap& map, const A
 }
 
 // Straight runs of edge cells longer than a logo can be are the picture's
-// (the border of a still bar of colour, a horizon): dropped, so that a logo
-// next to one is not merged with it into something no logo is.
+// (the border of a pillarbox that some programmes have, a horizon): dropped,
+// so that a logo next to one is not merged with it into something no logo
+// is. A run goes on over short gaps where the line was weaker.
 void dropLongLines(const LogoSearch& search, BinaryGrid& grid) {
-    const int longestDown = search.frameHeight / 3 / 2;
-    const int longestAcross = search.frameWidth / 3 / 2;
+    constexpr int kGap = 3;
     std::vector<uint8_t> drop(grid.cells.size(), 0);
-    for (int hx = 0; hx < search.hw; ++hx) {
-        for (int hy = 0; hy < search.hh;) {
-            int end = hy;
-            while (end < search.hh && grid.at(hx, end)) ++end;
-            if (end - hy > longestDown)
-                for (int y = hy; y < end; ++y) drop[cellIndex(search, hx, y)] = 1;
-            hy = end + 1;
+    // Along one line of cells: `count` cells from `first`, `step` apart.
+    auto scan = [&](size_t first, size_t step, int count, int longest) {
+        int start = -1, last = -1;
+        auto close = [&]() {
+            if (start >= 0 && last - start + 1 > longest)
+                for (int i = start; i <= last; ++i) drop[first + static_cast<size_t>(i) * step] = 1;
+        };
+        for (int i = 0; i < count; ++i) {
+            if (!grid.cells[first + static_cast<size_t>(i) * step]) continue;
+            if (start < 0 || i - last > kGap) {
+                close();
+                start = i;
+            }
+            last = i;
         }
-    }
-    for (int hy = 0; hy < search.hh; ++hy) {
-        for (int hx = 0; hx < search.hw;) {
-            int end = hx;
-            while (end < search.hw && grid.at(end, hy)) ++end;
-            if (end - hx > longestAcross)
-                for (int x = hx; x < end; ++x) drop[cellIndex(search, x, hy)] = 1;
-            hx = end + 1;
-        }
-    }
+        close();
+    };
+    const size_t width = static_cast<size_t>(search.hw);
+    for (int hx = 0; hx < search.hw; ++hx) scan(static_cast<size_t>(hx), width, search.hh, search.frameHeight / 3 / 2);
+    for (int hy = 0; hy < search.hh; ++hy) scan(cellIndex(search, 0, hy), 1, search.hw, search.frameWidth / 3 / 2);
     for (size_t cell = 0; cell < drop.size(); ++cell)
         if (drop[cell]) grid.cells[cell] = 0;
+}
+
+// Weak evidence that continues a logo's strokes comes in connected runs;
+// the picture's leftovers at that level are scattered cells.
+void dropLoneCells(const LogoSearch& search, BinaryGrid& grid) {
+    constexpr int kLeastNeighbours = 2;
+    const BinaryGrid before = grid;
+    for (int hy = 0; hy < search.hh; ++hy) {
+        for (int hx = 0; hx < search.hw; ++hx) {
+            if (!before.at(hx, hy)) continue;
+            int neighbours = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = hx + dx, y = hy + dy;
+                    if ((dx || dy) && x >= 0 && y >= 0 && x < search.hw && y < search.hh) neighbours += before.at(x, y);
+                }
+            if (neighbours < kLeastNeighbours) grid.at(hx, hy) = 0;
+        }
+    }
 }
 
 // Within one scene a mean can be made of anything that changes about a
@@ -256,7 +277,8 @@ void include(GridComponent& part, int hx, int hy, bool first) {
     part.maxY = std::max(part.maxY, hy);
 }
 
-std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map) {
+// The connected parts of `edges`, merged over small gaps.
+std::vector<Candidate> connectedParts(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map) {
     std::vector<int> labels;
     const std::vector<GridComponent> parts = labelComponents(dilateGrid(edges, kMergeRadius), labels);
     std::vector<Candidate> candidates(parts.size());
@@ -268,9 +290,36 @@ std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid
         candidate.cells.push_back(i);
         candidate.mass += map.score[i];
     }
+    for (Candidate& candidate : candidates) candidate.part.cellCount = static_cast<int>(candidate.cells.size());
+    return candidates;
+}
+
+// Parts of one logo differ in strength by the pictures behind them, not
+// tenfold: cells weaker than this share of a part's mean are the picture's
+// (the border of a pillarbox, leftovers of a still shot) even where they
+// touch the logo.
+constexpr double kShareOfLogo = 0.35;
+
+double meanScore(const Candidate& candidate) {
+    return candidate.mass / static_cast<double>(std::max<size_t>(candidate.cells.size(), 1));
+}
+
+// The part without its weak cells: the strongest piece left.
+Candidate strongCore(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map) {
+    const double least = kShareOfLogo * meanScore(candidate);
+    BinaryGrid core = makeGrid(search.hw, search.hh);
+    for (size_t cell : candidate.cells) core.cells[cell] = map.score[cell] >= least ? 1 : 0;
+    std::vector<Candidate> pieces = connectedParts(search, core, map);
+    if (pieces.empty()) return candidate;
+    return *std::max_element(pieces.begin(), pieces.end(),
+                             [](const Candidate& a, const Candidate& b) { return a.mass < b.mass; });
+}
+
+std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map) {
     std::vector<Candidate> kept;
-    for (Candidate& candidate : candidates) {
-        candidate.part.cellCount = static_cast<int>(candidate.cells.size());
+    for (const Candidate& part : connectedParts(search, edges, map)) {
+        if (part.part.cellCount < minimumEdgeCells(search)) continue;
+        Candidate candidate = strongCore(search, part, map);
         if (candidate.part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, candidate.part) &&
             denseEnough(candidate.part))
             kept.push_back(std::move(candidate));
@@ -288,8 +337,10 @@ struct GrownBox {
     bool cut = false;
 };
 
-GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const BinaryGrid& weak) {
+GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const BinaryGrid& weak,
+                  const EvidenceMap& map) {
     constexpr int kReach = 2;  // gaps of this many cells are bridged
+    const double least = kShareOfLogo * meanScore(candidate);
     const GridComponent& start = candidate.part;
     const int growX = std::max(4, (start.maxX - start.minX + 1) / 2);
     const int growY = std::max(4, (start.maxY - start.minY + 1) / 2);
@@ -307,7 +358,7 @@ GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const Bi
                 const int hx = cx + dx, hy = cy + dy;
                 if (hx < 0 || hy < 0 || hx >= search.hw || hy >= search.hh) continue;
                 const size_t next = cellIndex(search, hx, hy);
-                if (taken[next] || !weak.cells[next]) continue;
+                if (taken[next] || !weak.cells[next] || map.score[next] < least) continue;
                 taken[next] = 1;
                 if (hx < start.minX - growX || hx > start.maxX + growX || hy < start.minY - growY ||
                     hy > start.maxY + growY) {
@@ -413,8 +464,10 @@ int framesShowing(const std::vector<uint8_t>& presence) {
 bool sameDesign(const FoundLogo& a, const FoundLogo& b) {
     const FoundLogo& few = a.edges.size() <= b.edges.size() ? a : b;
     const FoundLogo& many = a.edges.size() <= b.edges.size() ? b : a;
+    // The channel whose gradient is strongest depends on the picture behind
+    // a logo's rim: direction and sign are the design's.
     auto alike = [](const LogoEdge& one, const LogoEdge& other) {
-        return one.axis == other.axis && one.sign == other.sign && one.channel == other.channel;
+        return one.axis == other.axis && one.sign == other.sign;
     };
     std::vector<std::pair<int, int>> moves;
     for (const LogoEdge& edge : few.edges)
@@ -634,15 +687,16 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
     }
     dropLongLines(search, strong);
     dropLongLines(search, weak);
+    dropLoneCells(search, weak);
     std::vector<FoundLogo> logos;
     for (const Candidate& candidate : findCandidates(search, strong, map)) {
         FoundLogo logo;
         logo.edges = edgesOf(search, candidate, map);
         logo.presence = framePresence(search, logo.edges, candidate.part);
-        logo.strength = candidate.mass / static_cast<double>(candidate.cells.size());
+        logo.strength = candidate.mass;
         if (!bothDirections(logo.edges) || framesShowing(logo.presence) == 0) continue;
         if (!fewScenes && scenesShowing(search, logo.presence) < 2) continue;
-        const GrownBox grown = grownBox(search, candidate, weak);
+        const GrownBox grown = grownBox(search, candidate, weak, map);
         logo.box = frameBox(grown.box);
         logo.cut = grown.cut;
         logos.push_back(std::move(logo));

@@ -62,7 +62,7 @@ struct FoundLogo {
     PixelRect box;  // the logo's edges, in frame pixels
     std::vector<LogoEdge> edges;
     std::vector<uint8_t> presence;  // per sampled frame, in the order they were added: 1 when the frame shows this logo
-    double strength = 0;            // mean evidence of its edges, levels
+    double strength = 0;            // its edges' evidence summed: the order of the logos
     bool cut = false;               // a fainter pattern goes on past the box
 };
 
