@@ -13,6 +13,19 @@ ExtractionResult failed(ExtractionFailure failure, std::string reason) {
     return result;
 }
 
+// Which sampled frames show a logo inside a rectangle the user gave: the
+// search run there alone. Empty when it finds none (every frame is fitted).
+std::vector<uint8_t> framesShowingInRectangle(int frameWidth, int frameHeight, const FramePass& readFrames,
+                                              const ExtractionOptions& options) {
+    SearchSettings settings = options.search;
+    settings.within = *options.rectangle;
+    LogoSearch search = beginLogoSearch(frameWidth, frameHeight, settings);
+    if (!readFrames([&](const FrameView& frame) { addSearchFrame(search, frame); })) return {};
+    const SearchOutcome outcome = finishLogoSearch(search);
+    if (outcome.failure != SearchFailure::None) return {};
+    return outcome.logos.front().presence;
+}
+
 }  // namespace
 
 ExtractionResult failedSearch(const SearchOutcome& outcome) {
@@ -94,6 +107,7 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
         if (!checkRectangle(*options.rectangle, frameWidth, frameHeight, reason))
             return failed(ExtractionFailure::BadRectangle, reason);
         box = *options.rectangle;
+        presence = framesShowingInRectangle(frameWidth, frameHeight, readFrames, options);
     } else {
         // Below this the half-resolution grid has no bands to search.
         constexpr int kSmallestFrame = 16;

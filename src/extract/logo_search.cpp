@@ -167,6 +167,15 @@ BinaryGrid thresholded(const LogoSearch& search, const EvidenceMap& map, const A
     return grid;
 }
 
+// A logo covers at most a third of the width and of the height (a
+// channel's name in a lower band can be wider than a quarter), or all of a
+// rectangle searched on its own.
+PixelRect largestLogo(const LogoSearch& search) {
+    if (search.settings.within.width > 0 && search.settings.within.height > 0)
+        return PixelRect{0, 0, search.settings.within.width + 4, search.settings.within.height + 4};
+    return PixelRect{0, 0, search.frameWidth / 3, search.frameHeight / 3};
+}
+
 // Straight runs of edge cells longer than a logo can be are the picture's
 // (the border of a pillarbox that some programmes have, a horizon): dropped,
 // so that a logo next to one is not merged with it into something no logo
@@ -192,8 +201,9 @@ void dropLongLines(const LogoSearch& search, BinaryGrid& grid) {
         close();
     };
     const size_t width = static_cast<size_t>(search.hw);
-    for (int hx = 0; hx < search.hw; ++hx) scan(static_cast<size_t>(hx), width, search.hh, search.frameHeight / 3 / 2);
-    for (int hy = 0; hy < search.hh; ++hy) scan(cellIndex(search, 0, hy), 1, search.hw, search.frameWidth / 3 / 2);
+    const PixelRect largest = largestLogo(search);
+    for (int hx = 0; hx < search.hw; ++hx) scan(static_cast<size_t>(hx), width, search.hh, largest.height / 2);
+    for (int hy = 0; hy < search.hh; ++hy) scan(cellIndex(search, 0, hy), 1, search.hw, largest.width / 2);
     for (size_t cell = 0; cell < drop.size(); ++cell)
         if (drop[cell]) grid.cells[cell] = 0;
 }
@@ -239,12 +249,10 @@ void keepSteadyEdges(const LogoSearch& search, const EvidenceMap& map, BinaryGri
 }
 
 bool fitsLogoLimits(const LogoSearch& search, const GridComponent& part) {
-    // A logo covers at most a third of the width and of the height: a
-    // channel's name in a lower band can be wider than a quarter.
-    const int width = 2 * (part.maxX - part.minX + 1);
-    const int height = 2 * (part.maxY - part.minY + 1);
-    return width <= search.frameWidth / 3 && height <= search.frameHeight / 3;
+    const PixelRect largest = largestLogo(search);
+    return 2 * (part.maxX - part.minX + 1) <= largest.width && 2 * (part.maxY - part.minY + 1) <= largest.height;
 }
+
 
 // The edges of a logo grow with the picture's width (they are lines), so
 // does the least of them that is still worth a set.
@@ -410,6 +418,27 @@ double shareShown(const LogoSearch& search, size_t read, const std::vector<LogoE
     return static_cast<double>(shown) / static_cast<double>(inside);
 }
 
+// A logo comes and goes for stretches of frames: each verdict is the
+// majority of the five frames read around it, which drops single frames
+// whose picture happened to have edges where the logo's are and keeps the
+// edges of a stretch where they are.
+std::vector<uint8_t> withoutBlips(const LogoSearch& search, const std::vector<uint8_t>& presence) {
+    constexpr size_t kReach = 2;
+    std::vector<size_t> read;  // the frames read, skipped ones left out
+    for (size_t f = 0; f < presence.size(); ++f)
+        if (search.frameRead[f] >= 0) read.push_back(f);
+    std::vector<uint8_t> smooth = presence;
+    for (size_t i = 0; i < read.size(); ++i) {
+        int votes = 0, voters = 0;
+        for (size_t j = i >= kReach ? i - kReach : 0; j <= std::min(read.size() - 1, i + kReach); ++j) {
+            ++voters;
+            votes += presence[read[j]];
+        }
+        if (2 * votes != voters) smooth[read[i]] = 2 * votes > voters ? 1 : 0;
+    }
+    return smooth;
+}
+
 // Per frame handed over: 1 when it shows the logo's edges, clearly more of
 // them than the same pattern moved next to the logo finds in the picture
 // there (a busy picture shows edges of every sign everywhere).
@@ -428,7 +457,7 @@ std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<L
         for (const auto& move : moves) chance = std::max(chance, shareShown(search, read, edges, move[0], move[1]));
         presence[f] = share >= search.settings.presentShare && share >= chance + kAboveChance ? 1 : 0;
     }
-    return presence;
+    return withoutBlips(search, presence);
 }
 
 // A logo has edges across and down (letters, a rim); a lone straight edge
@@ -589,11 +618,21 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
     search.bandIndex.assign(cells, -1);
     const int bandX = search.hw / 4;
     const int bandY = search.hh / 4;
+    const PixelRect& within = search.settings.within;
+    const bool inRectangle = within.width > 0 && within.height > 0;
     for (int hy = 1; hy + 1 < search.hh; ++hy) {
         const bool wholeRow = hy < bandY || hy >= search.hh - bandY;
         // Whole rows in the top and bottom bands, the left and right bands elsewhere.
-        const int ranges[2][2] = {{1, wholeRow ? search.hw - 1 : bandX},
-                                  {wholeRow ? search.hw - 1 : search.hw - bandX, search.hw - 1}};
+        int ranges[2][2] = {{1, wholeRow ? search.hw - 1 : bandX},
+                            {wholeRow ? search.hw - 1 : search.hw - bandX, search.hw - 1}};
+        if (inRectangle) {
+            // The rectangle and as much again all round: the logo's edges
+            // moved beside it tell how many the picture there shows by chance.
+            const bool rowInside = 2 * hy >= within.y - within.height && 2 * hy < within.y + 2 * within.height;
+            ranges[0][0] = std::max(1, (within.x - within.width) / 2);
+            ranges[0][1] = rowInside ? std::min(search.hw - 1, (within.x + 2 * within.width) / 2) : 0;
+            ranges[1][0] = ranges[1][1] = 0;
+        }
         for (const auto& range : ranges) {
             if (range[1] <= range[0]) continue;
             search.spans.push_back(LogoSearch::Span{hy, range[0], range[1], search.bandCells});
@@ -669,7 +708,11 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
                       "the clip is too short: " + std::to_string(search.framesRead) + " frames sampled, at least " +
                           std::to_string(search.settings.minimumFrames) + " needed");
     const ActiveArea picture = findActiveArea(search);
-    const ActiveArea area = awayFromBars(search, picture);
+    ActiveArea area = awayFromBars(search, picture);
+    const PixelRect& within = search.settings.within;
+    if (within.width > 0 && within.height > 0)
+        area = ActiveArea{std::max(within.x / 2 - 1, 0), std::min((within.x + within.width) / 2, search.hw - 1),
+                          std::max(within.y / 2 - 1, 0), std::min((within.y + within.height) / 2, search.hh - 1)};
     const EvidenceMap map = evidenceMap(search);
     // With a few scenes, what held still through one of them counts for a
     // logo as much as a logo does: only a logo of a clip with several scenes

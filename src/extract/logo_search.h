@@ -37,6 +37,10 @@ struct SearchSettings {
     int fewestScenes = 3;       // fewer scenes: the still picture cannot be told from a logo
     int mostLogos = 4;          // logos reported at most
     double presentShare = 0.3;  // a frame shows a logo when this share of its edges is there
+    // Searched instead of the outer quarters when not empty: a rectangle the
+    // user gave, to learn which frames show the logo in it. A logo may then
+    // fill the rectangle.
+    PixelRect within;
 };
 
 enum class SearchFailure {
