@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
 #include "app/cli_error.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
+#include "app/run_chain.h"
 #include "app/run_options.h"
 
 namespace vanisk::cli {
@@ -13,8 +15,8 @@ namespace {
 
 // The options of the video path, which parses them itself.
 bool isVideoOption(const std::string& option, bool withValue) {
-    static const char* const kWithValue[] = {"--codec", "--crf", "--preset", "--pix-fmt", "--audio"};
-    static const char* const kFlags[] = {"--quiet", "--ignore-damage"};
+    static const char* const kWithValue[] = {"--codec", "--crf", "--preset", "--pix-fmt", "--audio", "--motion-reach"};
+    static const char* const kFlags[] = {"--quiet", "--ignore-damage", "--motion-fill"};
     if (withValue) return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
     return std::find(std::begin(kFlags), std::end(kFlags), option) != std::end(kFlags);
 }
@@ -28,6 +30,12 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             if (option == "--raw") {
                 options.raw = true;
                 parseFrameSize(option, words.takeValue(option), options.width, options.height);
+            } else if (option == "--images") {
+                options.imagePattern = words.takeValue(option);
+                if (options.imagePattern.empty()) throw CliError("--images: the pattern is empty", kUsageStatus);
+            } else if (option == "--script") {
+                options.scriptFile = words.takeValue(option);
+                if (options.scriptFile.empty()) throw CliError("--script: the file name is empty", kUsageStatus);
             } else if (option == "--first-frame") {
                 options.filter.firstFrame =
                     static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
@@ -37,6 +45,8 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             } else if (option == "--seed") {
                 options.filter.seed =
                     static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else if (option == "--allow-moved") {
+                options.allowMoved = true;
             } else if (option == "-y" || option == "-n") {
                 options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (isVideoOption(option, false)) {
@@ -50,10 +60,15 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             }
             return true;
         });
-    if (files.size() != 2) {
-        throw CliError("run: expected INPUT and OUTPUT, got " + std::to_string(files.size()) + " file names",
-                       kUsageStatus);
+    if (options.raw && !options.imagePattern.empty()) {
+        throw CliError("run: --raw and --images exclude each other", kUsageStatus);
     }
+    if (!options.imagePattern.empty()) {
+        checkFileNames("run", files, {"OUTDIR"});
+        options.output = files[0];
+        return options;
+    }
+    checkFileNames("run", files, {"INPUT", "OUTPUT"});
     options.input = files[0];
     options.output = files[1];
     return options;
@@ -63,10 +78,14 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
 
 int runRunCommand(PluginModule& plugin, ArgumentList& arguments) {
     std::vector<std::string> leftOver;
-    const RunCommandOptions options = parseRunOptions(arguments, leftOver);
-    if (options.raw) {
+    RunCommandOptions options = parseRunOptions(arguments, leftOver);
+    // Read before any frame: a script that cannot be honoured stops the run here.
+    std::vector<std::string> notes;
+    options.filter.chain = runChain(options.scriptFile, options.filter.settings, plugin.definition().name, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "vanisk: note: %s\n", note.c_str());
+    if (options.raw || !options.imagePattern.empty()) {
         if (!leftOver.empty()) throw CliError("run: unknown option " + leftOver[0], kUsageStatus);
-        return runRawFrames(plugin, options);
+        return options.raw ? runRawFrames(plugin, options) : runImageSequence(plugin, options);
     }
     ArgumentList videoOptions(leftOver);
     return runVideoFile(plugin, options, videoOptions);
