@@ -22,10 +22,7 @@ CandidateMeasurer::CandidateMeasurer(const std::vector<CropRun>& pasted, const s
       outputs_(static_cast<std::size_t>(threads_)) {}
 
 CandidateMeasurer::Key CandidateMeasurer::keyOf(const TuneSettings& settings) {
-    const TuneSettings plain = withoutInertSettings(settings);
-    Key key{};
-    for (std::size_t k = 0; k < kTuneParameters.size(); ++k) key[k] = plain.*kTuneParameters[k].field;
-    return key;
+    return withoutInertSettings(settings).values;
 }
 
 const MeasuredCandidate* CandidateMeasurer::find(const TuneSettings& settings) const {

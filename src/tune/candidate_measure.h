@@ -51,7 +51,7 @@ public:
     const std::vector<MeasuredCandidate>& all() const { return measured_; }
 
 private:
-    using Key = std::array<int32_t, kTuneParameters.size()>;
+    using Key = std::array<int32_t, kSearchedCount>;
     static Key keyOf(const TuneSettings& settings);
 
     const std::vector<CropRun>& pasted_;

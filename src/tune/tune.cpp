@@ -1,6 +1,7 @@
 #include "tune/tune.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -22,10 +23,8 @@ constexpr int32_t kCoarseRectangleBlurs[] = {0, 10};
 // The fine stage: a pattern search from the best coarse candidate. Each
 // round tries every setting one step up and down and moves to the best of
 // them, doubling the step of the setting that moved; a round that finds
-// nothing better halves the steps, down to the last, finest ones. Indexed
-// like kTuneParameters.
-constexpr int32_t kFirstSteps[] = {32, 8, 8, 16, 16, 16, 16, 16};
-constexpr int32_t kLastSteps[] = {8, 1, 2, 4, 4, 4, 4, 4};
+// nothing better halves the steps, down to the last, finest ones (each
+// setting's steps are its row's in the settings table).
 constexpr int kMaxRounds = 80;
 // A move must gain more than this (dB): smaller gains are within what the
 // sampled frames can tell apart, and chasing them costs rounds.
@@ -42,11 +41,9 @@ uint64_t sequenceSeed(uint64_t seed, std::size_t place, std::size_t run) {
     return seed * 0x9e3779b97f4a7c15ull + (static_cast<uint64_t>(place) << 32) + static_cast<uint64_t>(run);
 }
 
-bool isActive(std::size_t parameter, const TuneSettings& centre) {
-    // At strength 255 only the strength and the rectangle blur act.
-    if (centre.alpha < 255) return true;
-    return kTuneParameters[parameter].field == &TuneSettings::alpha ||
-           kTuneParameters[parameter].field == &TuneSettings::bb;
+bool isActive(std::size_t setting, const TuneSettings& centre) {
+    // At full strength only the settings that do not rebuild act.
+    return centre[kAlpha] < kFullStrength || !kSearchedRows[setting]->tune.rebuildOnly;
 }
 
 const MeasuredCandidate* bestOf(const CandidateMeasurer& measurer) {
@@ -129,8 +126,8 @@ bool measureCoarse(CandidateMeasurer& measurer) {
     for (int32_t alpha : kCoarseStrengths) {
         for (int32_t bb : kCoarseRectangleBlurs) {
             TuneSettings settings = kBuiltInSettings;
-            settings.alpha = alpha;
-            settings.bb = bb;
+            settings[kAlpha] = alpha;
+            settings[kRectangleBlur] = bb;
             coarse.push_back(settings);
         }
     }
@@ -143,18 +140,16 @@ bool measureCoarse(CandidateMeasurer& measurer) {
 int searchFine(CandidateMeasurer& measurer, bool& inTime) {
     int rounds = 0;
     TuneSettings centre = bestOf(measurer)->settings;
-    int32_t steps[kTuneParameters.size()];
-    std::copy(std::begin(kFirstSteps), std::end(kFirstSteps), steps);
+    std::array<int32_t, kSearchedCount> steps;
+    for (std::size_t k = 0; k < kSearchedCount; ++k) steps[k] = kSearchedRows[k]->tune.firstStep;
     while (inTime && !measurer.budgetSpent() && rounds < kMaxRounds) {
         std::vector<TuneSettings> moves;
-        for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
+        for (std::size_t k = 0; k < kSearchedCount; ++k) {
             if (!isActive(k, centre)) continue;
-            const TuneParameter& parameter = kTuneParameters[k];
             for (int32_t direction : {-1, 1}) {
                 TuneSettings move = centre;
-                move.*parameter.field =
-                    std::clamp(centre.*parameter.field + direction * steps[k], parameter.minimum, parameter.maximum);
-                if (move.*parameter.field != centre.*parameter.field) moves.push_back(move);
+                move[k] = std::clamp(centre[k] + direction * steps[k], 0, kSearchedRows[k]->tune.maximum);
+                if (move[k] != centre[k]) moves.push_back(move);
             }
         }
         inTime = measurer.measure(moves);
@@ -167,17 +162,17 @@ int searchFine(CandidateMeasurer& measurer, bool& inTime) {
         }
         if (best != here) {
             // A setting that moved well may have further to go: its step grows.
-            for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
-                const auto field = kTuneParameters[k].field;
-                if (best->settings.*field != centre.*field) steps[k] = std::min(2 * steps[k], 2 * kFirstSteps[k]);
+            for (std::size_t k = 0; k < kSearchedCount; ++k) {
+                if (best->settings[k] != centre[k]) steps[k] = std::min(2 * steps[k], 2 * kSearchedRows[k]->tune.firstStep);
             }
             centre = best->settings;
             continue;
         }
         bool finest = true;
-        for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
-            finest = finest && steps[k] <= kLastSteps[k];
-            steps[k] = std::max(kLastSteps[k], steps[k] / 2);
+        for (std::size_t k = 0; k < kSearchedCount; ++k) {
+            const int32_t last = kSearchedRows[k]->tune.lastStep;
+            finest = finest && steps[k] <= last;
+            steps[k] = std::max(last, steps[k] / 2);
         }
         if (finest) break;
     }
@@ -195,10 +190,10 @@ const MeasuredCandidate* chooseMeasured(const CandidateMeasurer& measurer, const
         if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
         if (candidate.objective > chosen->objective + kGainNeeded) chosen = &candidate;
     }
-    if (meanMaskedOpacity(logo) < kNearOpaque || chosen->settings.alpha <= kOpaqueStrengthLimit) return chosen;
+    if (meanMaskedOpacity(logo) < kNearOpaque || chosen->settings[kAlpha] <= kOpaqueStrengthLimit) return chosen;
     const MeasuredCandidate* weaker = nullptr;
     for (const MeasuredCandidate& candidate : measurer.all()) {
-        if (candidate.settings.alpha > kOpaqueStrengthLimit) continue;
+        if (candidate.settings[kAlpha] > kOpaqueStrengthLimit) continue;
         if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
         if (weaker == nullptr || candidate.objective > weaker->objective + kGainNeeded) weaker = &candidate;
     }
@@ -208,6 +203,23 @@ const MeasuredCandidate* chooseMeasured(const CandidateMeasurer& measurer, const
                                "beside the logo",
                                meanMaskedOpacity(logo), chosen->measurement.psnr - weaker->measurement.psnr));
     return weaker;
+}
+
+// Tells options.progress of each finished measurement. The measured list
+// only grows between batches, while no job runs: reading it from a job is
+// safe.
+void reportProgress(CandidateMeasurer& measurer, const TuneOptions& options,
+                    CandidateMeasurer::Clock::time_point started) {
+    measurer.onProgress([&measurer, &options, started](int settingsMeasured) {
+        TuneProgress progress;
+        progress.settingsMeasured = settingsMeasured;
+        // The defaults and the proposal are measured whatever the budget.
+        progress.budget = std::max(options.budget, 2);
+        for (const MeasuredCandidate& candidate : measurer.all())
+            progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
+        progress.elapsedSeconds = std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
+        options.progress(progress);
+    });
 }
 
 }  // namespace
@@ -237,20 +249,7 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
                                         std::chrono::duration<double>(options.seconds));
     CandidateMeasurer measurer(sequences.pasted, sequences.clean, evaluate, threads, options.flickerWeight,
                                options.budget, deadline);
-    if (options.progress) {
-        // The measured list only grows between batches, while no job runs:
-        // reading it from a job is safe.
-        measurer.onProgress([&](int settingsMeasured) {
-            TuneProgress progress;
-            progress.settingsMeasured = settingsMeasured;
-            progress.budget = std::max(options.budget, 2);
-            for (const MeasuredCandidate& candidate : measurer.all())
-                progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
-            progress.elapsedSeconds =
-                std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
-            options.progress(progress);
-        });
-    }
+    if (options.progress) reportProgress(measurer, options, started);
 
     // The defaults and the proposal are always measured, whatever the budget
     // and the cap.

@@ -91,7 +91,7 @@ TEST(TuneCommand, PrintsTheProposalTheLibraryMakesForTheSameClip) {
     const cli::TunedProposal proposal = cli::tuneOnClip(plugin(), request, clip);
     ASSERT_TRUE(proposal.result.measured);
     EXPECT_GT(proposal.result.chosenScore.psnr, proposal.result.defaultsScore.psnr + 3);
-    EXPECT_GT(proposal.result.chosen.alpha, 200);
+    EXPECT_GT(proposal.result.chosen[kAlpha], 200);
 
     const std::vector<std::string> lines = linesOf(result.out);
     ASSERT_EQ(lines.size(), 4u) << result.out;
@@ -176,7 +176,7 @@ TEST(TuneCommand, TheSegmentsKeepTheMeasurementOnTheLogosFrames) {
     // detail; the break's as about 11.
     EXPECT_LT(inside.result.noise.sigma[1], 4.0);
     EXPECT_GT(whole.result.noise.sigma[1], 3 * inside.result.noise.sigma[1]);
-    EXPECT_GT(inside.result.chosen.alpha, 200);
+    EXPECT_GT(inside.result.chosen[kAlpha], 200);
 
     // Segments that hold no frame of the clip leave nothing to measure.
     request.segments = {{500, 600}};

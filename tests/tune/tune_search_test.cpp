@@ -53,7 +53,7 @@ TuneSamples greySamples(PixelRect logoRect = kLogo, int frameWidth = kFrameWidth
     return samples;
 }
 
-constexpr TuneSettings kHiddenBest{200, 3, 9, 36, 22, 14, 33, 52};
+constexpr TuneSettings kHiddenBest{{200, 3, 9, 36, 22, 14, 33, 52}};
 
 // The evaluator's error: a fraction of the pixels one level off, growing
 // with the settings' distance from the best, so the PSNR falls steadily.
@@ -67,9 +67,7 @@ struct FakeEvaluator {
         if (calls != nullptr) ++*calls;
         if (sleepMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMilliseconds));
         double distance = 0;
-        for (const TuneParameter& parameter : kTuneParameters) {
-            distance += std::abs(settings.*parameter.field - best.*parameter.field) / 100.0;
-        }
+        for (std::size_t k = 0; k < kSearchedCount; ++k) distance += std::abs(settings[k] - best[k]) / 100.0;
         const double fraction = std::min(1.0, floorFraction + distance / 8);
         const std::size_t pixels = input.framePixels();
         const auto off = static_cast<std::size_t>(fraction * static_cast<double>(pixels));
@@ -120,7 +118,7 @@ TEST(TuneSearch, ANearlyOpaqueLogoGetsAHighStrengthOnlyForAClearWin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TuneSettings best = kHiddenBest;
-        best.alpha = c.bestAlpha;
+        best[kAlpha] = c.bestAlpha;
         TuneOptions options;
         options.threads = 3;
         FakeEvaluator evaluator{best};
@@ -129,11 +127,11 @@ TEST(TuneSearch, ANearlyOpaqueLogoGetsAHighStrengthOnlyForAClearWin) {
             tuneSettings(greySamples(kLogo, kFrameWidth, kFrameHeight, c.opacity), evaluator, options);
         ASSERT_TRUE(result.measured);
         if (c.weakerChosen) {
-            EXPECT_LE(result.chosen.alpha, 128);
+            EXPECT_LE(result.chosen[kAlpha], 128);
             ASSERT_EQ(result.notes.size(), 1u);
             EXPECT_NE(result.notes[0].find("nearly opaque (mean opacity 0.95)"), std::string::npos) << result.notes[0];
         } else {
-            EXPECT_EQ(result.chosen.alpha, c.bestAlpha);
+            EXPECT_EQ(result.chosen[kAlpha], c.bestAlpha);
             EXPECT_TRUE(result.notes.empty());
         }
     }
@@ -221,7 +219,7 @@ TEST(TuneSearch, TheBudgetEndsTheSearchAlikeOnAnyNumberOfThreads) {
 
     // The defaults and the proposal are measured even with no budget.
     options.budget = 0;
-    options.proposal.alpha = 230;
+    options.proposal[kAlpha] = 230;
     const TuneResult none = tuneSettings(samples, FakeEvaluator{}, options);
     EXPECT_EQ(none.candidates, 2);
     EXPECT_TRUE(none.budgetSpent);
@@ -253,7 +251,7 @@ TEST(TuneSearch, TheTimeCapHolds) {
 TEST(TuneSearch, NoRoomForPlacesLeavesTheProposalUnmeasured) {
     std::atomic<int> calls{0};
     TuneOptions options;
-    options.proposal.alpha = 230;
+    options.proposal[kAlpha] = 230;
     const TuneSamples samples = greySamples(PixelRect{2, 2, 48, 24}, 52, 28);
     const TuneResult result = tuneSettings(samples, FakeEvaluator{kHiddenBest, &calls}, options);
     EXPECT_FALSE(result.measured);

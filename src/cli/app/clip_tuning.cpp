@@ -17,13 +17,6 @@ namespace {
 // run's planned place can be found and covered.
 constexpr int kStretchRuns = 4;
 
-bool isSearchedOption(const std::string& option) {
-    for (const tune::TuneParameter& parameter : tune::kTuneParameters) {
-        if (option == parameter.option) return true;
-    }
-    return false;
-}
-
 // The user's settings with the chosen ones after them, which win.
 SettingsOptions withChosen(const SettingsOptions& user, const tune::TuneSettings& chosen) {
     SettingsOptions options = user;
@@ -34,7 +27,7 @@ SettingsOptions withChosen(const SettingsOptions& user, const tune::TuneSettings
 std::string settingsText(const SettingsOptions& user, const tune::TuneSettings& chosen) {
     std::string text;
     for (const auto& [option, value] : user.settings) {
-        if (option == "--logo" || isSearchedOption(option)) continue;
+        if (option == "--logo" || tune::isSearchedOption(option)) continue;
         text += option + " " + value + " ";
     }
     return text + tune::settingsFlags(chosen);

@@ -41,6 +41,7 @@ struct ExtractInput {
     std::vector<SampleStretch> plan;
     int64_t samples = 0;      // frames per pass as planned (fewer when a video ends early)
     extract::FramePass pass;  // throws CliError when reading fails
+    extract::FrameRun run;    // consecutive frames from a seek, between the samples; throws like `pass`
     std::function<void()> endProgress;  // clears a progress line; may be empty
 };
 

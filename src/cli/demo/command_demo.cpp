@@ -16,9 +16,11 @@
 #include "bitmaps/bmp_writer.h"
 #include "demo/demo_logo.h"
 #include "demo/demo_pictures.h"
+#include "filter/settings_table.h"
 #include "system/file_system.h"
 #include "system/interrupt.h"
 #include "images/png_writer.h"
+#include "plugin/linked_core.h"
 #include "video/frame_decoder.h"
 #include "video/frame_encoder.h"
 #include "video/video_render.h"
@@ -210,13 +212,13 @@ void removeDemoLogo(PluginModule& plugin, const DemoFiles& files, const Settings
     RenderJob job;
     job.input = files.withLogo;
     job.output = files.removed;
-    job.filter.settings.settings = {{"--logo", files.logoBase + "0.bmp"},
-                                    {"--x", std::to_string(kLogoX)},
-                                    {"--y", std::to_string(kLogoY)},
-                                    {"--alpha", std::to_string(alpha)},
+    job.filter.settings.settings = {{pathOption(), files.logoBase + "0.bmp"},
+                                    {optionOf(&FilterInstance::logoX), std::to_string(kLogoX)},
+                                    {optionOf(&FilterInstance::logoY), std::to_string(kLogoY)},
+                                    {optionOf(&FilterInstance::alpha), std::to_string(alpha)},
                                     // The clip is detailed right up to the logo: the
                                     // rectangle blur would soften the unmasked pixels too.
-                                    {"--bb", "0"}};
+                                    {optionOf(&FilterInstance::bb), "0"}};
     for (const auto& setting : userSettings.settings) job.filter.settings.settings.push_back(setting);
     job.filter.settings.configLine = userSettings.configLine;
     job.filter.seed = 1;  // the same noise, the same figures, every run
@@ -283,7 +285,7 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
     const DemoLogo logo = makeDemoLogo(kOpacity, kLogoColour);
     const DemoClip clip = makeDemoClip(tools, files, logo);
     const std::vector<uint32_t> black = writeDemoSet(files, logo);
-    removeDemoLogo(plugin, files, options.settings, proposedAlpha(maxChannel(black)));
+    removeDemoLogo(plugin, files, options.settings, builtInProposedAlpha(maxChannel(black)));
     const DemoResult result = measureDemoResult(tools, files, clip, logo);
     writeDemoPictures(files, clip, result, logo);
 

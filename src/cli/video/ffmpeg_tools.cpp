@@ -30,9 +30,7 @@ constexpr CodecFacts kCodecs[] = {
     {"libvpx-vp9", "yuv420p", "yuv444p", Q::Crf, true, true, true, false},
     {"libaom-av1", "yuv420p", "yuv444p", Q::Crf, false, true, true, false},
     {"libsvtav1", "yuv420p", "yuv420p", Q::Crf, false, false, true, false},
-    // Lossless: a YUV source stays in its format, so what the filter does not
-    // touch comes out as it went in, as a plain transcode to ffv1 keeps it.
-    {"ffv1", "bgr0", "bgr0", Q::None, false, true, false, true},
+    {"ffv1", "bgr0", "bgr0", Q::None, false, false, false, true},
     {"utvideo", "gbrp", "gbrp", Q::None, false, false, false, true},
     {"huffyuv", "bgra", "bgra", Q::None, false, false, false, true},
     {"ffvhuff", "bgra", "bgra", Q::None, false, false, false, true},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ std::string ffmpegPath(const std::string& path);
 // Runs ffprobe; throws CliError naming the file when it is not a video.
 VideoFacts probeVideo(const std::string& ffprobe, const std::string& path);
 
-// Parses ffprobe's default output (exposed for the tests).
-VideoFacts parseProbeOutput(const std::string& text);
+// Reads ffprobe's JSON answer (exposed for the tests); none when it is not
+// the JSON ffprobe writes.
+std::optional<VideoFacts> parseProbeOutput(const std::string& text);
 // Takes a counted number of frames (for containers whose header has none).
 void setCountedFrames(VideoFacts& facts, int64_t frames);
 

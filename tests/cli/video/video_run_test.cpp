@@ -98,8 +98,7 @@ TEST(VideoRun, FfvOutputHoldsExactlyTheFilteredFrames) {
     ASSERT_EQ(runVanisk(raw).status, 0);
     std::vector<std::string> video{"run"};
     video.insert(video.end(), settings.begin(), settings.end());
-    // In RGB: ffv1 would keep the source's yuv420p otherwise.
-    video.insert(video.end(), {"--codec", "ffv1", "--pix-fmt", "bgr0", folder.file("in.mp4"), folder.file("out.mkv")});
+    video.insert(video.end(), {"--codec", "ffv1", folder.file("in.mp4"), folder.file("out.mkv")});
     const CommandResult result = runVanisk(video);
     ASSERT_EQ(result.status, 0) << result.err;
 

@@ -33,8 +33,9 @@ TEST(FramesOutsideTheWindow, ComeOutAsAPlainLosslessTranscodeWritesThem) {
         const char* name;
         std::vector<std::string> sourceCodec;
     };
-    // A YUV source takes the path that converts only the logo's crop; an RGB
-    // one the path of whole BGRA frames.
+    // A YUV source kept in its format takes the path that converts only the
+    // logo's crop; an RGB one the path of whole BGRA frames. The output is in
+    // the source's format, as the plain transcode writes it.
     const Case cases[] = {
         {"yuv420p", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
         {"bgr0", {"-c:v", "ffv1", "-pix_fmt", "bgr0"}},
@@ -47,7 +48,7 @@ TEST(FramesOutsideTheWindow, ComeOutAsAPlainLosslessTranscodeWritesThem) {
         runFfmpeg({"-i", "file:" + folder.file("in.mkv"), "-c:v", "ffv1", "file:" + folder.file("plain.mkv")});
         const CommandResult run =
             runVanisk({"run", "--quiet", "--logo", logo, "--x", "20", "--y", "16", "--start", std::to_string(kWindowStart),
-                       "--codec", "ffv1", folder.file("in.mkv"), folder.file("out.mkv")});
+                       "--codec", "ffv1", "--pix-fmt", c.name, folder.file("in.mkv"), folder.file("out.mkv")});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> plain = frameDigests(folder.file("plain.mkv"));
         const std::vector<std::string> out = frameDigests(folder.file("out.mkv"));
