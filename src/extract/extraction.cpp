@@ -77,9 +77,15 @@ void placeSegments(const LogoFit& fit, ExtractionResult& result, const SegmentSe
 ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const ExtractionOptions& options) {
     LogoEstimate estimate = finishLogoFit(fit);
     if (estimate.failure != FitFailure::None) {
-        ExtractionResult result = failed(estimate.failure == FitFailure::LogoChanges ? ExtractionFailure::LogoChanges
-                                                                                     : ExtractionFailure::TooFewFrames,
-                                         estimate.reason);
+        const bool changes = estimate.failure == FitFailure::LogoChanges;
+        // In a rectangle the user drew, a spot with no logo over a busy
+        // picture looks the same to the fit as a logo that changes.
+        const std::string reason =
+            changes && options.rectangle
+                ? "no steady logo in the given rectangle (an animated logo, or none there): " + estimate.changeDetail
+                : estimate.reason;
+        ExtractionResult result =
+            failed(changes ? ExtractionFailure::LogoChanges : ExtractionFailure::TooFewFrames, reason);
         result.framesRead = framesRead;
         return result;
     }

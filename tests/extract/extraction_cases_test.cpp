@@ -93,6 +93,38 @@ std::string refusalName(const testing::TestParamInfo<RefusalCase>& refusal) { re
 
 INSTANTIATE_TEST_SUITE_P(Clips, ExtractionRefusal, testing::ValuesIn(refusalCases()), refusalName);
 
+// A rectangle the user drew is refused in words about that rectangle: a
+// logo that changes there, or none at all, is not a set.
+TEST(ExtractionCases, AGivenRectangleWithoutASteadyLogoIsRefused) {
+    struct Case {
+        const char* name;
+        ClipSpec clip;
+        PixelRect rectangle;
+        ExtractionFailure failure;
+        const char* reasonStart;
+    };
+    std::vector<Case> cases;
+    for (const RefusalCase& refusal : refusalCases()) {
+        if (std::string(refusal.name) == "animated_logo") {
+            cases.push_back({"animated", refusal.clip, PixelRect{530, 14, 100, 60}, ExtractionFailure::LogoChanges,
+                             "no steady logo in the given rectangle (an animated logo, or none there): "});
+        }
+        if (std::string(refusal.name) == "no_logo") {
+            cases.push_back({"empty", refusal.clip, PixelRect{300, 150, 60, 40}, ExtractionFailure::NoStaticLogo,
+                             "no logo in the given rectangle: at most 0."});
+        }
+    }
+    ASSERT_EQ(cases.size(), 2u);
+    for (const Case& c : cases) {
+        ExtractionOptions options;
+        options.rectangle = c.rectangle;
+        const ExtractionResult result = extract(c.clip, options);
+        EXPECT_EQ(result.failure, c.failure) << c.name << ": " << result.reason;
+        EXPECT_EQ(result.reason.rfind(c.reasonStart, 0), 0u) << c.name << ": " << result.reason;
+        EXPECT_TRUE(result.set.mask.bytes.empty()) << c.name;
+    }
+}
+
 TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowProposed) {
     ClipSpec clip;
     clip.seed = 31;
