@@ -67,14 +67,14 @@ void candidateDefaults(benchmark::State& state) { measureOneCandidate(state, tun
 
 void candidateCorrectionOnly(benchmark::State& state) {
     tune::TuneSettings settings;
-    settings.alpha = 255;
-    settings.bb = 0;
+    settings[tune::kAlpha] = 255;
+    settings[tune::kRectangleBlur] = 0;
     measureOneCandidate(state, settings);
 }
 
 void candidateLongBlur(benchmark::State& state) {
     tune::TuneSettings settings;
-    settings.b3 = 255;
+    settings[tune::searchedIndex(&FilterInstance::b3)] = 255;
     measureOneCandidate(state, settings);
 }
 

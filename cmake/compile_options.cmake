@@ -5,8 +5,13 @@
 # extended precision on 32-bit x86, no fast-math.
 add_library(vanisk_options INTERFACE)
 target_compile_options(vanisk_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -ffp-contract=off -fno-fast-math)
+# Warnings stop the build only where asked (CI asks): a newer compiler than
+# ours finds new ones, and a user's plain build should not fail for them.
+if(VANISK_WERROR)
+  target_compile_options(vanisk_options INTERFACE -Werror)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i[3-6]86" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(vanisk_options INTERFACE -msse2 -mfpmath=sse)
 endif()

@@ -82,6 +82,17 @@ write("fuzz_config_line", "extra", b'Config("a0.bmp",1, 2, 0, 0, 0, 0, 0, 0, 0, 
 write("fuzz_config_line", "out-of-range", b'Config("a0.bmp",1, 2, 0, 0, 4294967296, 0, 0, 0, 0, 661800, 332810, 230, 0, 10)')
 write("fuzz_config_line", "quote", b'Config("a\\"b0.bmp",1, 2, 0, 0, 0, 0, 0, 0, 0, 661800, 332810, 230, 0, 10)')
 
+# Processing-settings scripts: the written chain, an editor's saved settings
+# around it, and the refusals.
+chain = ('VirtualDub.video.filters.Clear();\r\nVirtualDub.video.filters.Add("Vanisk (0.5)");\r\n'
+         'VirtualDub.video.filters.instance[0].' + good + ';\r\n')
+write("fuzz_job_script", "written", chain.encode())
+write("fuzz_job_script", "editor-saved", ("// saved\nVirtualDub.audio.SetMode(0);\nVirtualDub.video.SetCompression(0x64697678,0,10000,0);\n"
+      "declare n;\n" + chain.replace(".Config", ".SetClipping(0,0,0,0);\nVirtualDub.video.filters.instance[0].Config")
+      + "VirtualDub.video.filters.instance[0].SetEnabled(true);\nVirtualDub.subset.AddRange(0,100);\n").encode())
+write("fuzz_job_script", "another-filter", b'VirtualDub.video.filters.Add("resize");\n')
+write("fuzz_job_script", "out-of-order", (chain + "VirtualDub.video.filters.instance[3]." + good + ";\n").encode())
+
 # Defaults files.
 write("fuzz_defaults_file", "feather", b"DEFAULT_FEATHER\t4")
 write("fuzz_defaults_file", "feather-line-end", b"DEFAULT_FEATHER\t4\n")

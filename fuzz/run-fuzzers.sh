@@ -10,9 +10,9 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(fuzz_bitmap_set fuzz_config_line fuzz_defaults_file fuzz_raw_run fuzz_png_image fuzz_image_sequence fuzz_extract)
+targets=(fuzz_bitmap_set fuzz_config_line fuzz_defaults_file fuzz_raw_run fuzz_png_image fuzz_image_sequence fuzz_extract fuzz_job_script)
 
-cmake -S "$root" -B "$build" -DVANISK_FUZZ=ON -DVANISK_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S "$root" -B "$build" -DVANISK_FUZZ=ON -DVANISK_TESTS=OFF -DVANISK_WERROR="${VANISK_WERROR:-OFF}" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"${VANISK_JOBS:-8}" --target "${targets[@]}"
 

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 jobs="${VANISK_JOBS:-8}"
 
-cmake -S "$root" -B "$build" -DVANISK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -DVANISK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANISK_WERROR="${VANISK_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # Leaks are errors; a report stops the process, which fails its test.

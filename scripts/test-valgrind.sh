@@ -7,7 +7,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-valgrind"
-cmake -S "$root" -B "$build" -DVANISK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -DVANISK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANISK_WERROR="${VANISK_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"${VANISK_JOBS:-8}" --target vanisk
 
 sample="$(mktemp -d)"

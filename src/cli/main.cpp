@@ -10,6 +10,7 @@
 #include "system/host_environment.h"
 #include "plugin/linked_core.h"
 #include "settings/settings.h"
+#include "tune/tune.h"
 
 namespace vanisk::cli {
 
@@ -26,7 +27,14 @@ void printUsage() {
         "  vanisk run [settings] [video options] [-y|-n] INPUT OUTPUT\n"
         "                                           filter a video file into another, through ffmpeg;\n"
         "                                           audio, subtitles and attachments are copied\n"
+        "      --logo A --logo B  one instance per logo, in a chain, each with the other settings\n"
+        "      --script FILE  the chain of a processing-settings script (.vcf, as the editor's File >\n"
+        "                     Load processing settings reads it); settings beside it apply to every\n"
+        "                     instance (also with --raw)\n"
         "      -y             replace an existing OUTPUT (-n, the default: refuse it)\n"
+        "      --allow-moved  a logo rectangle that reaches past the frame is filtered where the\n"
+        "                     filter moves it (by default such a run, often a set made for another\n"
+        "                     frame size, is refused)\n"
         "      --codec NAME   video encoder (default libx264; ffv1 for lossless)\n"
         "      --crf N        quality factor of x264, x265, vpx and av1 encoders (default 18)\n"
         "      --preset NAME  encoder preset (x264: ultrafast .. veryslow)\n"
@@ -43,9 +51,10 @@ void printUsage() {
         "                                           find the static logo (in N sampled frames, default\n"
         "                                           500) and write its bitmap set STEM_x_X_y_Y_0/1/2.bmp,\n"
         "                                           STEM-logo.png and the settings to use, measured on the\n"
-        "                                           clip for up to N seconds (default 20; --no-tune: by\n"
-        "                                           rule); PATTERN names numbered 24-bit BMPs or PNGs such\n"
-        "                                           as 'frames/shot*.bmp'\n"
+        "                                           clip (at most %d settings; --tune-seconds N stops a\n"
+        "                                           search still running after N s, default %d; --no-tune:\n"
+        "                                           by rule); PATTERN names numbered 24-bit BMPs or PNGs\n"
+        "                                           such as 'frames/shot*.bmp'\n"
         "  vanisk preview [settings] INPUT --frame N [--fast] [-y|-n] OUT.png|OUT.jpg\n"
         "                                           frame N, original (logo rectangle outlined) beside\n"
         "                                           processed; --fast seeks instead of filtering the\n"
@@ -53,10 +62,12 @@ void printUsage() {
         "  vanisk tune [settings] --logo SET [--raw WxH] [--tune-seconds N] [--frames N] [--seed N]\n"
         "              [--quiet] INPUT\n"
         "                                           propose settings for the set on this clip, measured\n"
-        "                                           by pasting its logo beside itself (default: 20 s,\n"
-        "                                           64 frames in runs of 8; --quiet: no progress line)\n"
-        "  vanisk demo [settings] [OUTDIR]          the built-in sample: a test clip with a logo burnt\n"
-        "                                           in, removed, and measured (default OUTDIR vanisk-demo)\n"
+        "                                           by pasting its logo beside itself (default: %d frames\n"
+        "                                           in runs of %d, at most %d settings, stopped if still\n"
+        "                                           running after %d s; --quiet: no progress line)\n"
+        "  vanisk demo [settings] [-y|-n] [OUTDIR]  the built-in sample: a test clip with a logo burnt\n"
+        "                                           in, removed, and measured (default OUTDIR vanisk-demo;\n"
+        "                                           -y replaces the files of an earlier demo)\n"
         "  --plugin PATH (vanisk.exe)               load this Vanisk05.vdf instead of the one beside it\n"
         "\n"
         "Settings, applied after --config in the order given:\n"
@@ -73,7 +84,8 @@ void printUsage() {
         "  vanisk run --logo logos/news0.bmp --x 620 --y 30 --raw 720x576 in.bgra out.bgra\n"
         "  ffmpeg -i in.mp4 -f rawvideo -pix_fmt bgra - | vanisk run --logo news0.bmp --raw 1280x720 - - | \\\n"
         "    ffmpeg -f rawvideo -pix_fmt bgra -s 1280x720 -i - out.mp4\n",
-        settingsHelp().c_str());
+        tune::kCandidateBudget, tune::kDefaultCapSeconds, tune::kDefaultRuns * tune::kDefaultRunLength,
+        tune::kDefaultRunLength, tune::kCandidateBudget, tune::kDefaultCapSeconds, settingsHelp().c_str());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "bitmaps/bitmap_set.h"
 #include "bitmaps/name_position.h"
@@ -121,28 +122,58 @@ int sideButton(int32_t side) {
 
 constexpr int kSideButtons[] = {ids::kSideNone, ids::kSideNorth, ids::kSideEast, ids::kSideSouth, ids::kSideWest};
 
+// The controls' rows: each control's id and what the preview must do when it
+// changes come from there.
+constexpr const SettingRow& kXRow = settingRow(&FilterInstance::logoX);
+constexpr const SettingRow& kYRow = settingRow(&FilterInstance::logoY);
+constexpr const SettingRow& kAlphaRow = settingRow(&FilterInstance::alpha);
+constexpr const SettingRow& kSideRow = settingRow(&FilterInstance::side);
+constexpr const SettingRow& kDebugRow = settingRow(&FilterInstance::debugOutput);
+constexpr const SettingRow& kPathRow = pathRow();
+
+// Strength 255 corrects and rebuilds nothing.
+constexpr int32_t kMaxAlpha = static_cast<int32_t>(kAlphaRow.maximum);
+
+// A slider, the text beside it that shows its value, and its range from 0.
+struct SliderPlace {
+    const SettingRow& row;
+    int text;
+    int32_t maximum;
+};
+// In the order the dialog's start sets them up.
+constexpr SliderPlace kSliders[] = {
+    {kXRow, ids::kXText, ids::kMaxLogoX},
+    {kYRow, ids::kYText, ids::kMaxLogoY},
+    {kAlphaRow, ids::kAlphaText, kMaxAlpha},
+};
+static_assert(kXRow.dialog.kind == ControlKind::Slider && kYRow.dialog.kind == ControlKind::Slider &&
+              kAlphaRow.dialog.kind == ControlKind::Slider && kSideRow.dialog.kind == ControlKind::SideButtons &&
+              kDebugRow.dialog.kind == ControlKind::CheckBox && kPathRow.dialog.kind == ControlKind::FileChoice);
+
+const SliderPlace* sliderOf(int control) {
+    for (const SliderPlace& slider : kSliders) {
+        if (slider.row.dialog.control == control) return &slider;
+    }
+    return nullptr;
+}
+
 int32_t limited(int32_t value, int32_t maximum) { return value < 0 ? 0 : value > maximum ? maximum : value; }
 
-void showPosition(DialogControls& controls, int slider, int text, int32_t value) {
-    controls.setSliderPosition(slider, value);
-    showSigned(controls, text, value);
+void showPosition(DialogControls& controls, const SliderPlace& slider, int32_t value) {
+    controls.setSliderPosition(slider.row.dialog.control, value);
+    showSigned(controls, slider.text, value);
 }
 
 }  // namespace
 
 bool ConfigDialog::initDialog(DialogControls& controls) {
-    controls.setChecked(ids::kDebugOutput, instance_.debugOutput != 0);
+    controls.setChecked(kDebugRow.dialog.control, instance_.debugOutput != 0);
     controls.setText(ids::kBitmapPath, instance_.bitmapPath);
 
-    controls.setSliderRange(ids::kXSlider, 0, ids::kMaxLogoX);
-    controls.setSliderPosition(ids::kXSlider, instance_.logoX);
-    showSigned(controls, ids::kXText, instance_.logoX);
-    controls.setSliderRange(ids::kYSlider, 0, ids::kMaxLogoY);
-    controls.setSliderPosition(ids::kYSlider, instance_.logoY);
-    showSigned(controls, ids::kYText, instance_.logoY);
-    controls.setSliderRange(ids::kAlphaSlider, 0, ids::kMaxAlpha);
-    controls.setSliderPosition(ids::kAlphaSlider, instance_.alpha);
-    showSigned(controls, ids::kAlphaText, instance_.alpha);
+    for (const SliderPlace& slider : kSliders) {
+        controls.setSliderRange(slider.row.dialog.control, 0, slider.maximum);
+        showPosition(controls, slider, instance_.*slider.row.signedField);
+    }
 
     for (int8_t order = 0;; ++order) {
         const SettingRow* next = nullptr;
@@ -156,7 +187,7 @@ bool ConfigDialog::initDialog(DialogControls& controls) {
     if (const int button = sideButton(instance_.side); button != 0) controls.setChecked(button, true);
     showCorrectionKeys(controls, instance_);
     showInterpolationKey(controls, instance_);
-    if (instance_.alpha == ids::kMaxAlpha) showInterpolationBoxes(controls, false);
+    if (instance_.alpha == kMaxAlpha) showInterpolationBoxes(controls, false);
     if (instance_.previewInterface != nullptr) {
         instance_.previewInterface->previewBindButton(controls.controlWindow(ids::kShowPreview));
     }
@@ -175,9 +206,9 @@ bool ConfigDialog::command(DialogControls& controls, int controlId) {
         case ids::kShowPreview:
             if (instance_.previewInterface != nullptr) instance_.previewInterface->previewToggle(controls.dialogWindow());
             return false;
-        case ids::kDebugOutput:
-            instance_.debugOutput = controls.isChecked(ids::kDebugOutput) ? 1 : 0;
-            previewRefresh(instance_);
+        case kDebugRow.dialog.control:
+            instance_.debugOutput = controls.isChecked(kDebugRow.dialog.control) ? 1 : 0;
+            askPreview(instance_, kDebugRow.dialog.preview);
             return false;
         case ids::kYMinus:
         case ids::kYPlus:
@@ -188,7 +219,7 @@ bool ConfigDialog::command(DialogControls& controls, int controlId) {
         case ids::kSideEast:
         case ids::kSideSouth:
         case ids::kSideWest: selectSide(controls, controlId); return false;
-        case ids::kBrowse: chooseBitmap(controls); return false;
+        case kPathRow.dialog.control: chooseBitmap(controls); return false;
         case ids::kZero: zeroBlurs(controls); return false;
         case ids::kDefaults: restoreDefaults(controls); return false;
         default: return false;
@@ -196,35 +227,17 @@ bool ConfigDialog::command(DialogControls& controls, int controlId) {
 }
 
 bool ConfigDialog::scroll(DialogControls& controls, int controlId) {
-    switch (controlId) {
-        case ids::kXSlider: {
-            const int position = controls.sliderPosition(ids::kXSlider);
-            if (position == instance_.logoX) break;
-            instance_.logoX = position;
-            showSigned(controls, ids::kXText, position);
-            previewRefresh(instance_);
-            break;
-        }
-        case ids::kYSlider: {
-            const int position = controls.sliderPosition(ids::kYSlider);
-            if (position == instance_.logoY) break;
-            instance_.logoY = position;
-            showSigned(controls, ids::kYText, position);
-            previewRefresh(instance_);
-            break;
-        }
-        case ids::kAlphaSlider: {
-            const int position = controls.sliderPosition(ids::kAlphaSlider);
-            if (position == instance_.alpha) break;
-            if (instance_.alpha == ids::kMaxAlpha) showInterpolationBoxes(controls, true);
-            instance_.alpha = position;
-            showSigned(controls, ids::kAlphaText, position);
-            if (position == ids::kMaxAlpha) showInterpolationBoxes(controls, false);
-            previewRefresh(instance_);
-            break;
-        }
-        default: break;
-    }
+    const SliderPlace* slider = sliderOf(controlId);
+    if (slider == nullptr) return false;
+    int32_t& value = instance_.*slider->row.signedField;
+    const int position = controls.sliderPosition(controlId);
+    if (position == value) return false;
+    const bool alpha = &slider->row == &kAlphaRow;
+    if (alpha && value == kMaxAlpha) showInterpolationBoxes(controls, true);
+    value = position;
+    showSigned(controls, slider->text, position);
+    if (alpha && position == kMaxAlpha) showInterpolationBoxes(controls, false);
+    askPreview(instance_, slider->row.dialog.preview);
     return false;
 }
 
@@ -237,23 +250,23 @@ void ConfigDialog::numberBoxChanged(DialogControls& controls, int controlId) {
 void ConfigDialog::stepPosition(DialogControls& controls, int controlId) {
     const bool vertical = controlId == ids::kYMinus || controlId == ids::kYPlus;
     const bool up = controlId == ids::kYPlus || controlId == ids::kXPlus;
-    int32_t& position = vertical ? instance_.logoY : instance_.logoX;
-    const int32_t maximum = vertical ? ids::kMaxLogoY : ids::kMaxLogoX;
+    const SliderPlace& slider = *sliderOf((vertical ? kYRow : kXRow).dialog.control);
+    int32_t& position = instance_.*slider.row.signedField;
     // A value beyond a limit (from the defaults file or a script line) is only
     // ever stepped back toward the range.
-    if (up ? position >= maximum : position <= 0) return;
+    if (up ? position >= slider.maximum : position <= 0) return;
     position += up ? 1 : -1;
-    showPosition(controls, vertical ? ids::kYSlider : ids::kXSlider, vertical ? ids::kYText : ids::kXText, position);
-    previewRefresh(instance_);
+    showPosition(controls, slider, position);
+    askPreview(instance_, slider.row.dialog.preview);
 }
 
 void ConfigDialog::selectSide(DialogControls& controls, int controlId) {
     // Each radio button is a group of its own, so the dialog clears the others.
     for (const int button : kSideButtons) controls.setChecked(button, button == controlId);
     for (int32_t side = kSideNone; side <= kSideWest; ++side) {
-        if (sideButton(side) == controlId) instance_.side = side;
+        if (sideButton(side) == controlId) instance_.*kSideRow.signedField = side;
     }
-    previewRefresh(instance_);
+    askPreview(instance_, kSideRow.dialog.preview);
 }
 
 void ConfigDialog::chooseBitmap(DialogControls& controls) {
@@ -268,24 +281,22 @@ void ConfigDialog::chooseBitmap(DialogControls& controls) {
     probeBitmapSet(instance_);
 
     int32_t position = 0;
-    if (readNamePosition(instance_.bitmapPath, "_x_", position)) {
-        instance_.logoX = limited(position, ids::kMaxLogoX);
-        showPosition(controls, ids::kXSlider, ids::kXText, instance_.logoX);
-    }
-    if (readNamePosition(instance_.bitmapPath, "_y_", position)) {
-        instance_.logoY = limited(position, ids::kMaxLogoY);
-        showPosition(controls, ids::kYSlider, ids::kYText, instance_.logoY);
+    const std::pair<const char*, const SettingRow*> namedPositions[] = {{"_x_", &kXRow}, {"_y_", &kYRow}};
+    for (const auto& [mark, row] : namedPositions) {
+        const SliderPlace& slider = *sliderOf(row->dialog.control);
+        if (!readNamePosition(instance_.bitmapPath, mark, position)) continue;
+        instance_.*slider.row.signedField = limited(position, slider.maximum);
+        showPosition(controls, slider, instance_.*slider.row.signedField);
     }
     showCorrectionKeys(controls, instance_);
 
     instance_.alpha = proposedAlpha(instance_, moduleDefaults.alphaTolerance, moduleDefaults.alphaMinimum);
-    if (instance_.alpha != controls.sliderPosition(ids::kAlphaSlider)) {
-        controls.setSliderPosition(ids::kAlphaSlider, instance_.alpha);
-        showSigned(controls, ids::kAlphaText, instance_.alpha);
+    if (instance_.alpha != controls.sliderPosition(kAlphaRow.dialog.control)) {
+        showPosition(controls, *sliderOf(kAlphaRow.dialog.control), instance_.alpha);
     }
-    showInterpolationBoxes(controls, instance_.alpha != ids::kMaxAlpha);
+    showInterpolationBoxes(controls, instance_.alpha != kMaxAlpha);
     showInterpolationKey(controls, instance_);
-    previewRestart(instance_);
+    askPreview(instance_, kPathRow.dialog.preview);
 }
 
 void ConfigDialog::zeroBlurs(DialogControls& controls) {

@@ -52,10 +52,9 @@ constexpr int kAlphaSlider = 1043;
 // are shown disabled while alpha is 255.
 constexpr int kInterpolationBoxes[] = {kThreshold1, kThreshold2, kThreshold3, kBlur2, kBlur3, kSceneChange};
 
-// Slider limits, also the limits of the steppers and of a position read from
-// a file name.
+// The position sliders' limits, also the limits of the steppers and of a
+// position read from a file name (the alpha slider's is its setting's range).
 constexpr int kMaxLogoX = 800;
 constexpr int kMaxLogoY = 600;
-constexpr int kMaxAlpha = 255;
 
 }  // namespace vanisk::dialog_ids

@@ -1,5 +1,6 @@
 #include "extract/extraction.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vanisk::extract {
@@ -37,6 +38,42 @@ bool checkRectangle(const PixelRect& rectangle, int frameWidth, int frameHeight,
     return true;
 }
 
+namespace {
+
+// Whether the logo shows around `frame`, by the majority of a few frames
+// there: one frame alone may hide it (a flash, a white sky).
+int presenceAround(const LogoFit& fit, const FrameRun& readRun, int64_t frame) {
+    constexpr int kProbeFrames = 3;
+    int seen = 0, shows = 0;
+    const bool read = readRun(std::max<int64_t>(0, frame - kProbeFrames / 2), kProbeFrames, [&](const FrameView& view) {
+        if (!viewCovers(view, fit.readArea)) return;
+        ++seen;
+        if (presenceScore(fit, view) >= fit.settings.presentScore) ++shows;
+    });
+    if (!read || seen == 0) return -1;
+    return shows * 2 > seen ? 1 : 0;
+}
+
+}  // namespace
+
+void placeSegments(const LogoFit& fit, ExtractionResult& result, const SegmentSettings& settings,
+                   const FrameRun& readRun, int& probes) {
+    std::vector<PresenceSample> samples;
+    samples.reserve(fit.showing.size());
+    for (const auto& [frame, there] : fit.showing) samples.push_back(PresenceSample{frame, there});
+    result.segments = findLogoSegments(std::move(samples), settings);
+    if (readRun)
+        probes += refineSegmentEdges(result.segments,
+                                     [&](int64_t frame) { return presenceAround(fit, readRun, frame); });
+    result.windows = segmentWindows(result.segments, settings);
+    if (result.windows.empty()) result.windows.push_back(SegmentWindow{});
+    // One window is the instance's own frame window; several are one
+    // instance each, which the settings alone cannot say.
+    const bool one = result.windows.size() == 1;
+    result.windowStart = one ? result.windows.front().start : 0;
+    result.windowEnd = one ? result.windows.front().end : 0;
+}
+
 ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const ExtractionOptions& options) {
     LogoEstimate estimate = finishLogoFit(fit);
     if (estimate.failure != FitFailure::None) {
@@ -63,7 +100,6 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
         refused.framesRead = framesRead;
         return refused;
     }
-    result.settings = proposeSettings(result.set, estimate.windowStart, estimate.windowEnd);
     result.method = estimate.method;
     result.framesRead = framesRead;
     result.framesUsed = estimate.framesUsed;
@@ -74,65 +110,132 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
     if (result.set.adjustedPixels > 0)
         result.notes.push_back(std::to_string(result.set.adjustedPixels) +
                                " logo pixels were moved one level off the black key so that the filter corrects them");
-    if (estimate.windowStart != 0 || estimate.windowEnd != 0)
-        result.notes.push_back("the logo shows only in part of the clip: frames " +
-                               std::to_string(estimate.firstShowing) + " to " + std::to_string(estimate.lastShowing) +
-                               " of the samples");
+    int probes = 0;
+    placeSegments(fit, result, options.segments, {}, probes);
     return result;
 }
 
-ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& readFrames,
-                             const ExtractionOptions& options) {
-    PixelRect box;
+namespace {
+
+std::string placeOf(const PixelRect& box) {
+    return std::to_string(box.width) + "x" + std::to_string(box.height) + " at " + std::to_string(box.x) + "," +
+           std::to_string(box.y);
+}
+
+Extraction failedExtraction(ExtractionFailure failure, std::string reason, int framesRead = 0) {
+    Extraction extraction;
+    extraction.failure = failure;
+    extraction.reason = std::move(reason);
+    extraction.framesRead = framesRead;
+    return extraction;
+}
+
+}  // namespace
+
+Extraction extractLogos(int frameWidth, int frameHeight, const FramePass& readFrames,
+                        const ExtractionOptions& options, const FrameRun& readRun) {
+    std::vector<FoundLogo> found;
     PixelRect picture;
-    std::vector<LogoEdge> edges;
     int framesRead = 0;
     if (options.rectangle) {
         std::string reason;
         if (!checkRectangle(*options.rectangle, frameWidth, frameHeight, reason))
-            return failed(ExtractionFailure::BadRectangle, reason);
-        box = *options.rectangle;
+            return failedExtraction(ExtractionFailure::BadRectangle, reason);
+        found.push_back(FoundLogo{*options.rectangle, {}, {}});
     } else {
         // Below this the half-resolution grid has no bands to search.
         constexpr int kSmallestFrame = 16;
         if (frameWidth < kSmallestFrame || frameHeight < kSmallestFrame)
-            return failed(ExtractionFailure::NoStaticLogo, "frames of " + std::to_string(frameWidth) + "x" +
-                                                               std::to_string(frameHeight) +
-                                                               " are too small to search for a logo");
+            return failedExtraction(ExtractionFailure::NoStaticLogo,
+                                    "frames of " + std::to_string(frameWidth) + "x" + std::to_string(frameHeight) +
+                                        " are too small to search for a logo");
         LogoSearch search = beginLogoSearch(frameWidth, frameHeight, options.search);
         if (!readFrames([&](const FrameView& frame) { addSearchFrame(search, frame); }))
-            return failed(ExtractionFailure::TooFewFrames, "the frames could not be read");
+            return failedExtraction(ExtractionFailure::TooFewFrames, "the frames could not be read");
         const SearchOutcome outcome = finishLogoSearch(search);
-        if (outcome.failure != SearchFailure::None) return failedSearch(outcome);
-        box = outcome.box;
+        if (outcome.failure != SearchFailure::None) {
+            const ExtractionResult failed = failedSearch(outcome);
+            return failedExtraction(failed.failure, failed.reason, failed.framesRead);
+        }
+        found = outcome.logos;
+        if (found.empty()) found.push_back(FoundLogo{outcome.box, outcome.edges, {}});
         picture = outcome.picture;
-        edges = outcome.edges;
         framesRead = outcome.framesRead;
     }
+    Extraction extraction;
+    if (found.size() > static_cast<size_t>(std::max(1, options.maxLogos))) {
+        for (size_t i = static_cast<size_t>(std::max(1, options.maxLogos)); i < found.size(); ++i)
+            extraction.notes.push_back("a weaker logo, " + placeOf(found[i].box) + ", was left out: at most " +
+                                       std::to_string(options.maxLogos) + " logos are fitted");
+        found.resize(static_cast<size_t>(std::max(1, options.maxLogos)));
+    }
+
     FitSettings fitSettings = options.fit;
     // A rectangle the user drew already holds its margin.
     if (options.rectangle) fitSettings.margin = 0;
-    LogoFit fit = beginLogoFit(frameWidth, frameHeight, box, edges, fitSettings, picture);
-    // The picture behind the logo is judged from the pixels around it.
+    // The crops kept for the robust fits share one budget.
+    fitSettings.keptBytes /= found.size();
+    std::vector<LogoFit> fits;
+    // The picture behind a logo is judged from the pixels around it.
     constexpr size_t kFewestRingPixels = 12;
-    if (fit.ring.columns.size() < kFewestRingPixels)
-        return failed(options.rectangle ? ExtractionFailure::BadRectangle : ExtractionFailure::NoStaticLogo,
-                      "the rectangle leaves no picture around it to compare the logo with");
+    const std::string noRing = "the rectangle leaves no picture around it to compare the logo with";
+    for (const FoundLogo& logo : found) {
+        LogoFit fit = beginLogoFit(frameWidth, frameHeight, logo.box, logo.edges, fitSettings, picture);
+        if (fit.ring.columns.size() < kFewestRingPixels) {
+            if (fits.empty() && &logo == &found.back())
+                return failedExtraction(options.rectangle ? ExtractionFailure::BadRectangle
+                                                          : ExtractionFailure::NoStaticLogo,
+                                        noRing, framesRead);
+            extraction.notes.push_back("a logo found, " + placeOf(logo.box) + ", was left out: " + noRing);
+            continue;
+        }
+        fits.push_back(std::move(fit));
+    }
     int secondPass = 0;
     if (!readFrames([&](const FrameView& frame) {
             ++secondPass;
-            addFitFrame(fit, frame);
+            for (LogoFit& fit : fits) addFitFrame(fit, frame);
         }))
-        return failed(ExtractionFailure::TooFewFrames, "the frames could not be read");
+        return failedExtraction(ExtractionFailure::TooFewFrames, "the frames could not be read", framesRead);
     if (options.rectangle) {
         framesRead = secondPass;
         if (secondPass < options.search.minimumFrames)
-            return failed(ExtractionFailure::TooFewFrames, "the clip is too short: " + std::to_string(secondPass) +
-                                                               " frames sampled, at least " +
-                                                               std::to_string(options.search.minimumFrames) +
-                                                               " needed");
+            return failedExtraction(ExtractionFailure::TooFewFrames,
+                                    "the clip is too short: " + std::to_string(secondPass) +
+                                        " frames sampled, at least " + std::to_string(options.search.minimumFrames) +
+                                        " needed",
+                                    framesRead);
     }
-    return finishExtraction(fit, framesRead, options);
+    extraction.framesRead = framesRead;
+    ExtractionResult firstFailure;
+    for (LogoFit& fit : fits) {
+        ExtractionResult result = finishExtraction(fit, framesRead, options);
+        if (result.failure != ExtractionFailure::None) {
+            if (firstFailure.failure == ExtractionFailure::None) firstFailure = result;
+            if (fits.size() > 1)
+                extraction.notes.push_back("a logo found, " + placeOf(fit.area) + ", was left out: " + result.reason);
+            continue;
+        }
+        if (readRun) placeSegments(fit, result, options.segments, readRun, extraction.edgeProbes);
+        extraction.logos.push_back(std::move(result));
+    }
+    if (extraction.logos.empty()) {
+        extraction.failure = firstFailure.failure;
+        extraction.reason = firstFailure.reason;
+        extraction.notes.clear();
+    }
+    return extraction;
+}
+
+ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& readFrames,
+                             const ExtractionOptions& options) {
+    Extraction extraction = extractLogos(frameWidth, frameHeight, readFrames, options);
+    if (extraction.failure != ExtractionFailure::None) {
+        ExtractionResult result = failed(extraction.failure, extraction.reason);
+        result.framesRead = extraction.framesRead;
+        return result;
+    }
+    return std::move(extraction.logos.front());
 }
 
 }  // namespace vanisk::extract

@@ -48,6 +48,9 @@ void closeGroup(LogoSearch& search, size_t slot) {
             ++search.edgeGroups[i];
         }
     }
+    const int group = static_cast<int>(search.groupEdges.size());
+    for (size_t frame : search.pendingFrames[slot]) search.frameGroup[frame] = group;
+    search.pendingFrames[slot].clear();
     search.groupEdges.push_back(std::move(bits));
     std::fill(counts.begin(), counts.end(), uint8_t{0});
     search.framesInGroup[slot] = 0;
@@ -221,12 +224,30 @@ void countEdges(const uint8_t* __restrict plane, const uint8_t* __restrict above
     }
 }
 
+// Per frame handed over: 1 when the group it went into shows the logo. The
+// frames of a last group too short to be judged take the verdict of the
+// judged frame before them; skipped frames show nothing.
+std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<bool>& groupShows) {
+    std::vector<uint8_t> presence(search.frameGroup.size(), 0);
+    for (size_t f = 0; f < presence.size(); ++f)
+        if (search.frameGroup[f] >= 0) presence[f] = groupShows[static_cast<size_t>(search.frameGroup[f])] ? 1 : 0;
+    for (const std::vector<size_t>& frames : search.pendingFrames) {
+        for (size_t f : frames) {
+            size_t judged = f;
+            while (judged > 0 && search.frameGroup[judged] < 0) --judged;
+            presence[f] = search.frameGroup[judged] >= 0 ? presence[judged] : 0;
+        }
+    }
+    return presence;
+}
+
 SearchOutcome refuse(const LogoSearch& search, SearchFailure failure, std::string reason) {
     SearchOutcome outcome;
     outcome.failure = failure;
     outcome.reason = std::move(reason);
     outcome.framesRead = search.framesRead;
     outcome.groups = static_cast<int>(search.groupEdges.size());
+    outcome.frameNumbers = search.frameNumbers;
     return outcome;
 }
 
@@ -254,6 +275,7 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
     const size_t slots = static_cast<size_t>(search.settings.interleave);
     search.groupCounts.assign(slots, std::vector<uint8_t>(cells * kCounters, 0));
     search.framesInGroup.assign(slots, 0);
+    search.pendingFrames.assign(slots, {});
     search.clipSums.assign(cells * 6, 0);
     search.edgeGroups.assign(cells, 0);
     search.rowPeak.assign(static_cast<size_t>(search.hh), 0);
@@ -262,6 +284,8 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
 }
 
 void addSearchFrame(LogoSearch& search, const FrameView& frame) {
+    search.frameNumbers.push_back(frame.number);
+    search.frameGroup.push_back(-1);
     if (search.hw < 3 || search.hh < 3) return;
     if (!viewCovers(frame, PixelRect{0, 0, search.frameWidth, search.frameHeight})) return;
     halfResolutionPlanes(frame, search.hw, search.hh, search.plane);
@@ -299,6 +323,7 @@ void addSearchFrame(LogoSearch& search, const FrameView& frame) {
     }
     ++search.framesRead;
     ++search.framesInGroup[slot];
+    search.pendingFrames[slot].push_back(search.frameNumbers.size() - 1);
     if (search.framesRead % (search.settings.groupFrames * search.settings.interleave) == 0)
         for (size_t s = 0; s < search.framesInGroup.size(); ++s) closeGroup(search, s);
 }
@@ -353,6 +378,7 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
 
     SearchOutcome outcome;
     outcome.framesRead = search.framesRead;
+    outcome.frameNumbers = search.frameNumbers;
     outcome.groups = groups;
     outcome.groupsShowingLogo = static_cast<int>(std::count(bestShows.begin(), bestShows.end(), true));
     outcome.picture = PixelRect{2 * picture.firstX, 2 * picture.firstY, 2 * (picture.lastX - picture.firstX + 1),
@@ -374,6 +400,11 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
         edge.sign = search.clipSums[cell * 6 + strongest] >= 0 ? 1 : -1;
         outcome.edges.push_back(edge);
     }
+    FoundLogo logo;
+    logo.box = outcome.box;
+    logo.edges = outcome.edges;
+    logo.presence = framePresence(search, bestShows);
+    outcome.logos.push_back(std::move(logo));
     return outcome;
 }
 

@@ -47,12 +47,21 @@ struct LogoEdge {
     int sign = 1;
 };
 
+// One static logo of the frame.
+struct FoundLogo {
+    PixelRect box;  // the logo's edges, in frame pixels
+    std::vector<LogoEdge> edges;
+    std::vector<uint8_t> presence;  // per sampled frame, in the order they were added: 1 when the frame shows this logo
+};
+
 struct SearchOutcome {
     SearchFailure failure = SearchFailure::None;
     std::string reason;        // for a failure: one line saying why
-    PixelRect box;             // the logo's edges, in frame pixels
+    PixelRect box;             // the strongest logo's edges, in frame pixels (logos[0].box)
     PixelRect picture;         // the frame without letterbox or pillarbox bars
-    std::vector<LogoEdge> edges;
+    std::vector<LogoEdge> edges;  // logos[0].edges
+    std::vector<FoundLogo> logos;  // every static logo found, strongest first
+    std::vector<int64_t> frameNumbers;  // per sampled frame, in the order they were added: its number in the clip
     int framesRead = 0;
     int groups = 0;
     int groupsShowingLogo = 0;
@@ -77,6 +86,11 @@ struct LogoSearch {
     std::vector<uint8_t> rowPeak, columnPeak;       // brightest channel seen per row and column
     std::vector<uint8_t> plane;                     // the current frame at half resolution
     int framesRead = 0;
+    // Per frame handed over (skipped ones too): its number in the clip and
+    // the group it went into (-1 while that group is open, or when skipped).
+    std::vector<int64_t> frameNumbers;
+    std::vector<int> frameGroup;
+    std::vector<std::vector<size_t>> pendingFrames;  // per group being filled: its frames' indices
 };
 
 LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings& settings = {});

@@ -3,10 +3,11 @@
 // its place in the Config line and its control in the dialog.
 //
 // The built-in defaults, the defaults-file reader, init, the script line, the
-// command-line options with their help and the dialog's number boxes, Zero
-// and Defaults all loop over this table, so a new setting is one new row
-// (plus its record field, its ModuleDefaults entry when it has a key, its
-// control in the .rc and the stage that reads it).
+// command-line options with their help, the dialog's number boxes, Zero and
+// Defaults, and the settings the tuning searches all loop over this table, so
+// a new setting is one new row (plus its record field, its ModuleDefaults
+// entry when it has a key, its control in the .rc and the stage that reads
+// it).
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,24 @@ constexpr DialogPlace control(ControlKind kind, int id, PreviewEffect preview) {
     return DialogPlace{kind, id, preview, -1, ResetButton::None};
 }
 
+// How the tuning searches a setting: its place among the searched settings
+// (the order of their flags text and of the moves tried), the range searched
+// (from 0), the pattern search's first and last steps, and whether the
+// setting acts only on the pixels the filter rebuilds, so that it is inert
+// at strength 255, where nothing is rebuilt.
+struct TunePlace {
+    int8_t order;  // -1: not searched
+    int32_t maximum;
+    int32_t firstStep;
+    int32_t lastStep;
+    bool rebuildOnly;
+};
+
+constexpr TunePlace notTuned() { return TunePlace{-1, 0, 0, 0, false}; }
+constexpr TunePlace tuned(int8_t order, int32_t maximum, int32_t firstStep, int32_t lastStep, bool rebuildOnly = true) {
+    return TunePlace{order, maximum, firstStep, lastStep, rebuildOnly};
+}
+
 struct SettingRow {
     const char* name;  // the record field, or the ModuleDefaults entry of a row without one
     // The record field, through whichever of the two matches its type; both
@@ -94,6 +113,7 @@ struct SettingRow {
 
     LinePlace line = notInLine();
     DialogPlace dialog = noControl();
+    TunePlace tune = notTuned();
 };
 
 namespace setting_ranges {
@@ -129,7 +149,8 @@ inline constexpr SettingRow kSettingRows[] = {
     {.name = "alpha", .signedField = &I::alpha, .defaultsKey = "DEFAULT_ALPHA", .defaultEntry = &D::alpha,
      .builtIn = 0, .flag = "--alpha", .minimum = 0, .maximum = kByteMax,
      .help = "0 all interpolation .. 255 no interpolation",
-     .line = wholeArgument(9), .dialog = control(ControlKind::Slider, ids::kAlphaSlider, kRefresh)},
+     .line = wholeArgument(9), .dialog = control(ControlKind::Slider, ids::kAlphaSlider, kRefresh),
+     .tune = tuned(0, kByteMax, 32, 8, false)},
     {.name = "startFrame", .unsignedField = &I::startFrame, .defaultsKey = "DEFAULT_START", .defaultEntry = &D::start,
      .builtIn = 0, .flag = "--start", .minimum = 0, .maximum = kUnsigned32Max,
      .help = "frame window (end 0: no end)",
@@ -146,27 +167,35 @@ inline constexpr SettingRow kSettingRows[] = {
      .line = wholeArgument(8), .dialog = numberBox(ids::kFadeOut, kRefresh, 0)},
     {.name = "t1", .signedField = &I::t1, .defaultsKey = "DEFAULT_T1", .defaultEntry = &D::t1, .builtIn = 10,
      .flag = "--t1", .minimum = 0, .maximum = kByteMax, .help = "thresholds of the three passes (0..255)",
-     .line = packedByte(10, 16), .dialog = numberBox(ids::kThreshold1, kRefresh, 5, ResetButton::Defaults)},
+     .line = packedByte(10, 16), .dialog = numberBox(ids::kThreshold1, kRefresh, 5, ResetButton::Defaults),
+     .tune = tuned(5, kByteMax, 16, 4)},
     {.name = "t2", .signedField = &I::t2, .defaultsKey = "DEFAULT_T2", .defaultEntry = &D::t2, .builtIn = 25,
      .flag = "--t2", .minimum = 0, .maximum = kByteMax,
-     .line = packedByte(10, 8), .dialog = numberBox(ids::kThreshold2, kRefresh, 6, ResetButton::Defaults)},
+     .line = packedByte(10, 8), .dialog = numberBox(ids::kThreshold2, kRefresh, 6, ResetButton::Defaults),
+     .tune = tuned(6, kByteMax, 16, 4)},
     {.name = "t3", .signedField = &I::t3, .defaultsKey = "DEFAULT_T3", .defaultEntry = &D::t3, .builtIn = 40,
      .flag = "--t3", .minimum = 0, .maximum = kByteMax,
-     .line = packedByte(10, 0), .dialog = numberBox(ids::kThreshold3, kRefresh, 7, ResetButton::Defaults)},
+     .line = packedByte(10, 0), .dialog = numberBox(ids::kThreshold3, kRefresh, 7, ResetButton::Defaults),
+     .tune = tuned(7, kByteMax, 16, 4)},
     {.name = "b2", .signedField = &I::b2, .defaultsKey = "DEFAULT_B2", .defaultEntry = &D::b2, .builtIn = 5,
      .flag = "--b2", .minimum = 0, .maximum = kByteMax,
      .help = "blur budgets: passes 1 and 2, pass 3, whole bitmap (0..255)",
-     .line = packedByte(11, 16), .dialog = numberBox(ids::kBlur2, kRefresh, 8, ResetButton::ZeroAndDefaults)},
+     .line = packedByte(11, 16), .dialog = numberBox(ids::kBlur2, kRefresh, 8, ResetButton::ZeroAndDefaults),
+     .tune = tuned(2, kByteMax, 8, 2)},
     {.name = "b3", .signedField = &I::b3, .defaultsKey = "DEFAULT_B3", .defaultEntry = &D::b3, .builtIn = 20,
      .flag = "--b3", .minimum = 0, .maximum = kByteMax,
-     .line = packedByte(11, 8), .dialog = numberBox(ids::kBlur3, kRefresh, 9, ResetButton::ZeroAndDefaults)},
+     .line = packedByte(11, 8), .dialog = numberBox(ids::kBlur3, kRefresh, 9, ResetButton::ZeroAndDefaults),
+     .tune = tuned(3, kByteMax, 16, 4)},
     {.name = "bb", .signedField = &I::bb, .defaultsKey = "DEFAULT_BB", .defaultEntry = &D::bb, .builtIn = 10,
      .flag = "--bb", .minimum = 0, .maximum = kByteMax,
-     .line = packedByte(11, 0), .dialog = numberBox(ids::kBitmapBlur, kRestart, 10, ResetButton::ZeroAndDefaults)},
+     .line = packedByte(11, 0), .dialog = numberBox(ids::kBitmapBlur, kRestart, 10, ResetButton::ZeroAndDefaults),
+     .tune = tuned(1, kByteMax, 8, 1, false)},
     {.name = "sceneChange", .signedField = &I::sceneChange, .defaultsKey = "DEFAULT_SCENE", .defaultEntry = &D::scene,
      .builtIn = 10, .flag = "--scene", .minimum = kSigned32Min, .maximum = kSigned32Max,
      .help = "percentage of edge pixels that must change for a new scene",
-     .line = wholeArgument(14), .dialog = numberBox(ids::kSceneChange, kRefresh, 4)},
+     .line = wholeArgument(14), .dialog = numberBox(ids::kSceneChange, kRefresh, 4),
+     // Above 100 no frame can count as a scene change, so the search ends there.
+     .tune = tuned(4, 100, 16, 4)},
     {.name = "whiteLevel", .signedField = &I::whiteLevel, .defaultsKey = "DEFAULT_WHITE", .defaultEntry = &D::white,
      .builtIn = 230, .flag = "--white", .minimum = kSigned32Min, .maximum = kSigned32Max,
      .help = "white level of the correction from the black bitmap alone",
@@ -209,6 +238,18 @@ consteval const SettingRow& settingRow(uint32_t FilterInstance::*field) {
     }
     throw "not a setting";
 }
+
+// The command-line option of a setting, and of the bitmap path, for hosts
+// that pass settings on as options.
+consteval const char* optionOf(int32_t FilterInstance::*field) { return settingRow(field).flag; }
+consteval const char* optionOf(uint32_t FilterInstance::*field) { return settingRow(field).flag; }
+consteval const SettingRow& pathRow() {
+    for (const SettingRow& row : kSettingRows) {
+        if (row.isPath) return row;
+    }
+    throw "no path";
+}
+consteval const char* pathOption() { return pathRow().flag; }
 
 constexpr bool hasField(const SettingRow& row) { return row.signedField != nullptr || row.unsignedField != nullptr; }
 
@@ -287,6 +328,19 @@ constexpr bool settingsTableIsConsistent() {
         const SettingRow& row = kSettingRows[i];
         if (row.flag != nullptr && row.help == nullptr && (i == 0 || kSettingRows[i - 1].flag == nullptr)) return false;
     }
+    // The searched settings take the places 0 .. n - 1 once each, inside
+    // what the command line accepts.
+    int searched = 0;
+    for (const SettingRow& row : kSettingRows) searched += row.tune.order >= 0 ? 1 : 0;
+    for (const SettingRow& row : kSettingRows) {
+        if (row.tune.order < 0) continue;
+        if (row.tune.order >= searched || row.signedField == nullptr || row.flag == nullptr) return false;
+        if (row.minimum > 0 || row.tune.maximum > row.maximum) return false;
+        if (row.tune.lastStep < 1 || row.tune.firstStep < row.tune.lastStep) return false;
+        for (const SettingRow& other : kSettingRows) {
+            if (&other != &row && other.tune.order == row.tune.order) return false;
+        }
+    }
     for (int argument = 0; argument < configArgumentCount(); ++argument) {
         bool used = false;
         for (const SettingRow& row : kSettingRows) used = used || row.line.argument == argument;
@@ -294,6 +348,7 @@ constexpr bool settingsTableIsConsistent() {
     }
     return keyed == kEntries;
 }
-static_assert(settingsTableIsConsistent(), "a defaults entry, a Config argument or a dialog control is missing or twice");
+static_assert(settingsTableIsConsistent(),
+              "a defaults entry, a Config argument, a dialog control or a searched setting is missing or twice");
 
 }  // namespace vanisk

@@ -3,27 +3,26 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 #include "tune/worker_threads.h"
 
 namespace vanisk::tune {
 
 CandidateMeasurer::CandidateMeasurer(const std::vector<CropRun>& pasted, const std::vector<CropRun>& clean,
-                                     const Evaluator& evaluate, int threads, double flickerWeight,
+                                     const Evaluator& evaluate, int threads, double flickerWeight, int budget,
                                      Clock::time_point deadline)
     : pasted_(pasted),
       clean_(clean),
       evaluate_(evaluate),
       threads_(threads < 1 ? 1 : threads),
       flickerWeight_(flickerWeight),
+      budget_(budget),
       deadline_(deadline),
       outputs_(static_cast<std::size_t>(threads_)) {}
 
 CandidateMeasurer::Key CandidateMeasurer::keyOf(const TuneSettings& settings) {
-    const TuneSettings plain = withoutInertSettings(settings);
-    Key key{};
-    for (std::size_t k = 0; k < kTuneParameters.size(); ++k) key[k] = plain.*kTuneParameters[k].field;
-    return key;
+    return withoutInertSettings(settings).values;
 }
 
 const MeasuredCandidate* CandidateMeasurer::find(const TuneSettings& settings) const {
@@ -39,6 +38,10 @@ bool CandidateMeasurer::measure(const std::vector<TuneSettings>& batch, bool mus
         if (index_.count(key) != 0 || seen.count(key) != 0) continue;
         seen[key] = true;
         fresh.push_back(withoutInertSettings(settings));
+    }
+    if (!mustFinish) {
+        const std::size_t left = static_cast<std::size_t>(std::max(0, budget_ - static_cast<int>(measured_.size())));
+        if (fresh.size() > left) fresh.resize(left);
     }
     if (fresh.empty()) return true;
 
@@ -68,21 +71,13 @@ bool CandidateMeasurer::measure(const std::vector<TuneSettings>& batch, bool mus
                 scores[job] = scoreRun(output, clean_[sequence]);
                 done[job] = 1;
                 if (report_) {
-                    reportLock.lock();
+                    const std::lock_guard<WorkerLock> reporting(reportLock);
                     ++jobsDone;
-                    const int settings = static_cast<int>(measured_.size() + jobsDone / sequences);
-                    try {
-                        report_(settings);
-                    } catch (...) {
-                        reportLock.unlock();
-                        throw;
-                    }
-                    reportLock.unlock();
+                    report_(static_cast<int>(measured_.size() + jobsDone / sequences));
                 }
             } catch (...) {
-                failureLock.lock();
+                const std::lock_guard<WorkerLock> failing(failureLock);
                 if (!failure) failure = std::current_exception();
-                failureLock.unlock();
                 stop.store(true);
                 return;
             }

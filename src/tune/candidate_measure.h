@@ -27,14 +27,18 @@ class CandidateMeasurer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `pasted` and `clean` pair up sequence by sequence.
+    // `pasted` and `clean` pair up sequence by sequence. At most `budget`
+    // candidates are measured, besides those that must be.
     CandidateMeasurer(const std::vector<CropRun>& pasted, const std::vector<CropRun>& clean, const Evaluator& evaluate,
-                      int threads, double flickerWeight, Clock::time_point deadline);
+                      int threads, double flickerWeight, int budget, Clock::time_point deadline);
 
-    // Measures those of the settings not measured before. Returns false when
-    // the deadline stopped it; the candidates it cut stay unmeasured. With
-    // `mustFinish`, the deadline is ignored.
+    // Measures those of the settings not measured before, in the batch's
+    // order as far as the budget goes: which ones does not depend on the
+    // threads or the time. Returns false when the deadline stopped it; the
+    // candidates it cut stay unmeasured. With `mustFinish`, the budget and
+    // the deadline are ignored.
     bool measure(const std::vector<TuneSettings>& batch, bool mustFinish = false);
+    bool budgetSpent() const { return static_cast<int>(measured_.size()) >= budget_; }
 
     // Called, one call at a time, as each (candidate, sequence) job
     // finishes, with the whole candidates measured so far (the finished
@@ -47,7 +51,7 @@ public:
     const std::vector<MeasuredCandidate>& all() const { return measured_; }
 
 private:
-    using Key = std::array<int32_t, kTuneParameters.size()>;
+    using Key = std::array<int32_t, kSearchedCount>;
     static Key keyOf(const TuneSettings& settings);
 
     const std::vector<CropRun>& pasted_;
@@ -55,6 +59,7 @@ private:
     const Evaluator& evaluate_;
     int threads_;
     double flickerWeight_;
+    int budget_;
     Clock::time_point deadline_;
     std::vector<CropRun> outputs_;  // one per thread
     std::vector<MeasuredCandidate> measured_;

@@ -24,8 +24,8 @@ TuneSettings ruleBasedProposal(const LogoModel& logo) {
     }
     TuneSettings settings = kBuiltInSettings;
     if (masked > 0 && static_cast<double>(opaque) <= kOpaqueShare * static_cast<double>(masked)) {
-        settings.alpha = 230;
-        settings.bb = 0;
+        settings[kAlpha] = 230;
+        settings[kRectangleBlur] = 0;
     }
     return settings;
 }

@@ -53,4 +53,26 @@ int runOffsetInStretch(const std::vector<double>& changes, int length, int& cut)
     return std::clamp(cut - length / 2, 0, frames - length);
 }
 
+std::vector<Stretch> stretchesInSegments(const std::vector<FrameRange>& segments, const std::vector<int64_t>& offsets,
+                                         int length) {
+    std::vector<Stretch> stretches;
+    for (int64_t offset : offsets) {
+        int64_t before = 0;  // frames of the segments ahead of this one
+        for (const FrameRange& segment : segments) {
+            const int64_t frames = framesIn({segment});
+            if (offset >= before + frames) {
+                before += frames;
+                continue;
+            }
+            if (offset < before) break;  // a negative offset
+            Stretch stretch;
+            stretch.length = static_cast<int>(std::min<int64_t>(length, frames));
+            stretch.start = std::min(segment.first + (offset - before), segment.last + 1 - stretch.length);
+            stretches.push_back(stretch);
+            break;
+        }
+    }
+    return stretches;
+}
+
 }  // namespace vanisk::tune

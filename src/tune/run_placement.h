@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tune/frame_range.h"
 #include "tune/frame_view.h"
 
 namespace vanisk::tune {
@@ -28,5 +29,22 @@ double bandChange(const FrameView& before, const FrameView& after, const std::ve
 // is the stretch's middle. Sets `cut` to the offset of the first frame after
 // the cut, or -1.
 int runOffsetInStretch(const std::vector<double>& changes, int length, int& cut);
+
+// A stretch of frames to read straight through.
+struct Stretch {
+    int64_t start = 0;
+    int length = 0;
+
+    friend bool operator==(const Stretch&, const Stretch&) = default;
+};
+
+// The stretches of `length` frames that start at `offsets`, offsets counted
+// in the frames of `segments` laid end to end (their order kept): each lands
+// in the segment its offset falls in, moved back so that it ends with the
+// segment, cut to the segment when that is shorter. Sampling only the
+// segments keeps the measurement on the frames that show the logo: an ad
+// break's picture says nothing of the codec's noise under the logo.
+std::vector<Stretch> stretchesInSegments(const std::vector<FrameRange>& segments, const std::vector<int64_t>& offsets,
+                                         int length);
 
 }  // namespace vanisk::tune

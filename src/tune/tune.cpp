@@ -1,6 +1,7 @@
 #include "tune/tune.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -22,10 +23,8 @@ constexpr int32_t kCoarseRectangleBlurs[] = {0, 10};
 // The fine stage: a pattern search from the best coarse candidate. Each
 // round tries every setting one step up and down and moves to the best of
 // them, doubling the step of the setting that moved; a round that finds
-// nothing better halves the steps, down to the last, finest ones. Indexed
-// like kTuneParameters.
-constexpr int32_t kFirstSteps[] = {32, 8, 8, 16, 16, 16, 16, 16};
-constexpr int32_t kLastSteps[] = {8, 1, 2, 4, 4, 4, 4, 4};
+// nothing better halves the steps, down to the last, finest ones (each
+// setting's steps are its row's in the settings table).
 constexpr int kMaxRounds = 80;
 // A move must gain more than this (dB): smaller gains are within what the
 // sampled frames can tell apart, and chasing them costs rounds.
@@ -42,11 +41,9 @@ uint64_t sequenceSeed(uint64_t seed, std::size_t place, std::size_t run) {
     return seed * 0x9e3779b97f4a7c15ull + (static_cast<uint64_t>(place) << 32) + static_cast<uint64_t>(run);
 }
 
-bool isActive(std::size_t parameter, const TuneSettings& centre) {
-    // At strength 255 only the strength and the rectangle blur act.
-    if (centre.alpha < 255) return true;
-    return kTuneParameters[parameter].field == &TuneSettings::alpha ||
-           kTuneParameters[parameter].field == &TuneSettings::bb;
+bool isActive(std::size_t setting, const TuneSettings& centre) {
+    // At full strength only the settings that do not rebuild act.
+    return centre[kAlpha] < kFullStrength || !kSearchedRows[setting]->tune.rebuildOnly;
 }
 
 const MeasuredCandidate* bestOf(const CandidateMeasurer& measurer) {
@@ -83,6 +80,131 @@ std::string formatNote(const char* format, double a, double b) {
     return text;
 }
 
+// The places' sequences with the logo pasted and degraded as the clip's
+// codec degraded the real one, and the same without the logo. One sequence
+// per place, its runs one after another: the filter then meets each run with
+// the fill of the one before, much as it meets a stretch of the clip with
+// the fill of an earlier scene.
+struct PastedSequences {
+    std::vector<CropRun> pasted;
+    std::vector<CropRun> clean;
+};
+
+PastedSequences pasteSequences(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise) {
+    // A quantiser step q leaves an error of q/√12 in a detailed block.
+    const double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * noise.sigma[1];
+    const bool halvedColour = colourBlockRatio(samples) < kHalvedColourRatio;
+    PastedSequences sequences;
+    sequences.pasted.resize(samples.places.size());
+    sequences.clean.resize(samples.places.size());
+    for (std::size_t p = 0; p < samples.places.size(); ++p) {
+        for (std::size_t r = 0; r < samples.placeRuns[p].size(); ++r) {
+            const CropRun& truth = samples.placeRuns[p][r];
+            CropRun sequence = truth;
+            pasteLogo(samples.logo, sequence);
+            if (options.degrade) {
+                options.degrade(sequence, p, r);
+            } else {
+                // A clip whose colour is whole was not through such a codec
+                // (or came out of it losslessly): nothing to stand in for.
+                const PixelRect& place = samples.places[p];
+                if (halvedColour) degradePastedLikeCodec(truth, place.x, place.y, quantiserStep, sequence);
+                addCodecNoise(samples.logo, noise, sequenceSeed(options.seed, p, r), sequence);
+            }
+            sequences.pasted[p].appendRun(sequence);
+            sequences.clean[p].appendRun(truth);
+        }
+    }
+    return sequences;
+}
+
+// The coarse stage: every pairing of the coarse strengths and rectangle
+// blurs, the other settings at their built-in values. False: the cap
+// stopped it.
+bool measureCoarse(CandidateMeasurer& measurer) {
+    std::vector<TuneSettings> coarse;
+    for (int32_t alpha : kCoarseStrengths) {
+        for (int32_t bb : kCoarseRectangleBlurs) {
+            TuneSettings settings = kBuiltInSettings;
+            settings[kAlpha] = alpha;
+            settings[kRectangleBlur] = bb;
+            coarse.push_back(settings);
+        }
+    }
+    return measurer.measure(coarse);
+}
+
+// The fine stage, a pattern search from the best so far, until its steps
+// are the finest, the budget is spent or the cap stops it. Returns the
+// rounds it took.
+int searchFine(CandidateMeasurer& measurer, bool& inTime) {
+    int rounds = 0;
+    TuneSettings centre = bestOf(measurer)->settings;
+    std::array<int32_t, kSearchedCount> steps;
+    for (std::size_t k = 0; k < kSearchedCount; ++k) steps[k] = kSearchedRows[k]->tune.firstStep;
+    while (inTime && !measurer.budgetSpent() && rounds < kMaxRounds) {
+        std::vector<TuneSettings> moves;
+        for (std::size_t k = 0; k < kSearchedCount; ++k) {
+            if (!isActive(k, centre)) continue;
+            for (int32_t direction : {-1, 1}) {
+                TuneSettings move = centre;
+                move[k] = std::clamp(centre[k] + direction * steps[k], 0, kSearchedRows[k]->tune.maximum);
+                if (move[k] != centre[k]) moves.push_back(move);
+            }
+        }
+        inTime = measurer.measure(moves);
+        ++rounds;
+        const MeasuredCandidate* here = measurer.find(centre);
+        const MeasuredCandidate* best = here;
+        for (const TuneSettings& move : moves) {
+            const MeasuredCandidate* candidate = measurer.find(move);
+            if (candidate != nullptr && candidate->objective > best->objective + kGainNeeded) best = candidate;
+        }
+        if (best != here) {
+            // A setting that moved well may have further to go: its step grows.
+            for (std::size_t k = 0; k < kSearchedCount; ++k) {
+                if (best->settings[k] != centre[k]) steps[k] = std::min(2 * steps[k], 2 * kSearchedRows[k]->tune.firstStep);
+            }
+            centre = best->settings;
+            continue;
+        }
+        bool finest = true;
+        for (std::size_t k = 0; k < kSearchedCount; ++k) {
+            const int32_t last = kSearchedRows[k]->tune.lastStep;
+            finest = finest && steps[k] <= last;
+            steps[k] = std::max(last, steps[k] / 2);
+        }
+        if (finest) break;
+    }
+    return rounds;
+}
+
+// The best measured that measures no worse than the defaults (the defaults
+// themselves qualify), held back from a strong correction of a nearly
+// opaque logo that does not win clearly.
+const MeasuredCandidate* chooseMeasured(const CandidateMeasurer& measurer, const LogoModel& logo,
+                                        std::vector<std::string>& notes) {
+    const MeasuredCandidate* defaults = measurer.find(kBuiltInSettings);
+    const MeasuredCandidate* chosen = defaults;
+    for (const MeasuredCandidate& candidate : measurer.all()) {
+        if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
+        if (candidate.objective > chosen->objective + kGainNeeded) chosen = &candidate;
+    }
+    if (meanMaskedOpacity(logo) < kNearOpaque || chosen->settings[kAlpha] <= kOpaqueStrengthLimit) return chosen;
+    const MeasuredCandidate* weaker = nullptr;
+    for (const MeasuredCandidate& candidate : measurer.all()) {
+        if (candidate.settings[kAlpha] > kOpaqueStrengthLimit) continue;
+        if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
+        if (weaker == nullptr || candidate.objective > weaker->objective + kGainNeeded) weaker = &candidate;
+    }
+    if (weaker == nullptr || chosen->objective >= weaker->objective + kClearWin) return chosen;
+    notes.push_back(formatNote("the logo is nearly opaque (mean opacity %.2f): a strength of at most "
+                               "128 was chosen over a stronger one that measured only %.2f dB better "
+                               "beside the logo",
+                               meanMaskedOpacity(logo), chosen->measurement.psnr - weaker->measurement.psnr));
+    return weaker;
+}
+
 }  // namespace
 
 TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, const TuneOptions& options) {
@@ -101,145 +223,50 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
         return result;
     }
 
-    // One sequence per place, its runs one after another: the filter then
-    // meets each run with the fill of the one before, much as it meets a
-    // stretch of the clip with the fill of an earlier scene.
     result.noise = estimateCodecNoise(samples);
-    // A quantiser step q leaves an error of q/√12 in a detailed block.
-    double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * result.noise.sigma[1];
-    const double blockRatio = colourBlockRatio(samples);
-    const bool halvedColour = blockRatio < kHalvedColourRatio;
-    std::vector<CropRun> pasted(samples.places.size());
-    std::vector<CropRun> clean(samples.places.size());
-    for (std::size_t p = 0; p < samples.places.size(); ++p) {
-        for (std::size_t r = 0; r < samples.placeRuns[p].size(); ++r) {
-            const CropRun& truth = samples.placeRuns[p][r];
-            CropRun sequence = truth;
-            pasteLogo(samples.logo, sequence);
-            if (options.degrade) {
-                options.degrade(sequence, p, r);
-            } else {
-                // A clip whose colour is whole was not through such a codec
-                // (or came out of it losslessly): nothing to stand in for.
-                const PixelRect& place = samples.places[p];
-                if (halvedColour) degradePastedLikeCodec(truth, place.x, place.y, quantiserStep, sequence);
-                addCodecNoise(samples.logo, result.noise, sequenceSeed(options.seed, p, r), sequence);
-            }
-            pasted[p].appendRun(sequence);
-            clean[p].appendRun(truth);
-        }
-    }
+    const PastedSequences sequences = pasteSequences(samples, options, result.noise);
     for (const CropRun& run : samples.placeRuns[0]) result.scoredFrames += run.frameCount - 1;
 
-    const int threads =
-        options.threads > 0 ? options.threads : availableThreads();
+    const int threads = options.threads > 0 ? options.threads : availableThreads();
     const auto deadline = started + std::chrono::duration_cast<CandidateMeasurer::Clock::duration>(
                                         std::chrono::duration<double>(options.seconds));
-    CandidateMeasurer measurer(pasted, clean, evaluate, threads, options.flickerWeight, deadline);
+    CandidateMeasurer measurer(sequences.pasted, sequences.clean, evaluate, threads, options.flickerWeight,
+                               options.budget, deadline);
     if (options.progress) {
         // The measured list only grows between batches, while no job runs:
         // reading it from a job is safe.
         measurer.onProgress([&](int settingsMeasured) {
             TuneProgress progress;
             progress.settingsMeasured = settingsMeasured;
+            progress.budget = std::max(options.budget, 2);
             for (const MeasuredCandidate& candidate : measurer.all())
                 progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
             progress.elapsedSeconds =
                 std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
-            progress.capSeconds = options.seconds;
             options.progress(progress);
         });
     }
 
-    // The defaults and the proposal are always measured, whatever the cap.
+    // The defaults and the proposal are always measured, whatever the budget
+    // and the cap.
     measurer.measure({kBuiltInSettings, options.proposal}, true);
-    bool inTime = true;
-    std::vector<TuneSettings> coarse;
-    for (int32_t alpha : kCoarseStrengths) {
-        for (int32_t bb : kCoarseRectangleBlurs) {
-            TuneSettings settings = kBuiltInSettings;
-            settings.alpha = alpha;
-            settings.bb = bb;
-            coarse.push_back(settings);
-        }
-    }
-    inTime = measurer.measure(coarse);
-
-    TuneSettings centre = bestOf(measurer)->settings;
-    int32_t steps[kTuneParameters.size()];
-    std::copy(std::begin(kFirstSteps), std::end(kFirstSteps), steps);
-    while (inTime && result.rounds < kMaxRounds) {
-        std::vector<TuneSettings> moves;
-        for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
-            if (!isActive(k, centre)) continue;
-            const TuneParameter& parameter = kTuneParameters[k];
-            for (int32_t direction : {-1, 1}) {
-                TuneSettings move = centre;
-                move.*parameter.field =
-                    std::clamp(centre.*parameter.field + direction * steps[k], parameter.minimum, parameter.maximum);
-                if (move.*parameter.field != centre.*parameter.field) moves.push_back(move);
-            }
-        }
-        inTime = measurer.measure(moves);
-        ++result.rounds;
-        const MeasuredCandidate* here = measurer.find(centre);
-        const MeasuredCandidate* best = here;
-        for (const TuneSettings& move : moves) {
-            const MeasuredCandidate* candidate = measurer.find(move);
-            if (candidate != nullptr && candidate->objective > best->objective + kGainNeeded) best = candidate;
-        }
-        if (best != here) {
-            // A setting that moved well may have further to go: its step grows.
-            for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
-                const auto field = kTuneParameters[k].field;
-                if (best->settings.*field != centre.*field) steps[k] = std::min(2 * steps[k], 2 * kFirstSteps[k]);
-            }
-            centre = best->settings;
-            continue;
-        }
-        bool finest = true;
-        for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
-            finest = finest && steps[k] <= kLastSteps[k];
-            steps[k] = std::max(kLastSteps[k], steps[k] / 2);
-        }
-        if (finest) break;
-    }
+    bool inTime = measureCoarse(measurer);
+    result.rounds = searchFine(measurer, inTime);
     result.stoppedByTime = !inTime;
+    result.budgetSpent = measurer.budgetSpent();
 
-    // The best that measures no worse than the defaults (the defaults
-    // themselves qualify).
-    const MeasuredCandidate* defaults = measurer.find(kBuiltInSettings);
-    const MeasuredCandidate* chosen = defaults;
-    for (const MeasuredCandidate& candidate : measurer.all()) {
-        if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
-        if (candidate.objective > chosen->objective + kGainNeeded) chosen = &candidate;
-    }
-    if (meanMaskedOpacity(samples.logo) >= kNearOpaque && chosen->settings.alpha > kOpaqueStrengthLimit) {
-        const MeasuredCandidate* weaker = nullptr;
-        for (const MeasuredCandidate& candidate : measurer.all()) {
-            if (candidate.settings.alpha > kOpaqueStrengthLimit) continue;
-            if (candidate.measurement.psnr < defaults->measurement.psnr) continue;
-            if (weaker == nullptr || candidate.objective > weaker->objective + kGainNeeded) weaker = &candidate;
-        }
-        if (weaker != nullptr && chosen->objective < weaker->objective + kClearWin) {
-            result.notes.push_back(formatNote("the logo is nearly opaque (mean opacity %.2f): a strength of at most "
-                                              "128 was chosen over a stronger one that measured only %.2f dB better "
-                                              "beside the logo",
-                                              meanMaskedOpacity(samples.logo),
-                                              chosen->measurement.psnr - weaker->measurement.psnr));
-            chosen = weaker;
-        }
-    }
+    const MeasuredCandidate* chosen = chooseMeasured(measurer, samples.logo, result.notes);
     result.measured = true;
     result.chosen = chosen->settings;
     result.chosenScore = chosen->measurement;
-    result.defaultsScore = defaults->measurement;
+    result.defaultsScore = measurer.find(kBuiltInSettings)->measurement;
     result.proposalScore = measurer.find(options.proposal)->measurement;
     result.candidates = static_cast<int>(measurer.all().size());
     result.seconds = std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
     if (result.stoppedByTime) {
-        result.notes.push_back(formatNote("the search stopped at the time cap of %.0f s after %.0f settings; "
-                                          "a longer --tune-seconds may find better ones",
+        result.notes.push_back(formatNote("the search ran into the time cap of %g s after %.0f settings, before "
+                                          "its budget: the settings depend on this machine's speed (a longer "
+                                          "--tune-seconds gives the ones every machine finds)",
                                           options.seconds, result.candidates));
     }
     return result;

@@ -34,17 +34,38 @@ struct Measurement {
     double flicker = 0;  // RMS of the added frame-to-frame change, levels
 };
 
+// The tuning's defaults, for every host and its help text.
+//
+// The sampled runs: eight runs of eight frames, the first of each leading
+// in, pasted at up to four places beside the logo.
+constexpr int kDefaultRuns = 8;
+constexpr int kDefaultRunLength = 8;
+constexpr int kDefaultPlaces = 4;
+// The search ends, coarse to fine, after at most this many settings: a
+// count, not a time, so that the same clip gets the same settings on one
+// core or fifteen, idle or loaded. Every search of the generated test clips
+// ends by itself within it (the longest, a box under text, after 201); a
+// 1080p logo of 288x302 takes about 0.12 s a setting on fifteen cores.
+constexpr int kCandidateBudget = 200;
+// Only a search that runs far past what its budget takes is stopped by
+// time: on one core the budget of that 1080p logo takes about three
+// minutes.
+constexpr int kDefaultCapSeconds = 600;
+
 // How far the search has come, for a progress line.
 struct TuneProgress {
     int settingsMeasured = 0;  // whole settings, over every place
+    int budget = 0;            // the settings it measures at most
     double bestPsnr = 0;       // the best measured so far on the places, dB; 0 before the first
     double elapsedSeconds = 0;
-    double capSeconds = 0;
 };
 
 struct TuneOptions {
-    double seconds = 20;  // the time cap; the first measurement always completes
-    int threads = 0;      // 0: one per core
+    int budget = kCandidateBudget;  // settings measured at most; the defaults and the proposal always are
+    // The runaway cap: a search still running after this long stops, with a
+    // note (its settings then depend on the machine's speed).
+    double seconds = kDefaultCapSeconds;
+    int threads = 0;  // 0: one per core; the result is the same on any number
     uint64_t seed = 1;    // of the pasted places' noise
     // Objective: PSNR − flickerWeight × flicker. No choice measures below
     // the built-in defaults' PSNR.
@@ -74,7 +95,8 @@ struct TuneResult {
     CodecNoise noise;
     int candidates = 0;  // distinct settings measured
     int rounds = 0;      // of the fine search
-    bool stoppedByTime = false;
+    bool budgetSpent = false;    // the search ended at the budget, not by itself
+    bool stoppedByTime = false;  // the runaway cap stopped it
     double seconds = 0;
 };
 

@@ -2,11 +2,9 @@
 
 namespace vanisk::tune {
 
-std::array<std::pair<std::string, std::string>, kTuneParameters.size()> settingsOptions(const TuneSettings& settings) {
-    std::array<std::pair<std::string, std::string>, kTuneParameters.size()> options;
-    for (std::size_t k = 0; k < kTuneParameters.size(); ++k) {
-        options[k] = {kTuneParameters[k].option, std::to_string(settings.*kTuneParameters[k].field)};
-    }
+std::array<std::pair<std::string, std::string>, kSearchedCount> settingsOptions(const TuneSettings& settings) {
+    std::array<std::pair<std::string, std::string>, kSearchedCount> options;
+    for (std::size_t k = 0; k < kSearchedCount; ++k) options[k] = {kSearchedRows[k]->flag, std::to_string(settings[k])};
     return options;
 }
 
@@ -19,11 +17,19 @@ std::string settingsFlags(const TuneSettings& settings) {
     return text;
 }
 
+bool isSearchedOption(const std::string& option) {
+    for (const SettingRow* row : kSearchedRows) {
+        if (option == row->flag) return true;
+    }
+    return false;
+}
+
 TuneSettings withoutInertSettings(const TuneSettings& settings) {
-    if (settings.alpha < 255) return settings;
-    TuneSettings plain = kBuiltInSettings;
-    plain.alpha = settings.alpha;
-    plain.bb = settings.bb;
+    if (settings[kAlpha] < kFullStrength) return settings;
+    TuneSettings plain = settings;
+    for (std::size_t k = 0; k < kSearchedCount; ++k) {
+        if (kSearchedRows[k]->tune.rebuildOnly) plain[k] = kBuiltInSettings[k];
+    }
     return plain;
 }
 

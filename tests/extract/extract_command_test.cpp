@@ -19,6 +19,7 @@
 #include "extract/logo_set.h"
 #include "extract/support/clip_frames.h"
 #include "support/test_support.h"
+#include "tune/tune_settings.h"
 
 namespace vanisk::extract::test {
 namespace {
@@ -342,11 +343,11 @@ TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
     ASSERT_EQ(rules.status, 0) << rules.err;
     auto lines = fields(rules.out);
     EXPECT_FALSE(lines.count("tuned")) << rules.out;
-    // The four settings the rules choose, and no others.
+    // Every setting searched, chosen by rule.
     const std::vector<std::string> chosen = words(lines["settings"]);
-    ASSERT_EQ(chosen.size(), 8u) << lines["settings"];
-    for (const char* option : {"--alpha", "--bb", "--b2", "--b3"})
-        EXPECT_GE(optionValue(lines["settings"], option), 0) << option << " in " << lines["settings"];
+    ASSERT_EQ(chosen.size(), 2 * tune::kSearchedCount) << lines["settings"];
+    for (const SettingRow* row : tune::kSearchedRows)
+        EXPECT_GE(optionValue(lines["settings"], row->flag), 0) << row->flag << " in " << lines["settings"];
 }
 
 TEST_F(ExtractCommand, TuneSecondsCapsTheSearch) {
@@ -516,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFailure{"settings_given", {"--alpha", "200", "{CLIP}", "{OUT}"}, 2,
                        "extract: takes no filter settings; it proposes its own on the settings: line"},
         CommandFailure{"one_file", {"--raw", "640x360", "{CLIP}"}, 2,
-                       "extract: expected INPUT and OUTDIR, got 1 file names"},
+                       "extract: OUTDIR missing: give INPUT and OUTDIR"},
         CommandFailure{"no_image_folder", {"--images", "{OUT}/none*.bmp", "{OUT}"}, 1,
                        "{OUT}: cannot read the folder: No such file or directory"},
         CommandFailure{"tune_seconds_zero", {"--tune-seconds", "0", "{CLIP}", "{OUT}"}, 2,

@@ -104,10 +104,79 @@ TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowPropose
     EXPECT_GE(result.firstShowing, 100);
     EXPECT_LE(result.firstShowing, 105);
     EXPECT_EQ(result.lastShowing, 239);
-    EXPECT_GE(result.settings.startFrame, 90);
-    EXPECT_LE(result.settings.startFrame, 100);
-    EXPECT_EQ(result.settings.endFrame, 0);
+    EXPECT_GE(result.windowStart, 90);
+    EXPECT_LE(result.windowStart, 100);
+    EXPECT_EQ(result.windowEnd, 0);
     EXPECT_LE(result.framesShowing, 140);
+}
+
+// Every `step`th frame of the clip, and runs of any frames read on demand,
+// as a host that seeks hands them over.
+FramePass everyNthFrame(const ClipSpec& clip, int step) {
+    return [clip, step](const std::function<void(const FrameView&)>& take) {
+        std::vector<uint8_t> frame;
+        for (int i = 0; i < clip.frames; i += step) {
+            renderFrame(clip, i, frame);
+            take(FrameView{frame.data(), clip.width, clip.height, static_cast<ptrdiff_t>(clip.width) * 4, i, 0, 0});
+        }
+        return true;
+    };
+}
+
+FrameRun framesOnDemand(const ClipSpec& clip, int& framesRead) {
+    return [clip, &framesRead](int64_t first, int count, const std::function<void(const FrameView&)>& take) {
+        std::vector<uint8_t> frame;
+        for (int64_t i = first; i < first + count && i < clip.frames; ++i) {
+            renderFrame(clip, static_cast<int>(i), frame);
+            ++framesRead;
+            take(FrameView{frame.data(), clip.width, clip.height, static_cast<ptrdiff_t>(clip.width) * 4, i, 0, 0});
+        }
+        return true;
+    };
+}
+
+// An ad break in the middle: the logo shows in frames 0 .. 329 and from 470
+// on. Sampled every fifth frame, the segments' edges are then found to the
+// frame or two on runs read between the samples, and each window's fade
+// covers what is left open.
+TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetweenTheSamples) {
+    ClipSpec clip;
+    clip.seed = 37;
+    constexpr int64_t kLastBefore = 329;
+    constexpr int64_t kFirstAfter = 470;
+    clip.frames = 800;
+    clip.logos = {placed(LogoKind::OpaqueEmblem, 540, 24, 0, kLastBefore + 1),
+                  placed(LogoKind::OpaqueEmblem, 540, 24, kFirstAfter)};
+    int framesRead = 0;
+    const Extraction extraction = extractLogos(clip.width, clip.height, everyNthFrame(clip, 5), {},
+                                               framesOnDemand(clip, framesRead));
+    ASSERT_EQ(extraction.failure, ExtractionFailure::None) << extraction.reason;
+    ASSERT_EQ(extraction.logos.size(), 1u);
+    const ExtractionResult& logo = extraction.logos.front();
+    ASSERT_EQ(logo.segments.size(), 2u);
+    EXPECT_EQ(logo.segments[0].lastAbsentBefore, -1);
+    EXPECT_NEAR(static_cast<double>(logo.segments[0].lastShowing), static_cast<double>(kLastBefore), 2);
+    EXPECT_NEAR(static_cast<double>(logo.segments[1].firstShowing), static_cast<double>(kFirstAfter), 2);
+    EXPECT_EQ(logo.segments[1].firstAbsentAfter, -1);
+    EXPECT_LE(logo.segments[0].firstAbsentAfter - logo.segments[0].lastShowing, 1);
+    EXPECT_LE(logo.segments[1].firstShowing - logo.segments[1].lastAbsentBefore, 1);
+    EXPECT_GT(extraction.edgeProbes, 0);
+    EXPECT_LE(framesRead, 3 * extraction.edgeProbes);
+    const SegmentSettings windows;
+    ASSERT_EQ(logo.windows.size(), 2u);
+    // The windows hold every frame of the logo and no more than the margin
+    // without it; the fades cover the frames next to each inner edge.
+    EXPECT_EQ(logo.windows[0].start, 0);
+    EXPECT_GE(logo.windows[0].end, kLastBefore);
+    EXPECT_LE(logo.windows[0].end, kLastBefore + windows.margin + 2);
+    EXPECT_GE(logo.windows[0].fadeOut, logo.windows[0].end - kLastBefore);
+    EXPECT_LE(logo.windows[1].start, kFirstAfter);
+    EXPECT_GE(logo.windows[1].start, kFirstAfter - windows.margin - 2);
+    EXPECT_GE(logo.windows[1].fadeIn, kFirstAfter - logo.windows[1].start);
+    EXPECT_EQ(logo.windows[1].end, 0);
+    // Two windows are two instances: the settings' own window stays open.
+    EXPECT_EQ(logo.settings.startFrame, 0);
+    EXPECT_EQ(logo.settings.endFrame, 0);
 }
 
 // The layer widened `factor` times, each column taken from the nearest one.
@@ -147,7 +216,6 @@ TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     EXPECT_EQ(result.set.mode, SetMode::MaskOnly);
     EXPECT_EQ(result.method, FitMethod::Still);
-    EXPECT_EQ(result.settings.alpha, 0);
     EXPECT_TRUE(result.set.overBlack.bytes.empty());
     ASSERT_FALSE(result.notes.empty());
     EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos) << result.notes.front();

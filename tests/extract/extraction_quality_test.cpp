@@ -42,13 +42,13 @@ void expectGoalsMet(const ExtractionResult& result, const LogoPlacement& truth) 
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     const LogoMeasures measures = measureExtraction(result, truth);
     std::printf("    rectangle %d,%d,%d,%d (logo %d,%d,%d,%d)  opacity error %.4f  masked %.4f  opaque said so %.4f  "
-                "frames %d of %d  keys %d,%d,%d  adjusted %d  alpha %d\n",
+                "frames %d of %d  keys %d,%d,%d  adjusted %d\n",
                 result.set.rectangle.x, result.set.rectangle.y, result.set.rectangle.width,
                 result.set.rectangle.height, measures.logoBox.x, measures.logoBox.y, measures.logoBox.width,
                 measures.logoBox.height, measures.meanOpacityError, measures.visibleMasked,
                 measures.opaqueSaidOpaque, result.framesUsed,
                 result.framesRead, result.set.blackKey.red, result.set.blackKey.green, result.set.blackKey.blue,
-                result.set.adjustedPixels, result.settings.alpha);
+                result.set.adjustedPixels);
     EXPECT_EQ(result.set.mode, SetMode::Full);
     expectLogoRecovered(measures);
     EXPECT_GE(measures.opaqueSaidOpaque, 0.95) << measures.opaquePixels << " opaque pixels";

@@ -91,7 +91,7 @@ TEST(TuneCommand, PrintsTheProposalTheLibraryMakesForTheSameClip) {
     const cli::TunedProposal proposal = cli::tuneOnClip(plugin(), request, clip);
     ASSERT_TRUE(proposal.result.measured);
     EXPECT_GT(proposal.result.chosenScore.psnr, proposal.result.defaultsScore.psnr + 3);
-    EXPECT_GT(proposal.result.chosen.alpha, 200);
+    EXPECT_GT(proposal.result.chosen[kAlpha], 200);
 
     const std::vector<std::string> lines = linesOf(result.out);
     ASSERT_EQ(lines.size(), 4u) << result.out;
@@ -140,6 +140,50 @@ TEST(TuneCommand, AMaskOnlySetIsMeasuredAsAnOpaqueLogo) {
     EXPECT_EQ(lines[3].rfind("tuned: ", 0), 0u) << lines[3];
 }
 
+// An ad break without the logo, its picture far noisier than the logo's
+// own frames: sampled inside the logo's segments, the tuning measures the
+// noise of the frames it will be run on.
+TEST(TuneCommand, TheSegmentsKeepTheMeasurementOnTheLogosFrames) {
+    constexpr int kWidth = 200;
+    constexpr int kHeight = 112;
+    const PixelRect where{146, 8, 48, 22};
+    const KnownLogo logo = makeKnownLogo(LogoKind::TranslucentWhiteText, where.width, where.height);
+    GeneratedClip clip = makeClip(logo, where, kWidth, kHeight, 120, 1.0, 3);
+    const std::size_t framePixels = static_cast<std::size_t>(kWidth) * kHeight;
+    uint32_t state = 12345;
+    for (std::size_t k = 40 * framePixels; k < 80 * framePixels; ++k) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t grey = 64 + (state >> 25);  // 64 .. 191, changing every pixel and frame
+        clip.withLogo[k] = grey * 0x010101u;
+    }
+    TempFolder folder;
+    const std::string set = writeBitmapSet(folder.path(), "news_x_146_y_8_", bitmapSetOf(logo));
+    const std::string raw = writeRawClip(folder, clip);
+
+    cli::ClipTuning request;
+    request.settings.settings = {{"--logo", set}};
+    request.measuredSet = set;
+    const cli::SampledClip sampled = cli::openRawClip(raw, kWidth, kHeight);
+    request.logo = cli::logoModelOfSettings(plugin(), request.settings, kWidth, kHeight);
+    request.options.proposal = ruleBasedProposal(request.logo);
+    request.quiet = true;
+    const cli::TunedProposal whole = cli::tuneOnClip(plugin(), request, sampled);
+    request.segments = {{0, 39}, {80, 500}};  // the last runs past the clip's end
+    const cli::TunedProposal inside = cli::tuneOnClip(plugin(), request, sampled);
+    ASSERT_TRUE(whole.result.measured);
+    ASSERT_TRUE(inside.result.measured);
+    // The clip's own noise (1 level) reads as about 2.5 beside the logo's
+    // detail; the break's as about 11.
+    EXPECT_LT(inside.result.noise.sigma[1], 4.0);
+    EXPECT_GT(whole.result.noise.sigma[1], 3 * inside.result.noise.sigma[1]);
+    EXPECT_GT(inside.result.chosen[kAlpha], 200);
+
+    // Segments that hold no frame of the clip leave nothing to measure.
+    request.segments = {{500, 600}};
+    const cli::TunedProposal outside = cli::tuneOnClip(plugin(), request, sampled);
+    EXPECT_FALSE(outside.result.measured);
+}
+
 TEST(TuneCommand, NoRoomForPlacesGivesANoteAndTheRuleBasedProposal) {
     SetOnClip made;
     makeSetOnClip(made, LogoKind::TranslucentWhiteText, PixelRect{3, 4, 48, 22}, 56, 30);
@@ -168,7 +212,7 @@ TEST(TuneCommand, BadInputsAreRefusedWithOneLine) {
         {{"tune", "--logo", made.set, "--raw", "200x112", "-"}, 2,
          "vanisk: tune: --raw reads frames from over the whole clip, so INPUT must be a file, not standard input\n"},
         {{"tune", "--logo", made.set, "--raw", "200x112", made.raw, made.raw}, 2,
-         "vanisk: tune: expected one INPUT, got 2 file names\n"},
+         "vanisk: tune: one file name too many ('" + made.raw + "'): give INPUT\n"},
         {{"tune", "--logo", made.set, "--raw", "200x112", "--tune-seconds", "0", made.raw}, 2,
          "vanisk: --tune-seconds: 0 is out of range 1..86400\n"},
         {{"tune", "--logo", made.set, "--raw", "200x112", made.folder.file("short.bgra")}, 1,

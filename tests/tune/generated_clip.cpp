@@ -10,8 +10,6 @@ namespace vanisk::tune::test {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Coverage of a shape over a pixel, from 4 x 4 samples: anti-aliased edges.
 template <typename Inside>
 double coverage(int column, int row, Inside inside) {

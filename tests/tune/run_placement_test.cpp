@@ -40,6 +40,32 @@ TEST(RunPlacement, TheRunCoversTheStretchsCut) {
     }
 }
 
+TEST(RunPlacement, StretchesStayInsideTheSegments) {
+    struct Case {
+        const char* name;
+        std::vector<FrameRange> segments;
+        std::vector<int64_t> offsets;  // in the segments' frames laid end to end
+        int length;
+        std::vector<Stretch> expected;
+    };
+    const Case cases[] = {
+        {"one segment is the clip", {{0, 99}}, {0, 46, 92}, 8, {{0, 8}, {46, 8}, {92, 8}}},
+        // Frames 0..29 and 70..99 show the logo: offset 30 is frame 70.
+        {"an ad break is skipped", {{0, 29}, {70, 99}}, {10, 30, 50}, 8, {{10, 8}, {70, 8}, {90, 8}}},
+        // A stretch that would run into the break ends with its segment.
+        {"held back from the break", {{0, 29}, {70, 99}}, {26}, 8, {{22, 8}}},
+        {"a short segment is read whole", {{10, 14}, {40, 99}}, {2, 5}, 8, {{10, 5}, {40, 8}}},
+        {"a late logo", {{600, 999}}, {0, 392}, 8, {{600, 8}, {992, 8}}},
+        {"empty segments hold nothing", {{5, 4}, {20, 29}}, {0}, 4, {{20, 4}}},
+        {"past the last segment", {{0, 9}}, {10, -1}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stretchesInSegments(c.segments, c.offsets, c.length), c.expected);
+    }
+    EXPECT_EQ(framesIn({{0, 29}, {70, 99}, {5, 4}}), 60);
+}
+
 // A picture moved by a pixel changes every pixel and no 8x8 block mean; a
 // new picture changes the means.
 TEST(RunPlacement, BlockMeansSeeCutsNotMotion) {

@@ -100,7 +100,7 @@ TEST(TuneEvaluator, CandidateSettingsComeLastAndTheWindowAndNoiseAreSetAside) {
     cli::SettingsOptions base;
     base.settings = {{"--feather", "3"}, {"--noise", "4"}, {"--start", "100"}};
     TuneSettings candidate;
-    candidate.alpha = 200;
+    candidate[kAlpha] = 200;
     const cli::SettingsOptions options = cli::evaluationSettings(base, "/sets/news0.bmp", candidate);
     std::string text;
     for (const auto& [option, value] : options.settings) text += option + " " + value + " ";

@@ -53,7 +53,7 @@ TuneSamples greySamples(PixelRect logoRect = kLogo, int frameWidth = kFrameWidth
     return samples;
 }
 
-constexpr TuneSettings kHiddenBest{200, 3, 9, 36, 22, 14, 33, 52};
+constexpr TuneSettings kHiddenBest{{200, 3, 9, 36, 22, 14, 33, 52}};
 
 // The evaluator's error: a fraction of the pixels one level off, growing
 // with the settings' distance from the best, so the PSNR falls steadily.
@@ -67,9 +67,7 @@ struct FakeEvaluator {
         if (calls != nullptr) ++*calls;
         if (sleepMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMilliseconds));
         double distance = 0;
-        for (const TuneParameter& parameter : kTuneParameters) {
-            distance += std::abs(settings.*parameter.field - best.*parameter.field) / 100.0;
-        }
+        for (std::size_t k = 0; k < kSearchedCount; ++k) distance += std::abs(settings[k] - best[k]) / 100.0;
         const double fraction = std::min(1.0, floorFraction + distance / 8);
         const std::size_t pixels = input.framePixels();
         const auto off = static_cast<std::size_t>(fraction * static_cast<double>(pixels));
@@ -85,6 +83,9 @@ TEST(TuneSearch, FindsTheBestWithoutAGrid) {
     std::atomic<int> calls{0};
     TuneOptions options;
     options.threads = 4;
+    // The hidden best lies far from the defaults in all eight settings, a
+    // longer way than a real logo's (231 settings against the budget's 200).
+    options.budget = 300;
     const TuneResult result = tuneSettings(samples, FakeEvaluator{kHiddenBest, &calls}, options);
     ASSERT_TRUE(result.measured);
     EXPECT_EQ(settingsFlags(result.chosen), settingsFlags(kHiddenBest));
@@ -117,7 +118,7 @@ TEST(TuneSearch, ANearlyOpaqueLogoGetsAHighStrengthOnlyForAClearWin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TuneSettings best = kHiddenBest;
-        best.alpha = c.bestAlpha;
+        best[kAlpha] = c.bestAlpha;
         TuneOptions options;
         options.threads = 3;
         FakeEvaluator evaluator{best};
@@ -126,11 +127,11 @@ TEST(TuneSearch, ANearlyOpaqueLogoGetsAHighStrengthOnlyForAClearWin) {
             tuneSettings(greySamples(kLogo, kFrameWidth, kFrameHeight, c.opacity), evaluator, options);
         ASSERT_TRUE(result.measured);
         if (c.weakerChosen) {
-            EXPECT_LE(result.chosen.alpha, 128);
+            EXPECT_LE(result.chosen[kAlpha], 128);
             ASSERT_EQ(result.notes.size(), 1u);
             EXPECT_NE(result.notes[0].find("nearly opaque (mean opacity 0.95)"), std::string::npos) << result.notes[0];
         } else {
-            EXPECT_EQ(result.chosen.alpha, c.bestAlpha);
+            EXPECT_EQ(result.chosen[kAlpha], c.bestAlpha);
             EXPECT_TRUE(result.notes.empty());
         }
     }
@@ -175,10 +176,57 @@ TEST(TuneSearch, ProgressCountsUpAndChangesNothing) {
             EXPECT_GE(reports[k].bestPsnr, reports[k - 1].bestPsnr);
         }
         EXPECT_EQ(reports.back().settingsMeasured, plain.candidates);
-        EXPECT_EQ(reports.front().capSeconds, options.seconds);
+        EXPECT_EQ(reports.front().budget, options.budget);
     }
 }
 
+// A budget below what the search would take ends it after exactly that many
+// settings, the same ones on any number of threads however fast each runs.
+TEST(TuneSearch, TheBudgetEndsTheSearchAlikeOnAnyNumberOfThreads) {
+    const TuneSamples samples = greySamples();
+    TuneOptions options;
+    options.threads = 4;
+    options.budget = 300;
+    const TuneResult unbounded = tuneSettings(samples, FakeEvaluator{}, options);
+    ASSERT_FALSE(unbounded.budgetSpent);
+    options.budget = unbounded.candidates / 2 + 3;  // ends inside a round of the fine search
+    std::vector<TuneResult> results;
+    for (int threads : {1, 3, 7}) {
+        options.threads = threads;
+        // One call in three sleeps: the threads finish their jobs in an order
+        // that differs from run to run.
+        std::atomic<int> calls{0};
+        FakeEvaluator evaluator{kHiddenBest};
+        const Evaluator uneven = [&](const TuneSettings& settings, const CropRun& input, CropRun& output) {
+            if (++calls % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            evaluator(settings, input, output);
+        };
+        results.push_back(tuneSettings(samples, uneven, options));
+        EXPECT_EQ(calls.load(), options.budget * 4);
+    }
+    for (const TuneResult& result : results) {
+        EXPECT_TRUE(result.budgetSpent);
+        EXPECT_FALSE(result.stoppedByTime);
+        EXPECT_TRUE(result.notes.empty());
+        EXPECT_EQ(result.candidates, options.budget);
+        EXPECT_EQ(result.chosen, results[0].chosen);
+        EXPECT_EQ(result.chosenScore.psnr, results[0].chosenScore.psnr);
+        EXPECT_EQ(result.chosenScore.flicker, results[0].chosenScore.flicker);
+        EXPECT_EQ(result.rounds, results[0].rounds);
+    }
+    EXPECT_NE(results[0].chosen, unbounded.chosen);
+    EXPECT_LT(results[0].chosenScore.psnr, unbounded.chosenScore.psnr);
+
+    // The defaults and the proposal are measured even with no budget.
+    options.budget = 0;
+    options.proposal[kAlpha] = 230;
+    const TuneResult none = tuneSettings(samples, FakeEvaluator{}, options);
+    EXPECT_EQ(none.candidates, 2);
+    EXPECT_TRUE(none.budgetSpent);
+    EXPECT_EQ(none.rounds, 0);
+}
+
+// Only a runaway search meets the time cap, and says so.
 TEST(TuneSearch, TheTimeCapHolds) {
     std::atomic<int> calls{0};
     TuneOptions options;
@@ -196,13 +244,14 @@ TEST(TuneSearch, TheTimeCapHolds) {
     EXPECT_GE(result.chosenScore.psnr, result.defaultsScore.psnr);
     EXPECT_LT(calls.load(), 2 * 4 * 40);
     ASSERT_EQ(result.notes.size(), 1u);
-    EXPECT_NE(result.notes[0].find("time cap"), std::string::npos);
+    EXPECT_NE(result.notes[0].find("ran into the time cap of 0.3 s after "), std::string::npos) << result.notes[0];
+    EXPECT_NE(result.notes[0].find("depend on this machine's speed"), std::string::npos) << result.notes[0];
 }
 
 TEST(TuneSearch, NoRoomForPlacesLeavesTheProposalUnmeasured) {
     std::atomic<int> calls{0};
     TuneOptions options;
-    options.proposal.alpha = 230;
+    options.proposal[kAlpha] = 230;
     const TuneSamples samples = greySamples(PixelRect{2, 2, 48, 24}, 52, 28);
     const TuneResult result = tuneSettings(samples, FakeEvaluator{kHiddenBest, &calls}, options);
     EXPECT_FALSE(result.measured);

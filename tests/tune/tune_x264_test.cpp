@@ -98,9 +98,9 @@ TEST_P(TuneX264, ChosenSettingsComeCloseToTheBestAtTheRealLogo) {
         for (int32_t bb : {0, 5, 10}) {
             for (int32_t b3 : {20, 255}) {
                 TuneSettings settings;
-                settings.alpha = alpha;
-                settings.bb = bb;
-                settings.b3 = alpha == 255 ? 20 : b3;
+                settings[kAlpha] = alpha;
+                settings[kRectangleBlur] = bb;
+                settings[searchedIndex(&FilterInstance::b3)] = alpha == 255 ? 20 : b3;
                 grid.push_back(settings);
             }
         }

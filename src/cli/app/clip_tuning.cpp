@@ -17,13 +17,6 @@ namespace {
 // run's planned place can be found and covered.
 constexpr int kStretchRuns = 4;
 
-bool isSearchedOption(const std::string& option) {
-    for (const tune::TuneParameter& parameter : tune::kTuneParameters) {
-        if (option == parameter.option) return true;
-    }
-    return false;
-}
-
 // The user's settings with the chosen ones after them, which win.
 SettingsOptions withChosen(const SettingsOptions& user, const tune::TuneSettings& chosen) {
     SettingsOptions options = user;
@@ -34,7 +27,7 @@ SettingsOptions withChosen(const SettingsOptions& user, const tune::TuneSettings
 std::string settingsText(const SettingsOptions& user, const tune::TuneSettings& chosen) {
     std::string text;
     for (const auto& [option, value] : user.settings) {
-        if (option == "--logo" || isSearchedOption(option)) continue;
+        if (option == "--logo" || tune::isSearchedOption(option)) continue;
         text += option + " " + value + " ";
     }
     return text + tune::settingsFlags(chosen);
@@ -67,24 +60,43 @@ tune::PixelRect bandOf(const tune::TuneSamples& samples) {
     return tune::PixelRect{left, top, right - left, bottom - top};
 }
 
+// Where the stretches the runs come from lie: spread evenly over the clip,
+// or over its segments laid end to end when it has them.
+std::vector<tune::Stretch> planStretches(const SampledClip& clip, const ClipTuning& request) {
+    std::vector<tune::FrameRange> segments = request.segments;
+    if (clip.frames > 0) {
+        for (tune::FrameRange& segment : segments) segment.last = std::min(segment.last, clip.frames - 1);
+    }
+    if (!request.segments.empty() && tune::framesIn(segments) == 0) return {};
+    const int64_t frames = request.segments.empty() ? clip.frames : tune::framesIn(segments);
+    int stretchLength = kStretchRuns * request.runLength;
+    if (frames > 0 && request.runs > 0) {
+        stretchLength = static_cast<int>(std::clamp<int64_t>(frames / request.runs, request.runLength,
+                                                             static_cast<int64_t>(stretchLength)));
+    }
+    const std::vector<int64_t> starts = planRunStarts(frames, request.runs, stretchLength);
+    if (request.segments.empty()) {
+        std::vector<tune::Stretch> stretches;
+        for (int64_t start : starts) stretches.push_back(tune::Stretch{start, stretchLength});
+        return stretches;
+    }
+    return tune::stretchesInSegments(segments, starts, stretchLength);
+}
+
 // Each run from a stretch of the clip read straight through, a few runs
 // long: over the stretch's cut when it has one (tune/run_placement.h).
 void readSampleRuns(const SampledClip& clip, const ClipTuning& request, tune::TuneSamples& samples,
                     TuneProgressLine& progress) {
-    int stretchLength = kStretchRuns * request.runLength;
-    if (clip.frames > 0 && request.runs > 0) {
-        stretchLength = static_cast<int>(std::clamp<int64_t>(clip.frames / request.runs, request.runLength,
-                                                             static_cast<int64_t>(stretchLength)));
-    }
     const tune::PixelRect band = bandOf(samples);
     const std::size_t bandPixels = static_cast<std::size_t>(band.width) * static_cast<std::size_t>(band.height);
     std::vector<tune::PixelRect> watched = samples.places;
     watched.push_back(samples.logoArea);
     std::vector<uint32_t> pixels;
-    const std::vector<int64_t> starts = planRunStarts(clip.frames, request.runs, stretchLength);
-    for (std::size_t stretch = 0; stretch < starts.size(); ++stretch) {
-        const int64_t start = starts[stretch];
-        progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(starts.size()));
+    const std::vector<tune::Stretch> stretches = planStretches(clip, request);
+    for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+        const int64_t start = stretches[stretch].start;
+        const int stretchLength = stretches[stretch].length;
+        progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(stretches.size()));
         pixels.clear();
         const int got = clip.readFrames(start, stretchLength, 1, [&](const uint32_t* frame) {
             for (int row = 0; row < band.height; ++row) {

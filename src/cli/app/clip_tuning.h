@@ -12,6 +12,7 @@
 #include "app/sampled_clip.h"
 #include "plugin/plugin_host.h"
 #include "settings/settings.h"
+#include "tune/frame_range.h"
 #include "tune/tune.h"
 
 namespace vanisk::cli {
@@ -24,10 +25,15 @@ struct ClipTuning {
     // elsewhere before the final one exists.
     std::string measuredSet;
     tune::LogoModel logo;
-    int runs = 8;        // sampled runs of consecutive frames
-    int runLength = 8;   // frames per run, the first of which leads in
-    int places = 4;
-    // The time cap, the seed and the rule-based proposal among them.
+    int runs = tune::kDefaultRuns;            // sampled runs of consecutive frames
+    int runLength = tune::kDefaultRunLength;  // frames per run, the first of which leads in
+    int places = tune::kDefaultPlaces;
+    // The frames where the logo shows, in order; the runs are sampled inside
+    // them only (a segment may run past the clip's end: it is cut there).
+    // Empty: the whole clip.
+    std::vector<tune::FrameRange> segments;
+    // The budget, the runaway cap, the seed and the rule-based proposal
+    // among them.
     tune::TuneOptions options;
     // Asked before every pasted sequence is filtered: once it says yes, the
     // rest of the search runs through without filtering, so that an

@@ -23,6 +23,12 @@ using OptionTaker = std::function<bool(const std::string& option, ArgumentList& 
 std::vector<std::string> takeCommandArguments(const char* command, ArgumentList& arguments,
                                               SettingsOptions& settings, const OptionTaker& takeOption);
 
+// Refuses, as a usage error, file names that are not the `names` the
+// command takes in order: "run: OUTPUT missing: give INPUT and OUTPUT", or
+// "run: one file name too many ('c'): give INPUT and OUTPUT".
+void checkFileNames(const char* command, const std::vector<std::string>& files,
+                    const std::vector<std::string>& names);
+
 // For a command without options of its own.
 bool noOptionsOfItsOwn(const std::string& option, ArgumentList& arguments);
 

@@ -11,9 +11,7 @@ int runConfigCommand(PluginModule& plugin, ArgumentList& arguments) {
     SettingsOptions settings;
     const std::vector<std::string> files = takeCommandArguments("config", arguments, settings, noOptionsOfItsOwn);
     if (!files.empty()) throw CliError("config: unknown option " + files.front(), kUsageStatus);
-    HostInstance instance(plugin);
-    applySettings(instance, settings);
-    std::printf("%s\n", instance.configLine().c_str());
+    std::printf("%s\n", configLineFor(plugin, settings).c_str());
     return 0;
 }
 

@@ -15,21 +15,18 @@
 #include "app/extract_output.h"
 #include "app/set_logo_model.h"
 #include "extract/extraction.h"
+#include "filter/settings_table.h"
 #include "settings/settings.h"
 #include "system/folders.h"
 #include "system/scratch_folder.h"
 #include "system/interrupt.h"
+#include "tune/rule_proposal.h"
 
 namespace vanisk::cli {
 
 namespace {
 
 constexpr int64_t kDefaultSamples = 500;
-// The tuning's sampled runs: eight runs of eight frames, the first of each
-// leading in. A 720p clip measures its candidates within the cap on one core.
-constexpr int kTuneRuns = 8;
-constexpr int kTuneRunLength = 8;
-constexpr int64_t kDefaultTuneSeconds = 20;
 
 struct ExtractOptions {
     std::optional<extract::PixelRect> rectangle;
@@ -37,7 +34,7 @@ struct ExtractOptions {
     std::string stem;
     bool quiet = false;
     bool tune = true;
-    int64_t tuneSeconds = kDefaultTuneSeconds;
+    int64_t tuneSeconds = tune::kDefaultCapSeconds;
     bool raw = false;
     int32_t width = 0;
     int32_t height = 0;
@@ -97,11 +94,8 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
     if (options.raw && !options.imagePattern.empty())
         throw CliError("extract: --raw and --images exclude each other", kUsageStatus);
     const size_t expected = options.imagePattern.empty() ? 2 : 1;
-    if (files.size() != expected) {
-        throw CliError(std::string("extract: expected ") + (expected == 2 ? "INPUT and OUTDIR" : "OUTDIR") + ", got " +
-                           std::to_string(files.size()) + " file names",
-                       kUsageStatus);
-    }
+    checkFileNames("extract", files,
+                   expected == 2 ? std::vector<std::string>{"INPUT", "OUTDIR"} : std::vector<std::string>{"OUTDIR"});
     if (expected == 2) options.input = files[0];
     options.folder = files.back();
     if (options.stem.empty()) options.stem = stemOfInput(options.imagePattern.empty() ? options.input : options.imagePattern);
@@ -141,30 +135,18 @@ std::string shellWord(const std::string& word) {
 using OptionList = std::vector<std::pair<std::string, std::string>>;
 
 // The frame window of a logo that shows in part of the clip only.
-OptionList windowOf(const extract::ProposedSettings& proposal) {
+OptionList windowOf(const extract::ExtractionResult& result) {
     OptionList window;
-    if (proposal.startFrame > 0) window.emplace_back("--start", std::to_string(proposal.startFrame));
-    if (proposal.endFrame > 0) window.emplace_back("--end", std::to_string(proposal.endFrame));
+    if (result.windowStart > 0)
+        window.emplace_back(optionOf(&FilterInstance::startFrame), std::to_string(result.windowStart));
+    if (result.windowEnd > 0) window.emplace_back(optionOf(&FilterInstance::endFrame), std::to_string(result.windowEnd));
     return window;
 }
 
-tune::TuneSettings tuneSettingsOf(const extract::ProposedSettings& proposal) {
-    tune::TuneSettings settings = tune::kBuiltInSettings;
-    settings.alpha = proposal.alpha;
-    settings.bb = proposal.bb;
-    settings.b2 = proposal.b2;
-    settings.b3 = proposal.b3;
-    return settings;
-}
-
-// The rule-based proposal names the four settings it chooses; a measured
-// one every setting searched.
-OptionList settingsOf(const tune::TuneSettings& chosen, bool measured, const OptionList& window) {
+// Every setting searched, measured or proposed by rule, then the window.
+OptionList settingsOf(const tune::TuneSettings& chosen, const OptionList& window) {
     OptionList settings;
-    for (const auto& [option, value] : tune::settingsOptions(chosen)) {
-        settings.emplace_back(option, value);
-        if (!measured && option == "--b3") break;
-    }
+    for (const auto& [option, value] : tune::settingsOptions(chosen)) settings.emplace_back(option, value);
     settings.insert(settings.end(), window.begin(), window.end());
     return settings;
 }
@@ -179,23 +161,20 @@ struct Choice {
 // folder for the filter to load, pasted beside itself and tried there.
 Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const ExtractInput& input,
                    const extract::ExtractionResult& result) {
-    const OptionList window = windowOf(result.settings);
     ScratchFolder scratch;
     const WrittenSet measured = writeExtractedSet(result.set, scratch.path(), options.stem, ExistingOutput::Refuse, true);
     ClipTuning request;
     request.settings.settings.emplace_back("--logo", measured.logoPath);
     request.measuredSet = measured.logoPath;
     request.logo = logoModelOfExtractedSet(result.set);
-    request.runs = kTuneRuns;
-    request.runLength = kTuneRunLength;
     request.options.seconds = static_cast<double>(options.tuneSeconds);
-    request.options.proposal = tuneSettingsOf(result.settings);
+    request.options.proposal = tune::ruleBasedProposal(request.logo);
     request.stopRequested = interruptArrived;
     request.quiet = options.quiet;
     const TunedProposal proposal = tuneOnClip(plugin, request, input.clip);
     stopIfInterrupted();
     Choice choice;
-    choice.settings = settingsOf(proposal.result.chosen, proposal.result.measured, window);
+    choice.settings = settingsOf(proposal.result.chosen, windowOf(result));
     choice.tuned = proposal.tuned;
     choice.notes = proposal.notes;
     return choice;
@@ -237,7 +216,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     if (options.tune) {
         choice = tunedChoice(plugin, options, input, result);
     } else {
-        choice.settings = settingsOf(tuneSettingsOf(result.settings), false, windowOf(result.settings));
+        choice.settings = settingsOf(tune::ruleBasedProposal(logoModelOfExtractedSet(result.set)), windowOf(result));
     }
     const OptionList& settings = choice.settings;
 
@@ -269,7 +248,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
         std::printf("opacity: not estimated\n");
     }
     std::string frames = std::to_string(result.framesUsed) + " of " + std::to_string(result.framesRead);
-    if (result.settings.startFrame > 0 || result.settings.endFrame > 0)
+    if (result.windowStart > 0 || result.windowEnd > 0)
         frames += "; the logo shows from frame " + std::to_string(result.firstShowing) + " to frame " +
                   std::to_string(result.lastShowing) + " of the samples";
     std::printf("frames: %s\n", frames.c_str());

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
 #include "app/cli_error.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
+#include "app/run_chain.h"
 #include "app/run_options.h"
 
 namespace vanisk::cli {
@@ -28,6 +30,9 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             if (option == "--raw") {
                 options.raw = true;
                 parseFrameSize(option, words.takeValue(option), options.width, options.height);
+            } else if (option == "--script") {
+                options.scriptFile = words.takeValue(option);
+                if (options.scriptFile.empty()) throw CliError("--script: the file name is empty", kUsageStatus);
             } else if (option == "--first-frame") {
                 options.filter.firstFrame =
                     static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
@@ -37,6 +42,8 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             } else if (option == "--seed") {
                 options.filter.seed =
                     static_cast<uint32_t>(parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX));
+            } else if (option == "--allow-moved") {
+                options.allowMoved = true;
             } else if (option == "-y" || option == "-n") {
                 options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (isVideoOption(option, false)) {
@@ -50,10 +57,7 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             }
             return true;
         });
-    if (files.size() != 2) {
-        throw CliError("run: expected INPUT and OUTPUT, got " + std::to_string(files.size()) + " file names",
-                       kUsageStatus);
-    }
+    checkFileNames("run", files, {"INPUT", "OUTPUT"});
     options.input = files[0];
     options.output = files[1];
     return options;
@@ -63,7 +67,11 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
 
 int runRunCommand(PluginModule& plugin, ArgumentList& arguments) {
     std::vector<std::string> leftOver;
-    const RunCommandOptions options = parseRunOptions(arguments, leftOver);
+    RunCommandOptions options = parseRunOptions(arguments, leftOver);
+    // Read before any frame: a script that cannot be honoured stops the run here.
+    std::vector<std::string> notes;
+    options.filter.chain = runChain(options.scriptFile, options.filter.settings, plugin.definition().name, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "vanisk: note: %s\n", note.c_str());
     if (options.raw) {
         if (!leftOver.empty()) throw CliError("run: unknown option " + leftOver[0], kUsageStatus);
         return runRawFrames(plugin, options);

@@ -6,6 +6,7 @@
 
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
+#include "app/frame_window_check.h"
 #include "app/rectangle_note.h"
 #include "system/file_system.h"
 #include "app/run_options.h"
@@ -17,7 +18,10 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     const std::string frameSize = std::to_string(options.width) + "x" + std::to_string(options.height);
     const bool fromStdin = options.input == "-";
     const bool toStdout = options.output == "-";
+    const std::string inputName = fromStdin ? std::string("standard input") : options.input;
 
+    ClipFrames clip;
+    clip.firstFrame = options.filter.firstFrame;
     std::FILE* input = stdin;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputFile(nullptr, std::fclose);
     if (!fromStdin) {
@@ -30,6 +34,7 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
             throw CliError(options.input + ": " + std::to_string(facts.size) + " bytes is not a whole number of " +
                            frameSize + " frames of " + std::to_string(frameBytes) + " bytes");
         }
+        if (facts.regular) clip.count = static_cast<int64_t>(facts.size / frameBytes);
         if (!toStdout && sameFile(options.input, options.output)) {
             throw CliError(options.output + ": the output is the input file");
         }
@@ -39,7 +44,8 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     }
 
     FrameFilter filter(plugin, options.filter, options.width, options.height);
-    printRectangleNote(plugin, options.filter.settings, options.width, options.height);
+    checkFrameWindows(filter, options.filter, clip, inputName);
+    checkRectangleMoves(plugin, options.filter, options.width, options.height, options.allowMoved);
     std::unique_ptr<AtomicOutput> outputFile;
     std::FILE* output = stdout;
     if (!toStdout) {
@@ -49,7 +55,6 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
 
     std::vector<uint32_t> source(frameBytes / 4);
     std::vector<uint32_t> destination(frameBytes / 4);
-    const std::string inputName = fromStdin ? std::string("standard input") : options.input;
     uint64_t frames = 0;
     for (;;) {
         const std::size_t got = std::fread(source.data(), 1, frameBytes, input);
@@ -59,9 +64,16 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
             throw CliError(inputName + ": ends with a partial frame of " + std::to_string(got) + " bytes; a " +
                            frameSize + " frame has " + std::to_string(frameBytes));
         }
-        filter.process(source.data(), destination.data());
+        // A frame outside the window goes out as it came.
+        const uint32_t* result = source.data();
+        if (filter.touches(filter.nextFrame())) {
+            filter.process(source.data(), destination.data());
+            result = destination.data();
+        } else {
+            filter.skip();
+        }
         ++frames;
-        if (std::fwrite(destination.data(), 1, frameBytes, output) != frameBytes) {
+        if (std::fwrite(result, 1, frameBytes, output) != frameBytes) {
             throw CliError(options.output + ": writing failed: " + std::strerror(errno));
         }
     }

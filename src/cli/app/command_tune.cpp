@@ -19,15 +19,13 @@ namespace vanisk::cli {
 
 namespace {
 
-constexpr int kRunLength = 8;
-
 struct TuneCommandOptions {
     SettingsOptions settings;
     bool raw = false;
     int32_t width = 0;
     int32_t height = 0;
-    double seconds = 20;
-    int frames = 64;
+    double seconds = tune::kDefaultCapSeconds;
+    int frames = tune::kDefaultRuns * tune::kDefaultRunLength;
     uint64_t seed = 1;
     bool quiet = false;
     std::string input;
@@ -53,9 +51,7 @@ TuneCommandOptions parseTuneOptions(ArgumentList& arguments) {
             }
             return true;
         });
-    if (files.size() != 1) {
-        throw CliError("tune: expected one INPUT, got " + std::to_string(files.size()) + " file names", kUsageStatus);
-    }
+    checkFileNames("tune", files, {"INPUT"});
     options.input = files[0];
     return options;
 }
@@ -118,8 +114,7 @@ int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
     request.settings = options.settings;
     request.measuredSet = set;
     request.logo = logoModelOfSettings(plugin, options.settings, clip.width, clip.height);
-    request.runs = options.frames / kRunLength;
-    request.runLength = kRunLength;
+    request.runs = options.frames / request.runLength;
     request.options.seconds = options.seconds;
     request.options.seed = options.seed;
     request.quiet = options.quiet;

@@ -12,13 +12,15 @@
 namespace vanisk::cli {
 
 struct RunCommandOptions {
-    FilterRunOptions filter;
+    FilterRunOptions filter;  // its chain made from --script or several --logo
+    std::string scriptFile;   // --script: a processing-settings script
     bool raw = false;
     int32_t width = 0;   // with raw: the frame size
     int32_t height = 0;
     std::string input;   // "-": standard input (raw only)
     std::string output;  // "-": standard output (raw only)
     ExistingOutput existing = ExistingOutput::Refuse;  // -y replaces an existing OUTPUT
+    bool allowMoved = false;  // a rectangle the filter moves into the frame is meant
 };
 
 // Raw BGRA frames in, raw frames out.

@@ -10,12 +10,13 @@ namespace vanisk::cli {
 std::string tuneProgressText(const tune::TuneProgress& progress) {
     char text[160];
     if (progress.settingsMeasured == 0) {
-        std::snprintf(text, sizeof text, "tuning: measuring the first settings, %s of at most %s",
-                      formatClock(progress.elapsedSeconds).c_str(), formatClock(progress.capSeconds).c_str());
+        std::snprintf(text, sizeof text, "tuning: measuring the first settings, %s",
+                      formatClock(progress.elapsedSeconds).c_str());
     } else {
-        std::snprintf(text, sizeof text, "tuning: %d settings measured, best %.2f dB on the pasted places, %s of at most %s",
-                      progress.settingsMeasured, progress.bestPsnr, formatClock(progress.elapsedSeconds).c_str(),
-                      formatClock(progress.capSeconds).c_str());
+        std::snprintf(text, sizeof text,
+                      "tuning: %d of at most %d settings measured, best %.2f dB on the pasted places, %s",
+                      progress.settingsMeasured, progress.budget, progress.bestPsnr,
+                      formatClock(progress.elapsedSeconds).c_str());
     }
     return text;
 }

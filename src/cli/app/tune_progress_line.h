@@ -32,7 +32,7 @@ private:
     std::size_t shownLength_ = 0;
 };
 
-// "tuning: 63 settings measured, best 23.41 dB on the pasted places, 0:03 of at most 0:20".
+// "tuning: 63 of at most 200 settings measured, best 23.41 dB on the pasted places, 0:03".
 std::string tuneProgressText(const tune::TuneProgress& progress);
 
 }  // namespace vanisk::cli

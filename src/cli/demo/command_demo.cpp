@@ -16,6 +16,8 @@
 #include "bitmaps/bmp_writer.h"
 #include "demo/demo_logo.h"
 #include "demo/demo_pictures.h"
+#include "filter/settings_table.h"
+#include "system/file_system.h"
 #include "system/interrupt.h"
 #include "images/png_writer.h"
 #include "video/frame_decoder.h"
@@ -79,141 +81,219 @@ std::string decibels(double value) {
     return text;
 }
 
-}  // namespace
+// What the demo writes, in the order a listing shows it.
+struct DemoFiles {
+    std::string folder;
+    std::string logoBase;  // the set's names less "0.bmp" ...
+    std::string withLogo;
+    std::string removed;
 
-int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
-    SettingsOptions userSettings;
-    const std::vector<std::string> folders = takeCommandArguments("demo", arguments, userSettings, noOptionsOfItsOwn);
+    std::vector<std::string> all() const {
+        std::vector<std::string> files{withLogo, removed};
+        for (const char* selector : {"0", "1", "2"}) files.push_back(logoBase + selector + ".bmp");
+        for (const char* picture : {"before", "after", "before-after", "close-up"}) {
+            files.push_back(folder + "/" + picture + ".png");
+        }
+        return files;
+    }
+};
+
+struct DemoOptions {
+    SettingsOptions settings;  // the user's, after the demo's own
+    ExistingOutput existing = ExistingOutput::Refuse;
+    std::string folder = "vanisk-demo";
+};
+
+DemoOptions parseDemoOptions(ArgumentList& arguments) {
+    DemoOptions options;
+    const std::vector<std::string> folders =
+        takeCommandArguments("demo", arguments, options.settings, [&](const std::string& option, ArgumentList&) {
+            if (option != "-y" && option != "-n") return false;
+            options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
+            return true;
+        });
     if (folders.size() > 1) throw CliError("demo: expected at most one OUTDIR", kUsageStatus);
-    std::string folder = folders.empty() ? "vanisk-demo" : folders.front();
-    if (folder.empty()) throw CliError("demo: the folder name is empty", kUsageStatus);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!folders.empty()) options.folder = folders.front();
+    if (options.folder.empty()) throw CliError("demo: the folder name is empty", kUsageStatus);
+    while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
+    return options;
+}
 
-    InterruptGuard interrupts;
-    const FfmpegTools tools = findFfmpegTools();
-    makeFolder(folder);
-    const std::string logoBase = folder + "/vanisk-logo_x_" + std::to_string(kLogoX) + "_y_" + std::to_string(kLogoY) + "_";
-    const std::string withLogo = folder + "/with-logo.mkv";
-    const std::string removed = folder + "/logo-removed.mkv";
+DemoFiles demoFiles(const std::string& folder) {
+    DemoFiles files;
+    files.folder = folder;
+    files.logoBase = folder + "/vanisk-logo_x_" + std::to_string(kLogoX) + "_y_" + std::to_string(kLogoY) + "_";
+    files.withLogo = folder + "/with-logo.mkv";
+    files.removed = folder + "/logo-removed.mkv";
+    return files;
+}
 
-    // 1. The clean clip, with our logo burnt in, kept lossless.
-    const DemoLogo logo = makeDemoLogo(kOpacity, kLogoColour);
+// Before any work, as every command refuses an existing output without -y:
+// an earlier demo's files (or a user's of the same names) stay unless asked.
+void checkDemoFilesFree(const DemoFiles& files, ExistingOutput existing) {
+    if (existing == ExistingOutput::Replace) return;
+    for (const std::string& file : files.all()) {
+        if (examineFile(file).exists) throw CliError(file + " exists; -y replaces the demo's files");
+    }
+}
+
+// The clean clip's logo rectangles and shown frame, and the frame with the
+// logo, kept for the figures and the pictures.
+struct DemoClip {
+    std::vector<std::vector<uint32_t>> cleanRectangles;
+    std::vector<uint32_t> cleanShown;
+    std::vector<uint32_t> beforeShown;
+    SquaredError before;
+};
+
+// The clean clip, with our logo burnt in, kept lossless.
+DemoClip makeDemoClip(const FfmpegTools& tools, const DemoFiles& files, const DemoLogo& logo) {
     std::printf("vanisk demo: making a %dx%d clip of %d frames with a logo at x %d, y %d (opacity %.2f)\n", kWidth,
                 kHeight, kFrames, kLogoX, kLogoY, kOpacity);
     std::fflush(stdout);
     const std::size_t pixels = static_cast<std::size_t>(kWidth) * kHeight;
     std::vector<uint32_t> frame(pixels);
-    std::vector<std::vector<uint32_t>> cleanRectangles;
-    std::vector<uint32_t> cleanShown;
-    std::vector<uint32_t> beforeShown;
-    SquaredError before;
-    {
-        ChildProcess source({tools.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-                             kClipGraph, "-frames:v", std::to_string(kFrames), "-f", "rawvideo", "-pix_fmt", "bgra",
-                             "pipe:1"},
-                            ChildInput::Null, ChildOutput::Pipe);
-        AtomicOutput output(withLogo, ExistingOutput::Replace);
-        output.closeStream();
-        EncodeTarget target;
-        target.path = output.temporaryPath();
-        target.muxer = output.unnamed() ? muxerForName(withLogo) : "";
-        target.displayName = withLogo;
-        target.width = kWidth;
-        target.height = kHeight;
-        target.frameRate = Rational{kRate, 1};
-        EncoderOptions lossless;
-        lossless.codec = "ffv1";
-        FrameEncoder encoder(tools, lossless, target);
-        const std::size_t frameBytes = pixels * 4;
-        for (int32_t index = 0; index < kFrames; ++index) {
-            const long got = readFully(source.outputDescriptor(), frame.data(), frameBytes);
-            throwIfInterrupted();
-            if (got != static_cast<long>(frameBytes)) {
-                source.closeOutput();
-                source.wait();
-                throw CliError("ffmpeg could not make the demo clip: " + source.lastErrorLine());
-            }
-            cleanRectangles.push_back(cropRectangle(frame.data(), kWidth, kLogoX, kLogoY, logo.width, logo.height));
-            if (index == kShownFrame) cleanShown = frame;
-            burnInLogo(logo, frame.data(), kWidth, kLogoX, kLogoY);
-            before.addRectangle(frame.data(), kWidth, kLogoX, kLogoY, logo.width, logo.height,
-                                cleanRectangles.back().data());
-            if (index == kShownFrame) beforeShown = frame;
-            encoder.write(frame.data());
+    DemoClip clip;
+    ChildProcess source({tools.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+                         kClipGraph, "-frames:v", std::to_string(kFrames), "-f", "rawvideo", "-pix_fmt", "bgra",
+                         "pipe:1"},
+                        ChildInput::Null, ChildOutput::Pipe);
+    AtomicOutput output(files.withLogo, ExistingOutput::Replace);
+    output.closeStream();
+    EncodeTarget target;
+    target.path = output.temporaryPath();
+    target.muxer = output.unnamed() ? muxerForName(files.withLogo) : "";
+    target.displayName = files.withLogo;
+    target.width = kWidth;
+    target.height = kHeight;
+    target.frameRate = Rational{kRate, 1};
+    EncoderOptions lossless;
+    lossless.codec = "ffv1";
+    FrameEncoder encoder(tools, lossless, target);
+    const std::size_t frameBytes = pixels * 4;
+    for (int32_t index = 0; index < kFrames; ++index) {
+        const long got = readFully(source.outputDescriptor(), frame.data(), frameBytes);
+        throwIfInterrupted();
+        if (got != static_cast<long>(frameBytes)) {
+            source.closeOutput();
+            source.wait();
+            throw CliError("ffmpeg could not make the demo clip: " + source.lastErrorLine());
         }
-        source.closeOutput();
-        source.wait();
-        encoder.finish();
-        output.commit();
+        clip.cleanRectangles.push_back(cropRectangle(frame.data(), kWidth, kLogoX, kLogoY, logo.width, logo.height));
+        if (index == kShownFrame) clip.cleanShown = frame;
+        burnInLogo(logo, frame.data(), kWidth, kLogoX, kLogoY);
+        clip.before.addRectangle(frame.data(), kWidth, kLogoX, kLogoY, logo.width, logo.height,
+                                 clip.cleanRectangles.back().data());
+        if (index == kShownFrame) clip.beforeShown = frame;
+        encoder.write(frame.data());
     }
+    source.closeOutput();
+    source.wait();
+    encoder.finish();
+    output.commit();
+    return clip;
+}
 
-    // 2. The bitmap set, as a user captures it: over black, over white, mask.
+// The bitmap set, as a user captures it: over black, over white, mask.
+// Returns the picture over black, which the proposed strength reads.
+std::vector<uint32_t> writeDemoSet(const DemoFiles& files, const DemoLogo& logo) {
     const std::vector<uint32_t> black = logoOverBlack(logo);
-    writeWhole(logoBase + "0.bmp", encodeBmpTopDown(logo.width, logo.height, black));
-    writeWhole(logoBase + "1.bmp", encodeBmpTopDown(logo.width, logo.height, logoOverWhite(logo)));
-    writeWhole(logoBase + "2.bmp", encodeBmpTopDown(logo.width, logo.height, maskPicture(logo)));
+    writeWhole(files.logoBase + "0.bmp", encodeBmpTopDown(logo.width, logo.height, black));
+    writeWhole(files.logoBase + "1.bmp", encodeBmpTopDown(logo.width, logo.height, logoOverWhite(logo)));
+    writeWhole(files.logoBase + "2.bmp", encodeBmpTopDown(logo.width, logo.height, maskPicture(logo)));
+    return black;
+}
 
-    // 3. The removal, exactly as `vanisk run` does it; lossless, so the
-    // figures measure the filter and not the codec.
+// The removal, exactly as `vanisk run` does it; lossless, so the figures
+// measure the filter and not the codec.
+void removeDemoLogo(PluginModule& plugin, const DemoFiles& files, const SettingsOptions& userSettings,
+                    int32_t alpha) {
     RenderJob job;
-    job.input = withLogo;
-    job.output = removed;
-    const int32_t alpha = proposedAlpha(maxChannel(black));
-    job.filter.settings.settings = {{"--logo", logoBase + "0.bmp"},
-                                    {"--x", std::to_string(kLogoX)},
-                                    {"--y", std::to_string(kLogoY)},
-                                    {"--alpha", std::to_string(alpha)},
+    job.input = files.withLogo;
+    job.output = files.removed;
+    job.filter.settings.settings = {{pathOption(), files.logoBase + "0.bmp"},
+                                    {optionOf(&FilterInstance::logoX), std::to_string(kLogoX)},
+                                    {optionOf(&FilterInstance::logoY), std::to_string(kLogoY)},
+                                    {optionOf(&FilterInstance::alpha), std::to_string(alpha)},
                                     // The clip is detailed right up to the logo: the
                                     // rectangle blur would soften the unmasked pixels too.
-                                    {"--bb", "0"}};
+                                    {optionOf(&FilterInstance::bb), "0"}};
     for (const auto& setting : userSettings.settings) job.filter.settings.settings.push_back(setting);
     job.filter.settings.configLine = userSettings.configLine;
     job.filter.seed = 1;  // the same noise, the same figures, every run
     job.encoder.codec = "ffv1";
-    job.existing = ExistingOutput::Replace;  // the demo's own folder
+    job.existing = ExistingOutput::Replace;  // checked for the whole folder at the start
     std::printf("vanisk demo: removing it: vanisk run --logo %s0.bmp --alpha %d --bb 0 --codec ffv1 %s %s\n",
-                logoBase.c_str(), alpha, withLogo.c_str(), removed.c_str());
+                files.logoBase.c_str(), alpha, files.withLogo.c_str(), files.removed.c_str());
     std::fflush(stdout);
     renderVideo(plugin, job);
+}
 
-    // 4. Measure the result against the clean clip.
-    const VideoFacts facts = probeVideo(tools.ffprobe, removed);
-    if (facts.width != kWidth || facts.height != kHeight) throw CliError(removed + ": has the wrong size");
+struct DemoResult {
     SquaredError after;
     std::vector<uint32_t> afterShown;
-    {
-        FrameDecoder decoder(tools, removed, facts);
-        std::size_t index = 0;
-        while (decoder.next(frame.data())) {
-            if (index >= cleanRectangles.size()) throw CliError(removed + ": has more frames than the demo clip");
-            after.addRectangle(frame.data(), kWidth, kLogoX, kLogoY, logo.width, logo.height,
-                               cleanRectangles[index].data());
-            if (index == static_cast<std::size_t>(kShownFrame)) afterShown = frame;
-            ++index;
-        }
-        if (index != cleanRectangles.size()) throw CliError(removed + ": has fewer frames than the demo clip");
-    }
+};
 
-    // 5. Pictures: whole frames, and the logo area enlarged.
-    const RgbPicture clean = pictureOfFrame(cleanShown, kWidth, kHeight);
-    const RgbPicture beforePicture = pictureOfFrame(beforeShown, kWidth, kHeight);
-    const RgbPicture afterPicture = pictureOfFrame(afterShown, kWidth, kHeight);
-    writePicture(folder + "/before.png", beforePicture);
-    writePicture(folder + "/after.png", afterPicture);
-    writePicture(folder + "/before-after.png", sideBySide({beforePicture, afterPicture}, 8));
+// The result against the clean clip.
+DemoResult measureDemoResult(const FfmpegTools& tools, const DemoFiles& files, const DemoClip& clip,
+                             const DemoLogo& logo) {
+    const VideoFacts facts = probeVideo(tools.ffprobe, files.removed);
+    if (facts.width != kWidth || facts.height != kHeight) throw CliError(files.removed + ": has the wrong size");
+    DemoResult result;
+    std::vector<uint32_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
+    FrameDecoder decoder(tools, files.removed, facts);
+    std::size_t index = 0;
+    while (decoder.next(frame.data())) {
+        if (index >= clip.cleanRectangles.size()) throw CliError(files.removed + ": has more frames than the demo clip");
+        result.after.addRectangle(frame.data(), kWidth, kLogoX, kLogoY, logo.width, logo.height,
+                                  clip.cleanRectangles[index].data());
+        if (index == static_cast<std::size_t>(kShownFrame)) result.afterShown = frame;
+        ++index;
+    }
+    if (index != clip.cleanRectangles.size()) throw CliError(files.removed + ": has fewer frames than the demo clip");
+    return result;
+}
+
+// Whole frames, and the logo area enlarged.
+void writeDemoPictures(const DemoFiles& files, const DemoClip& clip, const DemoResult& result, const DemoLogo& logo) {
+    const RgbPicture clean = pictureOfFrame(clip.cleanShown, kWidth, kHeight);
+    const RgbPicture beforePicture = pictureOfFrame(clip.beforeShown, kWidth, kHeight);
+    const RgbPicture afterPicture = pictureOfFrame(result.afterShown, kWidth, kHeight);
+    writePicture(files.folder + "/before.png", beforePicture);
+    writePicture(files.folder + "/after.png", afterPicture);
+    writePicture(files.folder + "/before-after.png", sideBySide({beforePicture, afterPicture}, 8));
     // A band around the rectangle, three times enlarged: before | after | clean.
     auto closeUp = [&](const RgbPicture& picture) {
         const int32_t left = kLogoX - 24;
         return enlargePicture(cropPicture(picture, left, 0, kWidth - left, kLogoY + logo.height + 20), 3);
     };
-    writePicture(folder + "/close-up.png", sideBySide({closeUp(beforePicture), closeUp(afterPicture), closeUp(clean)}, 8));
+    writePicture(files.folder + "/close-up.png",
+                 sideBySide({closeUp(beforePicture), closeUp(afterPicture), closeUp(clean)}, 8));
+}
+
+}  // namespace
+
+int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
+    const DemoOptions options = parseDemoOptions(arguments);
+    InterruptGuard interrupts;
+    const FfmpegTools tools = findFfmpegTools();
+    makeFolder(options.folder);
+    const DemoFiles files = demoFiles(options.folder);
+    checkDemoFilesFree(files, options.existing);
+
+    const DemoLogo logo = makeDemoLogo(kOpacity, kLogoColour);
+    const DemoClip clip = makeDemoClip(tools, files, logo);
+    const std::vector<uint32_t> black = writeDemoSet(files, logo);
+    removeDemoLogo(plugin, files, options.settings, proposedAlpha(maxChannel(black)));
+    const DemoResult result = measureDemoResult(tools, files, clip, logo);
+    writeDemoPictures(files, clip, result, logo);
 
     std::printf("vanisk demo: PSNR of the logo area (%dx%d at x %d, y %d, %d frames): before %s, after %s\n",
-                logo.width, logo.height, kLogoX, kLogoY, kFrames, decibels(before.psnr()).c_str(),
-                decibels(after.psnr()).c_str());
+                logo.width, logo.height, kLogoX, kLogoY, kFrames, decibels(clip.before.psnr()).c_str(),
+                decibels(result.after.psnr()).c_str());
     std::printf("vanisk demo: in %s/: with-logo.mkv (input), logo-removed.mkv (result), the bitmap set %s{0,1,2}.bmp,\n"
                 "  before.png, after.png, before-after.png (frame %d) and close-up.png (before | after | clean)\n",
-                folder.c_str(), logoBase.substr(folder.size() + 1).c_str(), kShownFrame);
+                files.folder.c_str(), files.logoBase.substr(files.folder.size() + 1).c_str(), kShownFrame);
     return 0;
 }
 

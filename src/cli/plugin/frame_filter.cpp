@@ -1,9 +1,9 @@
 #include "plugin/frame_filter.h"
 
-#include <memory>
-
 #include "app/cli_error.h"
+#include "filter/settings_table.h"
 #include "plugin/linked_core.h"
+#include "settings/config_line.h"
 #include "system/host_environment.h"
 
 namespace vanisk::cli {
@@ -11,9 +11,10 @@ namespace vanisk::cli {
 namespace {
 
 // The instance as the settings leave it, before any start.
-std::unique_ptr<HostInstance> configuredInstance(PluginModule& plugin, const FilterRunOptions& options) {
+std::unique_ptr<HostInstance> configuredInstance(PluginModule& plugin, const SettingsOptions& settings,
+                                                 const FilterRunOptions& options) {
     auto instance = std::make_unique<HostInstance>(plugin);
-    applySettings(*instance, options.settings);
+    applySettings(*instance, settings);
     if (!options.traceFile.empty()) {
         // The dialog's "Debug Output" box; the file is ours to choose.
         setDebugOutput(*instance, true);
@@ -22,21 +23,70 @@ std::unique_ptr<HostInstance> configuredInstance(PluginModule& plugin, const Fil
     return instance;
 }
 
+// The window as the instance's own line carries it, defaults and all.
+FrameWindow windowOf(HostInstance& instance) {
+    ConfigArguments arguments{};
+    if (!parseConfigLine(instance.configLine(), arguments).empty()) return FrameWindow{};
+    const auto value = [&](const SettingRow& row) {
+        return valueFromArgument(configInteger(arguments, row.line.argument), row.line);
+    };
+    return FrameWindow{value(settingRow(&FilterInstance::startFrame)), value(settingRow(&FilterInstance::endFrame))};
+}
+
 }  // namespace
 
-// The editor renders with a clone of the configured instance, made by a byte
-// copy; the configured original goes without a callback.
+std::vector<ChainLink> chainLinks(const FilterRunOptions& options) {
+    if (!options.chain.empty()) return options.chain;
+    return {ChainLink{options.settings, ""}};
+}
+
+// The editor renders with a clone of each configured instance, made by a
+// byte copy; the configured original goes without a callback. It is kept
+// until the clone's start has answered: only a failed start needs its
+// reason, found by running the start's steps again on the unstarted original.
 FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, int32_t width, int32_t height)
-    : instance_(HostInstance::ByteCopy{}, *configuredInstance(plugin, options)), frameNumber_(options.firstFrame) {
+    : frameNumber_(options.firstFrame) {
+    const std::vector<ChainLink> links = chainLinks(options);
+    // Every instance would append to the one trace file, each frame's lines
+    // of one instance in among the other's.
+    if (!options.traceFile.empty() && links.size() > 1) {
+        throw CliError("--trace: the trace follows one instance, and this chain has " + std::to_string(links.size()),
+                       kUsageStatus);
+    }
     if (options.seed) setHostEnvironment("VANISK_SEED", std::to_string(*options.seed));
-    const std::string failure = explainStartFailure(instance_, width, height);
-    if (instance_.start(width, height) != 0) {
-        throw CliError("start failed: " + (failure.empty() ? std::string("the filter refused to start") : failure));
+    for (const ChainLink& link : links) {
+        const std::string where = link.origin.empty() ? "" : link.origin + ": ";
+        const std::unique_ptr<HostInstance> configured = configuredInstance(plugin, link.settings, options);
+        instances_.push_back(std::make_unique<HostInstance>(HostInstance::ByteCopy{}, *configured));
+        windows_.push_back(windowOf(*instances_.back()));
+        if (instances_.back()->start(width, height) != 0) {
+            const std::string failure = explainStartFailure(*configured, width, height);
+            throw CliError("start failed: " + where +
+                           (failure.empty() ? std::string("the filter refused to start") : failure));
+        }
     }
 }
 
 void FrameFilter::process(const uint32_t* source, uint32_t* destination) {
-    instance_.run(source, destination, frameNumber_++);
+    // An instance takes its frame into a buffer of its own before it writes
+    // the destination, so the chain can pass the frame on in place.
+    const uint32_t* frame = source;
+    for (const std::unique_ptr<HostInstance>& instance : instances_) {
+        instance->run(frame, destination, frameNumber_);
+        frame = destination;
+    }
+    ++frameNumber_;
+}
+
+bool FrameFilter::touches(uint32_t frame) const {
+    for (const FrameWindow& window : windows_) {
+        if (window.holds(frame)) return true;
+    }
+    return false;
+}
+
+void FrameFilter::end() {
+    for (const std::unique_ptr<HostInstance>& instance : instances_) instance->end();
 }
 
 }  // namespace vanisk::cli

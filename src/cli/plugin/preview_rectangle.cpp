@@ -1,5 +1,7 @@
 #include "plugin/preview_rectangle.h"
 
+#include <algorithm>
+
 namespace vanisk::cli {
 
 void outlineRectangle(std::vector<uint32_t>& topDown, int32_t frameWidth, int32_t frameHeight,
@@ -20,6 +22,20 @@ void outlineRectangle(std::vector<uint32_t>& topDown, int32_t frameWidth, int32_
         plot(left, row);
         plot(right, row);
     }
+}
+
+LogoRectangle boundingRectangle(const std::vector<LogoRectangle>& rectangles) {
+    int32_t left = rectangles.front().x;
+    int32_t top = rectangles.front().y;
+    int32_t right = left + rectangles.front().width;
+    int32_t bottom = top + rectangles.front().height;
+    for (const LogoRectangle& rectangle : rectangles) {
+        left = std::min(left, rectangle.x);
+        top = std::min(top, rectangle.y);
+        right = std::max(right, rectangle.x + rectangle.width);
+        bottom = std::max(bottom, rectangle.y + rectangle.height);
+    }
+    return {left, top, right - left, bottom - top};
 }
 
 }  // namespace vanisk::cli

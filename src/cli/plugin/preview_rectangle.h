@@ -23,6 +23,9 @@ struct LogoRectangle {
 LogoRectangle findLogoRectangle(PluginModule& plugin, const SettingsOptions& settings, int32_t frameWidth,
                                 int32_t frameHeight);
 
+// The smallest rectangle holding all of them (at least one).
+LogoRectangle boundingRectangle(const std::vector<LogoRectangle>& rectangles);
+
 // Draws a one-pixel frame just outside the rectangle (clipped to the
 // picture), so the logo pixels themselves stay visible.
 void outlineRectangle(std::vector<uint32_t>& topDown, int32_t frameWidth, int32_t frameHeight,

@@ -1,8 +1,10 @@
 #include "plugin/tune_evaluator.h"
 
 #include <memory>
+#include <mutex>
 
 #include "app/cli_error.h"
+#include "filter/settings_table.h"
 #include "plugin/frame_filter.h"
 #include "tune/worker_threads.h"
 
@@ -21,15 +23,17 @@ SettingsOptions evaluationSettings(const SettingsOptions& base, const std::strin
                                    const tune::TuneSettings& candidate) {
     SettingsOptions options = base;
     auto& settings = options.settings;
-    settings.emplace_back("--logo", setPath);
+    settings.emplace_back(pathOption(), setPath);
     // The crop is the logo's rectangle; no frame window, no fades.
-    for (const char* option : {"--x", "--y", "--start", "--end", "--fade-in", "--fade-out"}) {
+    for (const char* option : {optionOf(&FilterInstance::logoX), optionOf(&FilterInstance::logoY),
+                               optionOf(&FilterInstance::startFrame), optionOf(&FilterInstance::endFrame),
+                               optionOf(&FilterInstance::fadeIn), optionOf(&FilterInstance::fadeOut)}) {
         settings.emplace_back(option, "0");
     }
     for (const auto& [option, value] : tune::settingsOptions(candidate)) settings.emplace_back(option, value);
     // The noise comes from one generator for the whole module: drawn from
     // several threads it would make every measurement differ.
-    settings.emplace_back("--noise", "0");
+    settings.emplace_back(optionOf(&FilterInstance::noiseLevel), "0");
     return options;
 }
 
@@ -38,19 +42,17 @@ tune::Evaluator pluginEvaluator(PluginModule& plugin, const SettingsOptions& bas
                                     tune::CropRun& output) {
         FilterRunOptions options;
         options.settings = evaluationSettings(base, setPath, candidate);
-        instanceLifecycle.lock();
-        std::unique_ptr<FrameFilter> filter;
-        try {
-            filter = std::make_unique<FrameFilter>(plugin, options, input.width, input.height);
-        } catch (...) {
-            instanceLifecycle.unlock();
-            throw;
+        // Ended under the lock too when filtering throws.
+        auto endLocked = [](FrameFilter* started) {
+            const std::lock_guard<tune::WorkerLock> lifecycle(instanceLifecycle);
+            delete started;
+        };
+        std::unique_ptr<FrameFilter, decltype(endLocked)> filter(nullptr, endLocked);
+        {
+            const std::lock_guard<tune::WorkerLock> lifecycle(instanceLifecycle);
+            filter.reset(new FrameFilter(plugin, options, input.width, input.height));
         }
-        instanceLifecycle.unlock();
         for (int f = 0; f < input.frameCount; ++f) filter->process(input.frame(f), output.frame(f));
-        instanceLifecycle.lock();
-        filter.reset();
-        instanceLifecycle.unlock();
     };
 }
 

@@ -147,4 +147,10 @@ void applySettings(HostInstance& instance, const SettingsOptions& options) {
     }
 }
 
+std::string configLineFor(PluginModule& plugin, const SettingsOptions& options) {
+    HostInstance instance(plugin);
+    applySettings(instance, options);
+    return instance.configLine();
+}
+
 }  // namespace vanisk::cli

@@ -27,6 +27,10 @@ bool takeSettingsOption(ArgumentList& arguments, SettingsOptions& options);
 // _y_30) unless --x or --y follow.
 void applySettings(HostInstance& instance, const SettingsOptions& options);
 
+// The Config line a new instance writes once the settings are applied: what
+// the editor saves for it (a processing-settings script holds one per instance).
+std::string configLineFor(PluginModule& plugin, const SettingsOptions& options);
+
 // The help text's list of settings options, one line per option or group of
 // options, from the settings table.
 const std::string& settingsHelp();

@@ -49,11 +49,7 @@ PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
             return true;
         });
     if (options.frame < 0) throw CliError("preview: --frame N is missing", kUsageStatus);
-    if (files.size() != 2) {
-        throw CliError("preview: expected INPUT and OUT.png (or .jpg), got " + std::to_string(files.size()) +
-                           " file names",
-                       kUsageStatus);
-    }
+    checkFileNames("preview", files, {"INPUT", "OUT.png (or .jpg)"});
     options.input = files[0];
     options.output = files[1];
     return options;

@@ -10,6 +10,7 @@ int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, Argumen
     job.output = options.output;
     job.filter = options.filter;
     job.existing = options.existing;
+    job.allowMoved = options.allowMoved;
     while (!videoOptions.done()) {
         const std::string option = videoOptions.take();
         if (option == "--codec") {

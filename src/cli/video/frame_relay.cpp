@@ -1,3 +1,5 @@
+#include "video/frame_relay.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -5,32 +7,39 @@
 #include <thread>
 #include <vector>
 
-#include "video/frame_relay.h"
-
 namespace vanisk::cli {
 
 namespace {
 
-// Enough to absorb the jitter of the encoder's lookahead, small enough for
-// big frames: four 8K frames are half a gigabyte.
-constexpr std::size_t kBuffersPerSide = 4;
+// As many frames in flight as both sides together hold: enough to absorb the
+// jitter of the encoder's lookahead, few enough for big frames (eight 8K
+// frames are a gigabyte).
+constexpr std::size_t kFramesInFlight = 8;
+
+class BufferQueue;
+
+// A buffer and the queue of free buffers it goes back to once written.
+struct Buffer {
+    uint32_t* words = nullptr;
+    BufferQueue* home = nullptr;
+};
 
 // A queue of buffers handed between threads; closing it wakes every waiter.
 class BufferQueue {
 public:
-    void push(uint32_t* buffer) {
+    void push(Buffer buffer) {
         {
             const std::lock_guard lock(mutex_);
             buffers_.push_back(buffer);
         }
         ready_.notify_one();
     }
-    // The next buffer, or null once the queue is closed and empty.
-    uint32_t* pop() {
+    // The next buffer, or one with null words once the queue is closed and empty.
+    Buffer pop() {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [this] { return !buffers_.empty() || closed_; });
-        if (buffers_.empty()) return nullptr;
-        uint32_t* buffer = buffers_.front();
+        if (buffers_.empty()) return {};
+        const Buffer buffer = buffers_.front();
         buffers_.pop_front();
         return buffer;
     }
@@ -45,7 +54,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<uint32_t*> buffers_;
+    std::deque<Buffer> buffers_;
     bool closed_ = false;
 };
 
@@ -68,119 +77,69 @@ private:
 
 }  // namespace
 
-uint64_t relayFrames(std::size_t sourceWords, std::size_t destinationWords, const FrameStages& stages) {
+uint64_t relayFrames(std::size_t decodedWords, std::size_t spareWords, const FrameRelayStages& stages) {
+    // With spares, half the frames in flight are decoded ones and half spares;
+    // without, all are decoded ones.
+    const std::size_t spareCount = spareWords > 0 ? kFramesInFlight / 2 : 0;
     std::vector<std::vector<uint32_t>> storage;
-    for (std::size_t i = 0; i < 2 * kBuffersPerSide; ++i) {
-        storage.emplace_back(i < kBuffersPerSide ? sourceWords : destinationWords);
-    }
-    BufferQueue freeSources, readSources, freeDestinations, filteredDestinations;
-    for (std::size_t i = 0; i < kBuffersPerSide; ++i) {
-        freeSources.push(storage[i].data());
-        freeDestinations.push(storage[kBuffersPerSide + i].data());
+    BufferQueue freeDecoded, decoded, freeSpares, toWrite;
+    for (std::size_t i = 0; i < kFramesInFlight; ++i) {
+        const bool spare = i < spareCount;
+        storage.emplace_back(spare ? spareWords : decodedWords);
+        BufferQueue& home = spare ? freeSpares : freeDecoded;
+        home.push({storage.back().data(), &home});
     }
     FirstFailure failure;
     auto stopAll = [&] {
-        for (BufferQueue* queue : {&freeSources, &readSources, &freeDestinations, &filteredDestinations}) {
-            queue->close();
+        for (BufferQueue* queue : {&freeDecoded, &decoded, &freeSpares, &toWrite}) queue->close();
+    };
+    auto guarded = [&](auto&& body) {
+        try {
+            body();
+        } catch (...) {
+            failure.record(std::current_exception());
+            stopAll();
         }
     };
 
     std::thread reader([&] {
-        try {
-            while (uint32_t* buffer = freeSources.pop()) {
-                if (!stages.read(buffer)) break;
-                readSources.push(buffer);
+        guarded([&] {
+            for (Buffer buffer = freeDecoded.pop(); buffer.words != nullptr; buffer = freeDecoded.pop()) {
+                if (!stages.read(buffer.words)) break;
+                decoded.push(buffer);
             }
-        } catch (...) {
-            failure.record(std::current_exception());
-            stopAll();
-        }
-        readSources.close();
+        });
+        decoded.close();
     });
     std::thread writer([&] {
-        try {
-            while (uint32_t* buffer = filteredDestinations.pop()) {
-                stages.write(buffer);
-                freeDestinations.push(buffer);
+        guarded([&] {
+            for (Buffer buffer = toWrite.pop(); buffer.words != nullptr; buffer = toWrite.pop()) {
+                stages.write(buffer.words);
+                buffer.home->push(buffer);
             }
-        } catch (...) {
-            failure.record(std::current_exception());
-            stopAll();
-        }
+        });
     });
 
     uint64_t frames = 0;
-    try {
-        while (uint32_t* source = readSources.pop()) {
-            uint32_t* destination = freeDestinations.pop();
-            if (destination == nullptr) break;
-            stages.process(source, destination);
-            freeSources.push(source);
-            filteredDestinations.push(destination);
+    guarded([&] {
+        for (Buffer source = decoded.pop(); source.words != nullptr; source = decoded.pop()) {
+            Buffer spare;
+            if (spareCount > 0) {
+                spare = freeSpares.pop();
+                if (spare.words == nullptr) break;
+            }
+            const uint32_t* encoded = stages.step(source.words, spare.words);
+            // The buffer to encode goes to the writer, the other one back.
+            const bool inPlace = encoded == source.words;
+            const Buffer unused = inPlace ? spare : source;
+            if (unused.words != nullptr) unused.home->push(unused);
+            toWrite.push(inPlace ? source : spare);
             ++frames;
             if (stages.progress) stages.progress(frames);
         }
-    } catch (...) {
-        failure.record(std::current_exception());
-        stopAll();
-    }
+    });
     // The writer drains what was filtered, then ends.
-    filteredDestinations.close();
-    if (failure.get()) stopAll();
-    reader.join();
-    writer.join();
-    if (std::exception_ptr first = failure.get()) std::rethrow_exception(first);
-    return frames;
-}
-
-uint64_t relayFramesInPlace(std::size_t words, const InPlaceStages& stages) {
-    // As many frames in flight as the two-sided relay holds.
-    std::vector<std::vector<uint32_t>> storage;
-    for (std::size_t i = 0; i < 2 * kBuffersPerSide; ++i) storage.emplace_back(words);
-    BufferQueue freeFrames, readFrames, filteredFrames;
-    for (std::vector<uint32_t>& buffer : storage) freeFrames.push(buffer.data());
-    FirstFailure failure;
-    auto stopAll = [&] {
-        for (BufferQueue* queue : {&freeFrames, &readFrames, &filteredFrames}) queue->close();
-    };
-
-    std::thread reader([&] {
-        try {
-            while (uint32_t* buffer = freeFrames.pop()) {
-                if (!stages.read(buffer)) break;
-                readFrames.push(buffer);
-            }
-        } catch (...) {
-            failure.record(std::current_exception());
-            stopAll();
-        }
-        readFrames.close();
-    });
-    std::thread writer([&] {
-        try {
-            while (uint32_t* buffer = filteredFrames.pop()) {
-                stages.write(buffer);
-                freeFrames.push(buffer);
-            }
-        } catch (...) {
-            failure.record(std::current_exception());
-            stopAll();
-        }
-    });
-
-    uint64_t frames = 0;
-    try {
-        while (uint32_t* frame = readFrames.pop()) {
-            stages.process(frame);
-            filteredFrames.push(frame);
-            ++frames;
-            if (stages.progress) stages.progress(frames);
-        }
-    } catch (...) {
-        failure.record(std::current_exception());
-        stopAll();
-    }
-    filteredFrames.close();
+    toWrite.close();
     if (failure.get()) stopAll();
     reader.join();
     writer.join();

@@ -1,20 +1,22 @@
 #include "video/video_render.h"
 
 #include <cstdio>
-#include <future>
-#include <memory>
+#include <functional>
 #include <optional>
-#include <vector>
 
 #include "app/cli_error.h"
+#include "app/frame_window_check.h"
 #include "app/rectangle_note.h"
+#include "filter/settings_table.h"
 #include "plugin/preview_rectangle.h"
 #include "system/atomic_output.h"
 #include "system/file_system.h"
 #include "system/interrupt.h"
 #include "video/frame_relay.h"
+#include "video/frame_steps.h"
 #include "video/progress_line.h"
 #include "video/rectangle_frames.h"
+#include "video/render_processes.h"
 
 namespace vanisk::cli {
 
@@ -64,6 +66,30 @@ EncodeTarget guessedTarget(const RenderJob& job, const AtomicOutput& output, con
     return guess;
 }
 
+// What the encoder is told once the probe answered; the streams that go
+// along are asked of ffmpeg on the encoder's own thread.
+EncodeTarget targetFor(const RenderJob& job, const AtomicOutput& output, const std::string& muxer,
+                       const VideoFacts& facts, const std::optional<RectangleOnly>& rectangle) {
+    EncodeTarget target;
+    target.path = output.temporaryPath();
+    target.muxer = output.unnamed() ? muxer : "";
+    target.displayName = job.output;
+    target.width = facts.width;
+    target.height = facts.height;
+    target.frameRate = facts.outputRate();
+    target.sampleAspect = facts.sampleAspect;
+    target.videoDelay = facts.videoDelay;
+    if (rectangle) target.yuvInput = rectangle->yuv;
+    target.sourcePixelFormat = facts.pixelFormat;
+    target.colourMatrix = facts.colourMatrix;
+    target.colourRange = facts.colourRange;
+    target.colourPrimaries = facts.colourPrimaries;
+    target.colourTransfer = facts.colourTransfer;
+    target.fieldOrder = facts.fieldOrder;
+    target.streamSource = job.input;
+    return target;
+}
+
 }  // namespace
 
 void checkVideoInput(const std::string& input, const std::string& output) {
@@ -84,19 +110,31 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     if (facts.variableRate()) return std::nullopt;
     // The trace describes the frames the filter sees; it keeps the full ones.
     if (!job.filter.traceFile.empty()) return std::nullopt;
-    LogoRectangle logo;
+    // A chain's crop holds every instance's rectangle: each instance changes
+    // its own rectangle alone, so the crop's frame passes the chain as the
+    // whole frame would.
+    std::vector<ChainLink> links = chainLinks(job.filter);
+    std::vector<LogoRectangle> logos;
     try {
-        logo = findLogoRectangle(plugin, job.filter.settings, facts.width, facts.height);
+        for (const ChainLink& link : links) logos.push_back(findLogoRectangle(plugin, link.settings, facts.width, facts.height));
     } catch (const CliError&) {
         return std::nullopt;
     }
     RectangleOnly plan;
-    if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    for (const LogoRectangle& logo : logos) {
+        if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    }
+    if (!evenCropAround(boundingRectangle(logos), facts.width, facts.height, plan.crop)) return std::nullopt;
     plan.yuv = *yuv;
     plan.filter = job.filter;
-    // One last Config call puts the rectangle where it lies in the crop.
-    plan.filter.settings.settings.emplace_back("--x", std::to_string(logo.x - plan.crop.x));
-    plan.filter.settings.settings.emplace_back("--y", std::to_string(logo.y - plan.crop.y));
+    // One last Config call puts each rectangle where it lies in the crop.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX),
+                                                std::to_string(logos[i].x - plan.crop.x));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY),
+                                                std::to_string(logos[i].y - plan.crop.y));
+    }
+    plan.filter.chain = links;
     return plan;
 }
 
@@ -121,121 +159,58 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     const std::string muxer = muxerForName(job.output);
     AtomicOutput output(job.output, job.existing, !muxer.empty());
     output.closeStream();
-    // The decoder and the encoder load while the probe runs (each takes a
-    // tenth of a second, most of it binding the symbols of its libraries); a
-    // run that turns out to need whole frames in BGRA, or another encoder,
-    // drops them and starts its own.
-    std::optional<WaitingDecoder> waiting;
-    std::optional<WaitingEncoder> waitingEncoder;
+
     const int decoderThreads = decoderThreadsBesideEncoder();
-    if (mayRunRectangleOnly(job)) {
-        waiting.emplace(tools, job.input, decoderThreads);
-        waitingEncoder.emplace(tools, job.encoder, guessedTarget(job, output, muxer));
-    }
+    RenderProcesses processes(ProcessJob{tools, job.input, job.output, job.encoder, job.audio, decoderThreads});
+    if (mayRunRectangleOnly(job)) processes.startBeforeProbe(guessedTarget(job, output, muxer));
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
 
-    const std::optional<RectangleOnly> plan = planRectangleOnly(plugin, job, facts);
-    std::optional<FrameDecoder> earlyDecoder;
-    if (plan && waiting) {
-        DecodeOptions decode;
-        decode.crop = plan->crop;
-        decode.yuv = plan->yuv;
-        decode.threads = decoderThreads;
-        earlyDecoder.emplace(std::move(*waiting), job.input, facts, decode);
+    const std::optional<RectangleOnly> rectangle = planRectangleOnly(plugin, job, facts);
+    DecodeOptions decode;
+    decode.threads = decoderThreads;
+    if (rectangle) {
+        decode.crop = rectangle->crop;
+        decode.yuv = rectangle->yuv;
     }
-    waiting.reset();
-    EncodeTarget target;
-    target.path = output.temporaryPath();
-    target.muxer = output.unnamed() ? muxer : "";
-    target.displayName = job.output;
-    target.width = facts.width;
-    target.height = facts.height;
-    target.frameRate = facts.outputRate();
-    target.sampleAspect = facts.sampleAspect;
-    target.videoDelay = facts.videoDelay;
-    if (plan) target.yuvInput = plan->yuv;
-    target.sourcePixelFormat = facts.pixelFormat;
-    target.colourMatrix = facts.colourMatrix;
-    target.colourRange = facts.colourRange;
-    target.colourPrimaries = facts.colourPrimaries;
-    target.colourTransfer = facts.colourTransfer;
-    target.fieldOrder = facts.fieldOrder;
-    target.streamSource = job.input;
-    // The encoder takes a tenth of a second to load: one that is not waiting
-    // already starts before the filter, and which streams go along is asked
-    // of ffmpeg meanwhile.
-    std::future<std::unique_ptr<FrameEncoder>> starting = std::async(std::launch::async, [&] {
-        target.streams = carriedStreams(tools, job.input, facts, job.output, job.audio);
-        target.allOtherStreams = carriesAllOtherStreams(target.streams, facts, job.audio);
-        target.otherAudioCodec = otherAudioCodecFor(job.audio);
-        if (waitingEncoder && waitingEncoder->serves(job.encoder, target)) {
-            return std::make_unique<FrameEncoder>(std::move(*waitingEncoder), job.encoder, target);
-        }
-        auto encoder = std::make_unique<FrameEncoder>(tools, job.encoder, target);
-        // Only now: its end takes a few milliseconds, and it never opened the output.
-        waitingEncoder.reset();
-        return encoder;
-    });
+    processes.decodeWith(facts, decode);
+    processes.startEncoder(targetFor(job, output, muxer, facts, rectangle), facts);
+    FrameFilter filter = rectangle ? FrameFilter(plugin, rectangle->filter, rectangle->crop.width, rectangle->crop.height)
+                                   : FrameFilter(plugin, job.filter, facts.width, facts.height);
+    ClipFrames clip;
+    clip.firstFrame = job.filter.firstFrame;
+    clip.count = facts.outputFrames();
+    clip.countExact = facts.frameCountExact && !facts.variableRate();
+    checkFrameWindows(filter, job.filter, clip, job.input);
+    checkRectangleMoves(plugin, job.filter, facts.width, facts.height, job.allowMoved);
 
-    FrameFilter filter = plan ? FrameFilter(plugin, plan->filter, plan->crop.width, plan->crop.height)
-                              : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    printRectangleNote(plugin, job.filter.settings, facts.width, facts.height);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     int64_t frames = 0;
     std::string decoderError;
     try {
-        DecodeOptions decode;
-        decode.threads = decoderThreads;
-        if (plan) {
-            decode.crop = plan->crop;
-            decode.yuv = plan->yuv;
-        }
-        std::optional<FrameDecoder> lateDecoder;
-        if (!earlyDecoder) lateDecoder.emplace(tools, job.input, facts, decode);
-        FrameDecoder& decoder = earlyDecoder ? *earlyDecoder : *lateDecoder;
-        std::unique_ptr<FrameEncoder> encoder;
-        auto encoderReady = [&]() -> FrameEncoder& {
-            if (!encoder) encoder = starting.get();
-            return *encoder;
-        };
-        auto progressShown = [&](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
-        if (!plan) {
-            FrameStages stages;
-            stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
-            stages.process = [&](const uint32_t* source, uint32_t* destination) {
-                filter.process(source, destination);
-            };
-            stages.write = [&](const uint32_t* frame) { encoderReady().write(frame); };
-            stages.progress = progressShown;
-            const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
-            frames = static_cast<int64_t>(relayFrames(pixels, stages));
-        } else {
+        FrameDecoder& decoder = processes.decoder();
+        FrameRelayStages stages;
+        stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
+        stages.write = [&](const uint32_t* frame) { processes.encoder().write(frame); };
+        stages.progress = [&](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
+        if (rectangle) {
             // The relay carries the whole YUV frames; the crops come on their
             // own, and the filtered crop is pasted into the frame it came with.
-            const std::size_t cropPixels =
-                static_cast<std::size_t>(plan->crop.width) * static_cast<std::size_t>(plan->crop.height);
-            std::vector<uint32_t> crop(cropPixels);
-            std::vector<uint32_t> filtered(cropPixels);
-            InPlaceStages stages;
-            stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
-            stages.process = [&](uint32_t* frame) {
-                if (!decoder.nextCrop(crop.data())) throw CliError(job.input + ": the decoder stopped inside a frame");
-                filter.process(crop.data(), filtered.data());
-                pasteBgraIntoYuv(filtered.data(), plan->crop, plan->yuv, reinterpret_cast<uint8_t*>(frame),
-                                 facts.width, facts.height);
-            };
-            stages.write = [&](const uint32_t* frame) { encoderReady().write(frame); };
-            stages.progress = progressShown;
-            const std::size_t words = (yuvFrameBytes(plan->yuv, facts.width, facts.height) + 3) / 4;
-            frames = static_cast<int64_t>(relayFramesInPlace(words, stages));
+            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input);
+            stages.step = std::ref(step);
+            const std::size_t words = (yuvFrameBytes(rectangle->yuv, facts.width, facts.height) + 3) / 4;
+            frames = static_cast<int64_t>(relayFrames(words, 0, stages));
+        } else {
+            stages.step = wholeFrameStep(filter);
+            const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+            frames = static_cast<int64_t>(relayFrames(pixels, pixels, stages));
         }
         if (frames == 0) {
             throw CliError(job.input + ": ffmpeg decoded no frame from it" +
                            (decoder.errorLine().empty() ? "" : " (" + decoder.errorLine() + ")"));
         }
         decoderError = decoder.errorLine();
-        encoderReady().finish();
+        processes.encoder().finish();
     } catch (...) {
         progress.abandon();
         throw;

@@ -29,6 +29,7 @@ struct RenderJob {
     ExistingOutput existing = ExistingOutput::Refuse;
     AudioChoice audio = AudioChoice::Copy;
     bool ignoreDamage = false;  // a damaged input is a note, not a failure
+    bool allowMoved = false;    // a rectangle the filter moves into the frame is meant
     bool quiet = false;
 };
 
@@ -42,7 +43,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job);
 struct RectangleOnly {
     CropRectangle crop;
     YuvFormat yuv;
-    FilterRunOptions filter;  // the job's, with the logo placed in the crop
+    FilterRunOptions filter;  // the job's chain, each instance's logo placed in the crop
 };
 
 // Whether only the logo's rectangle needs to pass through BGRA: the output

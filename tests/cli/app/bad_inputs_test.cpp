@@ -95,11 +95,24 @@ std::string lineWith(const std::string& path, const std::string& integers) {
 }
 const std::string kIntegers = "1, 2, 0, 0, 0, 0, 0, 0, 0, 661800, 332810, 230, 0, 10";
 
-std::function<std::vector<std::string>(const TempFolder&)> rawRun(std::vector<uint8_t> input) {
-    return [input](const TempFolder& folder) {
+std::function<std::vector<std::string>(const TempFolder&)> rawRun(std::vector<uint8_t> input,
+                                                                  std::vector<std::string> options = {}) {
+    return [input, options](const TempFolder& folder) {
         writeFile(folder.file("in.raw"), input);
-        return withLogo(folder, {"run", "--raw", "16x12", folder.file("in.raw"), folder.file("out.raw")});
+        std::vector<std::string> arguments{"run", "--raw", "16x12"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(folder.file("in.raw"));
+        arguments.push_back(folder.file("out.raw"));
+        return withLogo(folder, arguments);
     };
+}
+
+// Five 16x12 frames.
+std::vector<uint8_t> fiveFrames() { return std::vector<uint8_t>(5 * 16 * 12 * 4, 0x50); }
+
+// A command line with only these file names after the command's options.
+std::function<std::vector<std::string>(const TempFolder&)> withFiles(std::vector<std::string> arguments) {
+    return [arguments](const TempFolder& folder) { return withLogo(folder, arguments); };
 }
 
 std::string garbage() {
@@ -284,6 +297,26 @@ const Row kRows[] = {
          return withLogo(folder, {"run", "--raw", "16x12", folder.path(), folder.file("out.raw")});
      },
      1, "vanisk: {dir}: is a folder, not a file", ""},
+
+    // Frame windows that hold none of the clip's frames.
+    {"WindowEndsBeforeItStarts", rawRun(fiveFrames(), {"--start", "900", "--end", "100"}), 2,
+     "vanisk: --end 100 is before --start 900: the frame window holds no frame (--end 0 means no end)", ""},
+    {"WindowPastTheLastFrame", rawRun(fiveFrames(), {"--start", "5"}), 1,
+     "vanisk: {dir}/in.raw: --start 5 lies past the clip's last frame, 4 (its 5 frames are numbered from 0): no "
+     "frame would be filtered", ""},
+    {"WindowPastTheLastFrameCountedFromTheFirst", rawRun(fiveFrames(), {"--first-frame", "100", "--start", "105"}),
+     1, "vanisk: {dir}/in.raw: --start 105 lies past the clip's last frame, 104 (its 5 frames are numbered from 100)",
+     ""},
+
+    // File names: the missing ones by name, or the ones too many.
+    {"RunWithoutOutput", withFiles({"run", "--raw", "16x12", "in.raw"}), 2,
+     "vanisk: run: OUTPUT missing: give INPUT and OUTPUT", ""},
+    {"RunWithoutFiles", withFiles({"run", "--raw", "16x12"}), 2,
+     "vanisk: run: INPUT and OUTPUT missing: give INPUT and OUTPUT", ""},
+    {"RunWithOneFileTooMany", withFiles({"run", "--raw", "16x12", "a", "b", "c"}), 2,
+     "vanisk: run: one file name too many ('c'): give INPUT and OUTPUT", ""},
+    {"RunWithTwoFilesTooMany", withFiles({"run", "--raw", "16x12", "a", "b", "c", "d"}), 2,
+     "vanisk: run: 2 file names too many ('c' and 'd'): give INPUT and OUTPUT", ""},
 };
 
 std::string substituteFolder(std::string text, const std::string& folder) {

@@ -11,8 +11,12 @@ TEST(VideoDemo, MakesRemovesAndMeasures) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
     const std::string out = folder.file("demo out");
-    const CommandResult result = runVanisk({"demo", out});
+    // A stale file of an earlier demo: -y replaces it.
+    std::filesystem::create_directory(out);
+    writeFile(out + "/before.png", {1, 2, 3});
+    const CommandResult result = runVanisk({"demo", "-y", out});
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_GT(std::filesystem::file_size(out + "/before.png"), 3u);
     EXPECT_NE(result.out.find("PSNR of the logo area (100x64 at x 524, y 20, 128 frames): before "), std::string::npos)
         << result.out;
     const std::string base = out + "/vanisk-logo_x_524_y_20_";
@@ -36,6 +40,21 @@ TEST(VideoDemo, MakesRemovesAndMeasures) {
     const std::size_t at = result.out.find("before ");
     const double before = std::stod(result.out.substr(at + 7));
     EXPECT_LT(before, 25.0);
+}
+
+TEST(VideoDemo, KeepsTheFilesOfAnEarlierDemoWithoutY) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    writeFile(folder.file("close-up.png"), {7});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"demo", folder.path()}, std::vector<std::string>{"demo", "-n", folder.path()}}) {
+        const CommandResult result = runVanisk(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "vanisk: " + folder.file("close-up.png") + " exists; -y replaces the demo's files\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"close-up.png"}));
+    EXPECT_EQ(std::filesystem::file_size(folder.file("close-up.png")), 1u);
 }
 
 TEST(VideoDemo, RefusesAFileAsItsFolder) {

@@ -19,17 +19,18 @@ struct NumberedFrames {
     uint32_t failReadAt = 0;   // 0: never
     uint32_t failWriteAt = 0;  // 0: never
 
-    FrameStages stages() {
-        FrameStages s;
+    FrameRelayStages stages() {
+        FrameRelayStages s;
         s.read = [this](uint32_t* frame) {
             if (nextRead == failReadAt) throw std::runtime_error("read failed");
             if (nextRead > count) return false;
             frame[0] = frame[1] = nextRead++;
             return true;
         };
-        s.process = [](const uint32_t* source, uint32_t* destination) {
-            destination[0] = source[0] + 1000;
-            destination[1] = source[1] + 1000;
+        s.step = [](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
+            spare[0] = decoded[0] + 1000;
+            spare[1] = decoded[1] + 1000;
+            return spare;
         };
         s.write = [this](const uint32_t* frame) {
             if (frame[0] - 1000 == failWriteAt) throw std::runtime_error("write failed");
@@ -43,7 +44,7 @@ struct NumberedFrames {
 
 TEST(FrameRelay, FiltersEveryFrameOnceAndInOrder) {
     NumberedFrames frames(100);
-    EXPECT_EQ(relayFrames(2, frames.stages()), 100u);
+    EXPECT_EQ(relayFrames(2, 2, frames.stages()), 100u);
     ASSERT_EQ(frames.written.size(), 100u);
     for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(frames.written[i], 1001 + i);
     EXPECT_EQ(frames.lastProgress, 100u);
@@ -52,29 +53,66 @@ TEST(FrameRelay, FiltersEveryFrameOnceAndInOrder) {
 TEST(FrameRelay, SourceAndDestinationBuffersMayDifferInSize) {
     std::vector<uint32_t> written;
     uint32_t next = 1;
-    FrameStages stages;
+    FrameRelayStages stages;
     stages.read = [&](uint32_t* frame) {
         if (next > 20) return false;
         frame[4] = next++;  // the last word of a five-word buffer
         return true;
     };
-    stages.process = [](const uint32_t* source, uint32_t* destination) { destination[1] = source[4] + 1000; };
+    stages.step = [](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
+        spare[1] = decoded[4] + 1000;
+        return spare;
+    };
     stages.write = [&](const uint32_t* frame) { written.push_back(frame[1]); };
     EXPECT_EQ(relayFrames(5, 2, stages), 20u);
     ASSERT_EQ(written.size(), 20u);
     for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(written[i], 1001 + i);
 }
 
+TEST(FrameRelay, AStepMayChangeTheDecodedFrameInPlace) {
+    NumberedFrames frames(50);
+    FrameRelayStages stages = frames.stages();
+    stages.step = [](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
+        EXPECT_EQ(spare, nullptr);
+        decoded[0] += 1000;
+        decoded[1] += 1000;
+        return decoded;
+    };
+    EXPECT_EQ(relayFrames(2, 0, stages), 50u);
+    ASSERT_EQ(frames.written.size(), 50u);
+    for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(frames.written[i], 1001 + i);
+}
+
+// A step may pass some frames on untouched and filter others into the spare:
+// each buffer goes back to its own side, so every frame stays intact.
+TEST(FrameRelay, AStepMayChooseTheSpareOrTheDecodedFramePerFrame) {
+    NumberedFrames frames(200);
+    FrameRelayStages stages = frames.stages();
+    stages.step = [](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
+        if (decoded[0] % 3 == 0) {
+            decoded[0] += 1000;
+            decoded[1] += 1000;
+            return decoded;
+        }
+        spare[0] = decoded[0] + 1000;
+        spare[1] = decoded[1] + 1000;
+        return spare;
+    };
+    EXPECT_EQ(relayFrames(2, 2, stages), 200u);
+    ASSERT_EQ(frames.written.size(), 200u);
+    for (uint32_t i = 0; i < 200; ++i) EXPECT_EQ(frames.written[i], 1001 + i);
+}
+
 TEST(FrameRelay, NoFrameIsNoWork) {
     NumberedFrames frames(0);
-    EXPECT_EQ(relayFrames(2, frames.stages()), 0u);
+    EXPECT_EQ(relayFrames(2, 2, frames.stages()), 0u);
     EXPECT_TRUE(frames.written.empty());
 }
 
 TEST(FrameRelay, AReadFailureStopsTheRunAndIsRethrown) {
     NumberedFrames frames(100);
     frames.failReadAt = 30;
-    EXPECT_THROW(relayFrames(2, frames.stages()), std::runtime_error);
+    EXPECT_THROW(relayFrames(2, 2, frames.stages()), std::runtime_error);
     EXPECT_LE(frames.written.size(), 29u);
 }
 
@@ -82,7 +120,7 @@ TEST(FrameRelay, AWriteFailureStopsTheRunAndIsRethrown) {
     NumberedFrames frames(1000);
     frames.failWriteAt = 10;
     try {
-        relayFrames(2, frames.stages());
+        relayFrames(2, 2, frames.stages());
         FAIL() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "write failed");

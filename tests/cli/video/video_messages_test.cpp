@@ -1,6 +1,7 @@
 // What vanisk says when something is off: a mistyped option, a run without
-// a bitmap set, a rectangle the filter moves; what `info` tells of a set; and
-// a preview written in the format its name asks for.
+// a bitmap set, a rectangle the filter moves (refused in a run unless
+// allowed); what `info` tells of a set; and a preview written in the format
+// its name asks for.
 #include <gtest/gtest.h>
 
 #include "cli/video/recording_fixtures.h"
@@ -44,7 +45,7 @@ TEST(VideoMessages, ARunWithoutABitmapSetSaysHowToNameOne) {
     EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"in.mp4"}));
 }
 
-TEST(VideoMessages, ARectangleThatReachesPastTheFrameIsMovedWithANote) {
+TEST(VideoMessages, ARectangleThatReachesPastTheFrameIsRefusedInARunUnlessAllowed) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
     const std::string logo = writeLogoSet(folder);  // 16x12
@@ -52,18 +53,38 @@ TEST(VideoMessages, ARectangleThatReachesPastTheFrameIsMovedWithANote) {
     const std::string frames = decodeFrames(folder.file("in.mp4"));
     writeFile(folder.file("in.bgra"), std::vector<uint8_t>(frames.begin(), frames.end()));
     const std::string note = "vanisk: note: the logo rectangle reaches past the frame; the filter moves it to x 48, y 36\n";
-    const std::vector<std::vector<std::string>> commands{
-        {"run", "--quiet", "--logo", logo, "--x", "2000", "--y", "40", folder.file("in.mp4"), folder.file("out.mp4")},
-        {"run", "--logo", logo, "--x", "2000", "--y", "40", "--raw", "64x48", folder.file("in.bgra"),
-         folder.file("out.bgra")},
-        {"preview", "--logo", logo, "--x", "2000", "--y", "40", "--frame", "1", folder.file("in.mp4"),
-         folder.file("out.png")},
-        {"info", "--logo", logo, "--x", "2000", "--y", "40", "--size", "64x48"},
+    const std::string refusal =
+        "vanisk: the logo rectangle reaches past the 64x48 frame: the filter would move it to x 48, y 36 and work on "
+        "another patch of the picture (a set made for another frame size?); --allow-moved runs it there\n";
+    const std::vector<std::string> moved{"--logo", logo, "--x", "2000", "--y", "40"};
+    auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin() + 1, moved.begin(), moved.end());
+        return arguments;
     };
-    for (const std::vector<std::string>& arguments : commands) {
-        const CommandResult result = runVanisk(arguments);
-        EXPECT_EQ(result.status, 0) << arguments[0] << ": " << result.err;
-        EXPECT_EQ(result.err, note) << arguments[0];
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        std::string output;  // written only when the command succeeds
+    };
+    const Case cases[] = {
+        {with({"run", "--quiet", folder.file("in.mp4"), folder.file("out.mp4")}), 1, refusal, "out.mp4"},
+        {with({"run", "--raw", "64x48", folder.file("in.bgra"), folder.file("out.bgra")}), 1, refusal, "out.bgra"},
+        {with({"run", "--quiet", "--allow-moved", folder.file("in.mp4"), folder.file("moved.mp4")}), 0, note,
+         "moved.mp4"},
+        {with({"run", "--allow-moved", "--raw", "64x48", folder.file("in.bgra"), folder.file("moved.bgra")}), 0, note,
+         "moved.bgra"},
+        // Looking at a set is not writing with it: a note only.
+        {with({"preview", "--frame", "1", folder.file("in.mp4"), folder.file("out.png")}), 0, note, "out.png"},
+        {with({"info", "--size", "64x48"}), 0, note, ""},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = runVanisk(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << c.output << ": " << result.err;
+        EXPECT_EQ(result.err, c.err) << c.arguments[0] << " " << c.output;
+        if (!c.output.empty()) {
+            EXPECT_EQ(std::filesystem::exists(folder.file(c.output)), c.status == 0) << c.output;
+        }
     }
     // Inside the frame: no note.
     const CommandResult inside = runVanisk({"info", "--logo", logo, "--x", "48", "--y", "36", "--size", "64x48"});

@@ -248,6 +248,34 @@ TEST(RectangleOnlyRun, FiltersTheRectangleExactlyAsTheFullFrame) {
     }
 }
 
+// A chain's crop holds every instance's rectangle, each instance placed in
+// it; the instances' rectangles come out as on the full frame.
+TEST(RectangleOnlyRun, FiltersAChainInTheCropAroundAllItsRectangles) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 12);
+    const cli::VideoFacts facts = probe(folder.file("in.mp4"));
+    cli::PluginModule plugin(cli::linkedPluginEntryPoints());
+    cli::RenderJob job = jobFor(folder.file("in.mp4"), {});
+    for (const std::vector<std::string>& settings : std::vector<std::vector<std::string>>{
+             {"--logo", logo, "--x", "5", "--y", "7"},
+             {"--logo", logo, "--x", "39", "--y", "29", "--alpha", "120", "--noise", "6"},
+             {"--logo", logo, "--x", "9", "--y", "11", "--start", "3", "--end", "8"}}) {
+        job.filter.chain.push_back(cli::ChainLink{jobFor(job.input, settings).filter.settings, settings[3]});
+    }
+    const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_TRUE(sameCrop(plan->crop, {4, 6, 52, 36})) << plan->crop.x << "," << plan->crop.y << " "
+                                                      << plan->crop.width << "x" << plan->crop.height;
+    const std::string full = fullFrameRectangles(plugin, job, facts, plan->crop);
+    EXPECT_TRUE(full == cropRectangles(plugin, *plan, job, facts));
+    // Each instance changed its rectangle: the chain is not its last instance alone.
+    cli::RenderJob last = job;
+    last.filter.chain.erase(last.filter.chain.begin(), last.filter.chain.end() - 1);
+    EXPECT_FALSE(full == fullFrameRectangles(plugin, last, facts, plan->crop));
+}
+
 TEST(RectangleOnlyRun, TakenWhereTheOutputKeepsAPlanarYuvSourceAsItIs) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;

@@ -1,0 +1,287 @@
+#include "motion_fill/band_alignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace vanisk::motion_fill {
+
+namespace {
+
+// Blocks of 16 pixels on a grid of 8: small enough that a zoom moves a
+// block's pixels alike, large enough to hold texture in codec noise.
+constexpr int kBlock = 16;
+constexpr int kBlockStep = 8;
+
+double bilinear(const LumaPlane& plane, double x, double y) {
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = std::min(plane.width - 1, x0 + 1), y1 = std::min(plane.height - 1, y0 + 1);
+    const double fx = x - x0, fy = y - y0;
+    const double top = plane.at(x0, y0) + fx * (plane.at(x1, y0) - plane.at(x0, y0));
+    const double bottom = plane.at(x0, y1) + fx * (plane.at(x1, y1) - plane.at(x0, y1));
+    return top + fy * (bottom - top);
+}
+
+// Whether a block of `from` carries texture in both directions, so that its
+// match is not a slide along an edge or over a flat patch.
+bool textured(const LumaPlane& plane, int x0, int y0) {
+    int horizontal = 0, vertical = 0;
+    for (int y = y0; y < y0 + kBlock - 1; ++y) {
+        for (int x = x0; x < x0 + kBlock - 1; ++x) {
+            horizontal += std::abs(plane.at(x + 1, y) - plane.at(x, y));
+            vertical += std::abs(plane.at(x, y + 1) - plane.at(x, y));
+        }
+    }
+    const int minimum = 2 * (kBlock - 1) * (kBlock - 1);  // two levels a pixel on average
+    return horizontal >= minimum && vertical >= minimum;
+}
+
+int64_t blockDifference(const LumaPlane& from, const LumaPlane& to, int x0, int y0, int dx, int dy) {
+    int64_t sum = 0;
+    for (int y = y0; y < y0 + kBlock; ++y) {
+        const uint8_t* a = from.values.data() + static_cast<std::size_t>(y) * from.width + x0;
+        const uint8_t* b = to.values.data() + static_cast<std::size_t>(y + dy) * to.width + x0 + dx;
+        for (int x = 0; x < kBlock; ++x) {
+            const int d = a[x] - b[x];
+            sum += d * d;
+        }
+    }
+    return sum;
+}
+
+// The vertex of the parabola through three costs, as an offset from the
+// middle one, within half a pixel.
+double parabolaOffset(int64_t before, int64_t middle, int64_t after) {
+    const double curvature = static_cast<double>(before) - 2.0 * static_cast<double>(middle) + static_cast<double>(after);
+    if (curvature <= 0) return 0;
+    return std::clamp(0.5 * static_cast<double>(before - after) / curvature, -0.5, 0.5);
+}
+
+}  // namespace
+
+ShiftSearch searchShift(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks, int level, int centreX,
+                        int centreY, int radius) {
+    const std::vector<uint8_t>& blocked = masks.blocked[level];
+    const int w = from.width, h = from.height;
+    // A shift must keep a fair part of the surroundings in view.
+    const int64_t minimumOverlap = std::max(16, masks.openPixels[level] / 5);
+    ShiftSearch best;
+    double bestMean = std::numeric_limits<double>::max();
+    for (int dy = centreY - radius; dy <= centreY + radius; ++dy) {
+        for (int dx = centreX - radius; dx <= centreX + radius; ++dx) {
+            int64_t sum = 0, count = 0;
+            for (int y = std::max(0, -dy); y < std::min(h, h - dy); ++y) {
+                const uint8_t* a = from.values.data() + static_cast<std::size_t>(y) * w;
+                const uint8_t* b = to.values.data() + static_cast<std::size_t>(y + dy) * w + dx;
+                const uint8_t* blockedA = blocked.data() + static_cast<std::size_t>(y) * w;
+                const uint8_t* blockedB = blocked.data() + static_cast<std::size_t>(y + dy) * w + dx;
+                for (int x = std::max(0, -dx); x < std::min(w, w - dx); ++x) {
+                    if (blockedA[x] | blockedB[x]) continue;
+                    sum += std::abs(a[x] - b[x]);
+                    ++count;
+                }
+            }
+            if (count < minimumOverlap) continue;
+            const double mean = static_cast<double>(sum) / static_cast<double>(count);
+            // Ties go to the smaller shift, so a flat band stays put.
+            if (mean < bestMean - 1e-9 ||
+                (mean < bestMean + 1e-9 && std::abs(dx) + std::abs(dy) < std::abs(best.dx) + std::abs(best.dy))) {
+                bestMean = mean;
+                best = ShiftSearch{dx, dy, true};
+            }
+        }
+    }
+    return best;
+}
+
+int blockCapacity(const BandMasks& masks) {
+    const int columns = masks.width >= kBlock ? (masks.width - kBlock) / kBlockStep + 1 : 0;
+    const int rows = masks.height >= kBlock ? (masks.height - kBlock) / kBlockStep + 1 : 0;
+    return columns * rows;
+}
+
+int matchBlocks(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks, const AffineMap& predicted,
+                int radius, std::span<PointMatch> out) {
+    int found = 0;
+    const int window = 2 * radius + 1;
+    // Costs of the window, row by row; radius is small (a few pixels).
+    constexpr int kMaxWindow = 17;
+    if (window > kMaxWindow) return 0;
+    int64_t costs[kMaxWindow * kMaxWindow];
+    constexpr int64_t kUnmatched = std::numeric_limits<int64_t>::max();
+    for (int y0 = 0; y0 + kBlock <= masks.height; y0 += kBlockStep) {
+        for (int x0 = 0; x0 + kBlock <= masks.width; x0 += kBlockStep) {
+            if (found >= static_cast<int>(out.size())) return found;
+            if (!masks.clear(x0, y0, kBlock, kBlock) || !textured(from, x0, y0)) continue;
+            const double cx = x0 + 0.5 * (kBlock - 1), cy = y0 + 0.5 * (kBlock - 1);
+            const int px = static_cast<int>(std::lround(predicted.mapX(cx, cy) - cx));
+            const int py = static_cast<int>(std::lround(predicted.mapY(cx, cy) - cy));
+            int64_t best = kUnmatched;
+            int bestX = 0, bestY = 0;
+            for (int j = 0; j < window; ++j) {
+                for (int i = 0; i < window; ++i) {
+                    const int dx = px - radius + i, dy = py - radius + j;
+                    int64_t& cost = costs[j * window + i];
+                    cost = kUnmatched;
+                    if (x0 + dx < 0 || y0 + dy < 0 || x0 + dx + kBlock > masks.width || y0 + dy + kBlock > masks.height)
+                        continue;
+                    if (!masks.clear(x0 + dx, y0 + dy, kBlock, kBlock)) continue;
+                    cost = blockDifference(from, to, x0, y0, dx, dy);
+                    if (cost < best) {
+                        best = cost;
+                        bestX = i;
+                        bestY = j;
+                    }
+                }
+            }
+            // A minimum on the window's edge may lie beyond it; a poor
+            // minimum is a different picture (a subject, a flash).
+            if (best == kUnmatched || bestX == 0 || bestY == 0 || bestX == window - 1 || bestY == window - 1) continue;
+            if (best > 400 * kBlock * kBlock) continue;
+            const auto at = [&](int i, int j) { return costs[j * window + i]; };
+            if (at(bestX - 1, bestY) == kUnmatched || at(bestX + 1, bestY) == kUnmatched ||
+                at(bestX, bestY - 1) == kUnmatched || at(bestX, bestY + 1) == kUnmatched)
+                continue;
+            const double subX = parabolaOffset(at(bestX - 1, bestY), best, at(bestX + 1, bestY));
+            const double subY = parabolaOffset(at(bestX, bestY - 1), best, at(bestX, bestY + 1));
+            out[found++] = PointMatch{cx, cy, cx + px - radius + bestX + subX, cy + py - radius + bestY + subY};
+        }
+    }
+    return found;
+}
+
+namespace {
+
+// Solves the n x n system (n <= 6) in place by elimination with partial
+// pivoting; false when it is singular.
+bool solveSmall(double (&matrix)[6][6], double (&vector)[6], int n) {
+    for (int column = 0; column < n; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < n; ++row)
+            if (std::fabs(matrix[row][column]) > std::fabs(matrix[pivot][column])) pivot = row;
+        if (std::fabs(matrix[pivot][column]) < 1e-9) return false;
+        if (pivot != column) {
+            for (int k = 0; k < n; ++k) std::swap(matrix[pivot][k], matrix[column][k]);
+            std::swap(vector[pivot], vector[column]);
+        }
+        for (int row = column + 1; row < n; ++row) {
+            const double factor = matrix[row][column] / matrix[column][column];
+            for (int k = column; k < n; ++k) matrix[row][k] -= factor * matrix[column][k];
+            vector[row] -= factor * vector[column];
+        }
+    }
+    for (int row = n - 1; row >= 0; --row) {
+        double value = vector[row];
+        for (int k = row + 1; k < n; ++k) value -= matrix[row][k] * vector[k];
+        vector[row] = value / matrix[row][row];
+    }
+    return true;
+}
+
+}  // namespace
+
+AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks, const AffineMap& map,
+                       MotionKind kind) {
+    // Parameters on coordinates centred at the logo, in units of 32 pixels
+    // for the linear part, so that the system is well conditioned.
+    constexpr double kUnit = 32;
+    constexpr double kHuber = 6;  // luma levels
+    const double ox = masks.logo.x + 0.5 * masks.logo.width, oy = masks.logo.y + 0.5 * masks.logo.height;
+    const int parameters = kind == MotionKind::translation ? 2 : kind == MotionKind::similarity ? 4 : 6;
+    AffineMap current = map;
+    for (int iteration = 0; iteration < 6; ++iteration) {
+        double normal[6][6] = {}, right[6] = {};
+        int used = 0;
+        for (int y = 0; y < masks.height; y += 2) {
+            for (int x = 0; x < masks.width; x += 2) {
+                if (masks.blockedAt(0, x, y)) continue;
+                const double qx = current.mapX(x, y), qy = current.mapY(x, y);
+                if (!(qx >= 1 && qy >= 1 && qx <= masks.width - 2 && qy <= masks.height - 2)) continue;
+                if (!openFootprint(masks, qx, qy)) continue;
+                const double gx = 0.5 * (bilinear(to, qx + 1, qy) - bilinear(to, qx - 1, qy));
+                const double gy = 0.5 * (bilinear(to, qx, qy + 1) - bilinear(to, qx, qy - 1));
+                const double r = bilinear(to, qx, qy) - from.at(x, y);
+                const double weight = std::fabs(r) <= kHuber ? 1.0 : kHuber / std::fabs(r);
+                const double cx = (x - ox) / kUnit, cy = (y - oy) / kUnit;
+                double j[6];
+                j[0] = gx;
+                j[1] = gy;
+                if (kind == MotionKind::similarity) {
+                    j[2] = cx * gx + cy * gy;   // scale
+                    j[3] = -cy * gx + cx * gy;  // rotation
+                } else if (kind == MotionKind::affine) {
+                    j[2] = cx * gx;
+                    j[3] = cy * gx;
+                    j[4] = cx * gy;
+                    j[5] = cy * gy;
+                }
+                for (int row = 0; row < parameters; ++row) {
+                    right[row] -= weight * j[row] * r;
+                    for (int column = 0; column < parameters; ++column) normal[row][column] += weight * j[row] * j[column];
+                }
+                ++used;
+            }
+        }
+        if (used < 4 * parameters || !solveSmall(normal, right, parameters)) return current;
+        // The step moves the map at the logo's middle by (right[0], right[1])
+        // and changes its linear part by the rest, per unit of offset.
+        double da = 0, db = 0, dd = 0, de = 0;
+        if (kind == MotionKind::similarity) {
+            da = de = right[2] / kUnit;
+            db = -right[3] / kUnit;
+            dd = right[3] / kUnit;
+        } else if (kind == MotionKind::affine) {
+            da = right[2] / kUnit;
+            db = right[3] / kUnit;
+            dd = right[4] / kUnit;
+            de = right[5] / kUnit;
+        }
+        current.a += da;
+        current.b += db;
+        current.d += dd;
+        current.e += de;
+        current.c += right[0] - da * ox - db * oy;
+        current.f += right[1] - dd * ox - de * oy;
+        if (std::fabs(right[0]) + std::fabs(right[1]) < 0.002) break;
+    }
+    return current;
+}
+
+AlignmentResidual alignmentResidual(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks,
+                                    const AffineMap& map) {
+    // Differences counted in quarter levels; the mean is taken over the
+    // best agreeing part, so that a subject moving through the surroundings
+    // does not refuse a frame whose background lines up.
+    constexpr int kBins = 1024;
+    int counts[kBins] = {};
+    double sums[kBins] = {};
+    AlignmentResidual residual;
+    for (int y = 0; y < masks.height; y += 2) {
+        for (int x = 0; x < masks.width; x += 2) {
+            if (masks.blockedAt(0, x, y)) continue;
+            ++residual.candidates;
+            const double tx = map.mapX(x, y), ty = map.mapY(x, y);
+            if (!openFootprint(masks, tx, ty)) continue;
+            const double difference = std::fabs(from.at(x, y) - bilinear(to, tx, ty));
+            const int bin = std::min(kBins - 1, static_cast<int>(difference * 4));
+            ++counts[bin];
+            sums[bin] += difference;
+            ++residual.samples;
+        }
+    }
+    const int kept = residual.samples - residual.samples / kTrimmedPart;
+    double sum = 0;
+    int taken = 0;
+    for (int bin = 0; bin < kBins && taken < kept; ++bin) {
+        const int take = std::min(counts[bin], kept - taken);
+        if (take == 0) continue;
+        sum += sums[bin] * take / counts[bin];
+        taken += take;
+    }
+    if (taken > 0) residual.meanDifference = sum / taken;
+    return residual;
+}
+
+}  // namespace vanisk::motion_fill

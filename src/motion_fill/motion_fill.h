@@ -1,0 +1,97 @@
+// Borrowing the picture under a static logo from the frames around: the
+// host adds each frame's band in order and, once the frames `reach` ahead of
+// frame t are in (or the clip has ended), asks for frame t's fill. Everything
+// is sized when the borrower is made; adding and borrowing allocate nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "motion_fill/band_frame.h"
+#include "motion_fill/borrowed_fill.h"
+#include "motion_fill/motion_model.h"
+
+namespace vanisk::motion_fill {
+
+struct MotionFillSettings {
+    int reach = 12;             // frames looked at on either side of the frame filled
+    int margin = 48;            // the band: the logo's rectangle grown by this many pixels
+    int maskGrowth = 2;         // a source pixel this close to the logo is not borrowed
+    int sources = 3;            // frames combined per pixel, the nearest first
+    double acceptedResidual = 6.0;  // mean luma difference of the aligned surroundings
+    int feather = 3;            // pixels over which borrowed colours fade into the filter's
+    int rampFrames = 3;         // frames over which a pixel's weight may rise to full
+    MotionKind kind = MotionKind::similarity;
+};
+
+// An empty text, or what is wrong with the settings.
+std::string motionFillSettingsError(const MotionFillSettings& settings);
+
+// The band the borrower keeps of each frame: the rectangle grown by the
+// margin, inside the frame.
+PixelRect bandAround(const PixelRect& logo, int frameWidth, int frameHeight, int margin);
+
+class MotionFill {
+public:
+    // `mask`: logo-rectangle sized, rows from the top, nonzero where the
+    // logo covers the picture (the pixels to borrow). The settings must be
+    // valid (motionFillSettingsError) and the rectangle inside the frame.
+    MotionFill(const MotionFillSettings& settings, int frameWidth, int frameHeight, const PixelRect& logo,
+               const uint8_t* mask, std::ptrdiff_t maskStride);
+
+    // The area every added frame must cover, frame coordinates.
+    const PixelRect& band() const { return band_; }
+    int reach() const { return settings_.reach; }
+
+    // Adds the next frame of the clip, the logo still in it: numbers follow
+    // one another from the first frame added. A frame that follows no
+    // earlier one in one shot (a cut) links to nothing.
+    void addFrame(const FrameView& frame);
+    // Tells the borrower that frames do not continue the shot (a seek, a
+    // gap): the next frame added starts afresh.
+    void breakShot() { shotBroken_ = true; }
+
+    // The fill of frame t, among the frames held: the frames up to `reach`
+    // after it must have been added unless the clip ended. Frames are asked
+    // for in order; the result stays valid until the next call.
+    const BorrowedFill& borrow(int64_t frame);
+
+    // The oldest and newest frames held.
+    int64_t oldestFrame() const;
+    int64_t newestFrame() const { return newest_; }
+
+private:
+    BandFrame& slot(int64_t frame) { return ring_[static_cast<std::size_t>(frame % static_cast<int64_t>(ring_.size()))]; }
+    const BandFrame& slot(int64_t frame) const {
+        return ring_[static_cast<std::size_t>(frame % static_cast<int64_t>(ring_.size()))];
+    }
+    bool held(int64_t frame) const { return frame >= oldestFrame() && frame <= newest_ && frame >= 0; }
+    bool linkToPrevious(const BandFrame& current, const BandFrame& previous, AffineMap& map);
+    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map);
+    int sampleFrom(const BandFrame& source, const AffineMap& map);
+    void combineSamples(bool continuesLast);
+    void featherWeights();
+
+    MotionFillSettings settings_;
+    PixelRect band_;
+    BandMasks masks_;
+    std::vector<BandFrame> ring_;  // 2 reach + 1 frames
+    int64_t newest_ = -1;
+    int64_t first_ = -1;
+    bool shotBroken_ = false;
+
+    // Per pixel to fill, in the rectangle's order: the masked pixels.
+    std::vector<int> fillPixels_;          // index into the rectangle
+    std::vector<uint8_t> samples_;         // sources x 3 bytes per fill pixel
+    std::vector<uint8_t> sampleCounts_;
+    std::vector<uint8_t> previousWeights_;  // per rectangle pixel, before feathering
+    int64_t lastBorrowed_ = -1;
+    std::vector<PointMatch> matches_;
+    std::vector<double> fitScratch_;
+    std::vector<int32_t> weightSums_;       // (width + 1) x (height + 1)
+    BorrowedFill fill_;
+};
+
+}  // namespace vanisk::motion_fill
