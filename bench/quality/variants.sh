@@ -153,9 +153,9 @@ edge_offsets() {  # $1: found segments, $2: true segments
 
 variants=("$@")
 (( ${#variants[@]} )) || variants=(ad-break late-logo two-logos clean)
-lines=()
-for variant in "${variants[@]}"; do
-  echo "== $variant" >&2
+# Measures one variant ($1) in WORK/VARIANT/; prints its row of the table.
+measure_variant() {
+  local variant=$1 clip
   clip=$work/$variant
   rm -rf "$clip"
   mkdir -p "$clip"
@@ -188,9 +188,9 @@ for variant in "${variants[@]}"; do
         # The fades the settings carry (on the run: line, or in the job file).
         fades=$( { extracted_run_options "$out"; cat "$clip"/extracted/*.vcf 2> /dev/null || true; } |
           grep -oE -- '--fade-(in|out) [0-9]+' | sort -u | tr '\n' ' ' || true)
-        lines+=("| $variant | logo on frames $truth | $(said "$out") | ${found} ($(edge_offsets "$found" "$truth"))${fades:+; fades: $fades} | frames without the logo changed: $unchanged; PSNR there $without dB; where it shows $with dB |")
+        echo "| $variant | logo on frames $truth | $(said "$out") | ${found} ($(edge_offsets "$found" "$truth"))${fades:+; fades: $fades} | frames without the logo changed: $unchanged; PSNR there $without dB; where it shows $with dB |"
       else
-        lines+=("| $variant | logo on frames $truth | $(said "$out") | $found | no run: $(head -1 <<< "$out") |")
+        echo "| $variant | logo on frames $truth | $(said "$out") | $found | no run: $(head -1 <<< "$out") |"
       fi
       ;;
     two-logos)
@@ -216,18 +216,31 @@ for variant in "${variants[@]}"; do
           cells+="${cells:+; }$name: ${set:+found, }$(psnr "$(segment_score "$clip/$name" both 0 "$real_frames")") dB together,"
           cells+=" $alone_psnr alone (input $(psnr "$(segment_score "$clip/$name" input 0 "$real_frames")"))"
         done
-        lines+=("| two-logos | an opaque emblem top left, translucent white text bottom right | $(said "$out") | $(fields logo "$out" | wc -l) sets | $cells |")
+        echo "| two-logos | an opaque emblem top left, translucent white text bottom right | $(said "$out") | $(fields logo "$out" | wc -l) sets | $cells |"
       else
-        lines+=("| two-logos | an opaque emblem top left, translucent white text bottom right | $(said "$out") | | no run: $(head -1 <<< "$out") |")
+        echo "| two-logos | an opaque emblem top left, translucent white text bottom right | $(said "$out") | | no run: $(head -1 <<< "$out") |"
       fi
       ;;
     clean)
       out=$("$vanisk" extract --quiet --name clean "$channel_dir/clean-x264-$crf.mp4" "$clip/extracted" 2>&1) &&
         verdict="not refused: it wrote $(fields logo "$out" | tr '\n' ' ')" || verdict="refused: $(head -1 <<< "$out")"
-      lines+=("| clean | the channel without a logo | $verdict | | |")
+      echo "| clean | the channel without a logo | $verdict | | |"
       ;;
     *) fail "unknown variant $variant (ad-break, late-logo, two-logos, clean)" ;;
   esac
+}
+
+# The variants at once, each in its own process with its output in WORK/VARIANT.log.
+pids=()
+for variant in "${variants[@]}"; do
+  echo "== $variant" >&2
+  measure_variant "$variant" > "$work/$variant.row" 2> "$work/$variant.log" &
+  pids+=($!)
+done
+lines=()
+for i in "${!variants[@]}"; do
+  wait "${pids[$i]}" || { cat "$work/${variants[$i]}.log" >&2; fail "${variants[$i]} failed (its log: $work/${variants[$i]}.log)"; }
+  lines+=("$(cat "$work/${variants[$i]}.row")")
 done
 
 elapsed=$(( $(date +%s) - started ))
