@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filter/filter_instance.h"
+#include "stages/kernels/kernel_tables.h"
 #include "logo_fixture.h"
 #include "plugin/editor_frames.h"
 #include "plugin/linked_core.h"
@@ -68,34 +69,38 @@ void resetPassState(FilterInstance& instance) {
 }
 
 void colourCorrection(benchmark::State& state) {
-    runStage(state, [](StartedStage& s) { correctColours(*s.instance, s.rectangle()); });
+    runStage(state,
+             [](StartedStage& s) { correctColours(*s.instance, s.rectangle(), activeKernelTables().correction); });
 }
 
 void sceneMeasurement(benchmark::State& state) {
-    runStage(state, [](StartedStage& s) { benchmark::DoNotOptimize(measureSceneChange(*s.instance, s.rectangle())); });
+    runStage(state, [](StartedStage& s) {
+        benchmark::DoNotOptimize(measureSceneChange(*s.instance, s.rectangle(), activeKernelTables().scene));
+    });
 }
 
 void interpolationPasses(benchmark::State& state) {
     runStage(state, [](StartedStage& s) {
         std::memcpy(s.destination.data(), s.source.data(), s.source.size() * 0);  // the passes rebuild in place
         resetPassState(*s.instance);
-        runInterpolationPasses(*s.instance, s.rectangle(), kVerticalWeight, nullptr);
+        runInterpolationPasses(*s.instance, s.rectangle(), kVerticalWeight, nullptr, activeKernelTables().passes);
     });
 }
 
 void reusedFillBlur(benchmark::State& state) {
     runStage(state, [](StartedStage& s) {
-        blurByRuns(s.rectangle(), s.instance->blurWorkA, s.instance->blurWorkB, reuseFillBlurRuns(*s.instance));
+        blurByRuns(s.rectangle(), s.instance->blurWorkA, s.instance->blurWorkB, reuseFillBlurRuns(*s.instance),
+                   activeKernelTables().blur);
     });
 }
 
 void rebuiltFillBlur(benchmark::State& state) {
     runStage(state, [](StartedStage& s) {
         resetPassState(*s.instance);
-        runInterpolationPasses(*s.instance, s.rectangle(), kVerticalWeight, nullptr);
+        runInterpolationPasses(*s.instance, s.rectangle(), kVerticalWeight, nullptr, activeKernelTables().passes);
         mapBlurBudgets(*s.instance);
         budgetedBlur(s.rectangle(), s.instance->blurWorkA, s.instance->blurWorkB, s.instance->frameBlurRuns,
-                     s.instance->passState, fillBlurIterations(*s.instance));
+                     s.instance->passState, fillBlurIterations(*s.instance), activeKernelTables().blur);
     });
 }
 
@@ -117,11 +122,11 @@ void correctingBlend(benchmark::State& state) {
 }
 
 void rectangleBlur(benchmark::State& state) {
-    runStage(state, [](StartedStage& s) { applyRectangleBlur(*s.instance, s.rectangle()); });
+    runStage(state, [](StartedStage& s) { applyRectangleBlur(*s.instance, s.rectangle(), activeKernelTables().blur); });
 }
 
 void noise(benchmark::State& state) {
-    runStage(state, [](StartedStage& s) { addNoise(*s.instance, s.rectangle()); });
+    runStage(state, [](StartedStage& s) { addNoise(*s.instance, s.rectangle(), activeKernelTables().noise); });
 }
 
 }  // namespace

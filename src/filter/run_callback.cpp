@@ -12,6 +12,7 @@
 #include "stages/frame_copy.h"
 #include "stages/frame_window.h"
 #include "stages/interpolation_passes.h"
+#include "stages/kernels/kernel_tables.h"
 #include "stages/logo_rectangle.h"
 #include "stages/noise.h"
 #include "stages/rectangle_blur.h"
@@ -84,14 +85,15 @@ void processFrame(const FilterActivation& activation) {
     // itself, from the source; otherwise they are taken now, before any
     // stage rewrites the rectangle.
     const bool correctionInBlend = blendLooksUpCorrection(instance, destination, source);
-    if (!correctionInBlend) correctColours(instance, destination);
+    const KernelTables& kernels = activeKernelTables();
+    if (!correctionInBlend) correctColours(instance, destination, kernels.correction);
     const double blendFactor = blendFactorFor(instance, frameNumber);
     const bool interpolating = blendFactor < 1.0 && interpolates(instance);
 
     SceneMeasurement measurement;
     if (interpolating) {
         applyBorderGradient(instance, destination);
-        measurement = measureSceneChange(instance, destination);
+        measurement = measureSceneChange(instance, destination, kernels.scene);
     }
 
     std::FILE* trace = nullptr;
@@ -103,7 +105,7 @@ void processFrame(const FilterActivation& activation) {
     }
 
     if (interpolating && measurement.sceneChanged) {
-        runInterpolationPasses(instance, destination, measurement.firstPassWeight, trace);
+        runInterpolationPasses(instance, destination, measurement.firstPassWeight, trace, kernels.passes);
         // Taken before any smoothing, so every reusing frame starts again
         // from the unsmoothed rebuild.
         storeFill(instance, destination);
@@ -115,14 +117,14 @@ void processFrame(const FilterActivation& activation) {
             mapBlurBudgets(instance);
             if (iterations != 0) {
                 budgetedBlur(destination, instance.blurWorkA, instance.blurWorkB, instance.frameBlurRuns,
-                             instance.passState, iterations);
+                             instance.passState, iterations, kernels.blur);
             }
             resetPassState(instance);
         } else {
             reuseFill(instance, destination);
             // The budgets of the keep mask, split at start.
             const int32_t* runs = reuseFillBlurRuns(instance);
-            if (iterations != 0) blurByRuns(destination, instance.blurWorkA, instance.blurWorkB, runs);
+            if (iterations != 0) blurByRuns(destination, instance.blurWorkA, instance.blurWorkB, runs, kernels.blur);
         }
     }
     closeDebugTrace(trace);
@@ -132,8 +134,8 @@ void processFrame(const FilterActivation& activation) {
     } else {
         applyFinalBlend(instance, destination, source, blendFactor);
     }
-    applyRectangleBlur(instance, destination);
-    addNoise(instance, destination);
+    applyRectangleBlur(instance, destination, kernels.blur);
+    addNoise(instance, destination, kernels.noise);
 }
 
 int VD_CDECL runCallback(const FilterActivation* activation, const FilterFunctions*) {

@@ -3,6 +3,7 @@
 #include "bitmaps/bitmap_set.h"
 #include "tables/startup_tables.h"
 #include "platform/platform.h"
+#include "stages/kernels/kernel_tables.h"
 #include "stages/noise_generator.h"
 
 namespace vanisk {
@@ -29,6 +30,8 @@ int startInstance(FilterInstance& instance, const FilterActivation& activation, 
     }
     if (result == 0) result = buildStartupTables(instance, activation, report);
     seedNoiseGenerator(platform::noiseSeed());
+    // The processor is asked which loops it runs here, not in the first frame.
+    activeKernelTables();
     // A failed start owns nothing: the editor may drop the instance without an end.
     if (result != 0) releaseInstanceBlocks(instance);
     return result;

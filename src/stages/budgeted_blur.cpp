@@ -355,7 +355,7 @@ void blurChannel(const BlurPlan& plan, int32_t active) {
 }  // namespace
 
 void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, const int32_t* table,
-                KernelWidth kernel) {
+                const BlurKernels& kernels) {
     const int32_t active = table[0];
     if (active == 0) {
         clearTopBytes(frame);
@@ -385,7 +385,7 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
                         table + rangeStartsAt(frame.width, frame.height),
                         table + rangeAreaAt(frame.width, frame.height),
                         slots,
-                        blurKernels(kernel),
+                        kernels,
                         firstRow - 1,
                         rows,
                         firstColumn - 1,
@@ -397,9 +397,9 @@ void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* wor
 }
 
 void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, int32_t* runTable,
-                  const int32_t* budgets, int32_t iterations, KernelWidth kernel) {
+                  const int32_t* budgets, int32_t iterations, const BlurKernels& kernels) {
     splitBlurBudgets(budgets, frame.width, frame.height, iterations, runTable);
-    blurByRuns(frame, workA, workB, runTable, kernel);
+    blurByRuns(frame, workA, workB, runTable, kernels);
 }
 
 }  // namespace vanisk

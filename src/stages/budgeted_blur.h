@@ -7,7 +7,7 @@
 
 #include "filter/filter_instance.h"
 #include "stages/logo_rectangle.h"
-#include "stages/kernels/vector_kernels.h"
+#include "stages/kernels/blur_kernels.h"
 
 namespace vanisk {
 
@@ -47,11 +47,11 @@ void splitBlurBudgets(const int32_t* budgets, int32_t width, int32_t height, int
 // interior is written back unchanged. `kernel` picks the build of the loop
 // that averages a row.
 void blurByRuns(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, const int32_t* table,
-                KernelWidth kernel = widestKernels());
+                const BlurKernels& kernels);
 
 // splitBlurBudgets into `runTable` (blurRunTableSize ints of scratch), then
 // blurByRuns.
 void budgetedBlur(const LogoRectangle& frame, FixedTriple* workA, FixedTriple* workB, int32_t* runTable,
-                  const int32_t* budgets, int32_t iterations, KernelWidth kernel = widestKernels());
+                  const int32_t* budgets, int32_t iterations, const BlurKernels& kernels);
 
 }  // namespace vanisk

@@ -1,7 +1,6 @@
 #include "stages/colour_correction.h"
 
 #include "stages/pixel_channels.h"
-#include "stages/kernels/vector_kernels.h"
 
 namespace vanisk {
 
@@ -35,48 +34,6 @@ inline int32_t ratioCorrection(int32_t c, int32_t b, int32_t w, int32_t blackKey
     const double excess = excessOverBlack + excessOverWhite;
     return clampToByte(c - static_cast<int32_t>(excess));
 }
-
-// Method 2 for many channel values at once. The divisions set the pace of
-// the correction and are slow one at a time, while the vector units divide
-// two or four doubles per instruction. So the logo pixels of a row are
-// gathered, up to kRatioBatch at a time, as channel values side by side; the
-// double-precision part runs as one loop without branches over all of them
-// (where c = b = w it divides 0 by 1 instead of 0 by 0, and the value is not
-// used), and the choice and the clamp follow one value at a time. Each
-// operation is the one of ratioCorrection, in its order, in IEEE double
-// precision, so the values are the same.
-constexpr int kRatioBatch = 64;
-constexpr int kRatioValues = 3 * kRatioBatch;
-
-struct RatioBatch {
-    int32_t frame[kRatioValues];        // c
-    int32_t spread[kRatioValues];       // |c - b| + |c - w|
-    int32_t towardBlack[kRatioValues];  // c - b
-    int32_t divisor[kRatioValues];      // spread, or 1 where it is 0
-    int32_t overBlack[kRatioValues];    // b - black key
-    int32_t overWhite[kRatioValues];    // w - white key
-    int32_t excess[kRatioValues];       // trunc(s)
-    int32_t column[kRatioBatch];
-    int pixels;
-};
-
-inline __attribute__((always_inline)) void ratioExcessBody(RatioBatch& batch) {
-    const int values = 3 * batch.pixels;
-    for (int i = 0; i < values; ++i) {
-        const double a = static_cast<double>(batch.towardBlack[i]) / static_cast<double>(batch.divisor[i]);
-        const double excessOverBlack = static_cast<double>(batch.overBlack[i]) * (1.0 - a);
-        const double excessOverWhite = static_cast<double>(batch.overWhite[i]) * a;
-        batch.excess[i] = static_cast<int32_t>(excessOverBlack + excessOverWhite);
-    }
-}
-
-void ratioExcess(RatioBatch& batch) { ratioExcessBody(batch); }
-
-#if VANISK_WIDE_KERNELS
-VANISK_WIDE_TARGET void ratioExcessWide(RatioBatch& batch) { ratioExcessBody(batch); }
-#endif
-
-using RatioExcess = void (*)(RatioBatch&);
 
 void addChannelToBatch(RatioBatch& batch, int at, int32_t c, int32_t b, int32_t w, int32_t blackKey,
                        int32_t whiteKey) {
@@ -140,17 +97,17 @@ void correctMaskedPixelsByTables(const FilterInstance& instance, const LogoRecta
     }
 }
 
-void correctColours(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width) {
+void correctColours(FilterInstance& instance, const LogoRectangle& frame, const CorrectionKernels& kernels) {
     const int32_t mode = instance.correctionMode;
     if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return;
     if (instance.correctionTables != nullptr) {
         correctMaskedPixelsByTables(instance, frame);
         return;
     }
-    correctWholeRectangle(instance, frame, width);
+    correctWholeRectangle(instance, frame, kernels);
 }
 
-void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width) {
+void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame, const CorrectionKernels& kernels) {
     const int32_t mode = instance.correctionMode;
     if (mode != kCorrectionBlackAndWhiteLevel && mode != kCorrectionBlackAndWhite) return;
     const RgbColour blackKey = instance.blackKey;
@@ -164,12 +121,7 @@ void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame,
     const std::ptrdiff_t stride = instance.maskStride;
     RgbColour* const corrected = instance.correctedColours;
     const int32_t columns = frame.width;
-    RatioExcess excess = ratioExcess;
-#if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) excess = ratioExcessWide;
-#else
-    (void)width;
-#endif
+    const RatioExcess excess = kernels.ratioExcess;
     RatioBatch batch;
     batch.pixels = 0;
     for (int32_t m = 0; m < frame.height; ++m) {

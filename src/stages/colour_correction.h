@@ -6,7 +6,7 @@
 
 #include "filter/filter_instance.h"
 #include "stages/logo_rectangle.h"
-#include "stages/kernels/vector_kernels.h"
+#include "stages/kernels/correction_kernels.h"
 
 namespace vanisk {
 
@@ -15,12 +15,12 @@ namespace vanisk {
 // bitmaps); does nothing otherwise. Reads the frame as delivered, before any
 // stage rewrites it: by the start-up tables where the start built them,
 // otherwise as correctWholeRectangle.
-void correctColours(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width = widestKernels());
+void correctColours(FilterInstance& instance, const LogoRectangle& frame, const CorrectionKernels& kernels);
 
 // The correction of every rectangle pixel, computed: the plain version of the
-// tables, and what a set too varied for them runs. `width` picks the build of
-// the loop that does the double-precision part of method 2.
-void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame, KernelWidth width = widestKernels());
+// tables, and what a set too varied for them runs. The double-precision part
+// of method 2 goes through `kernels`, a batch of pixels at a time.
+void correctWholeRectangle(FilterInstance& instance, const LogoRectangle& frame, const CorrectionKernels& kernels);
 
 // The masked pixels by the start-up tables (which must exist).
 void correctMaskedPixelsByTables(const FilterInstance& instance, const LogoRectangle& frame);

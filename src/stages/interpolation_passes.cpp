@@ -1,13 +1,19 @@
 #include "stages/interpolation_passes.h"
 
 #include "stages/debug_trace.h"
-#include "stages/kernels/pass_kernels.h"
+#include "stages/kernels/kernel_tables.h"
 #include "stages/pixel_channels.h"
 #include "stages/scene_change.h"
 
 namespace vanisk {
 
 namespace {
+
+// The row loops of `kernels` where the rectangle's geometry suits them (see
+// passRowsFit), the plain ones elsewhere.
+const PassKernels& rowKernelsFor(const LogoRectangle& frame, const PassKernels& kernels) {
+    return passRowsFit(frame) ? kernels : kernelTables(KernelWidth::Plain).passes;
+}
 
 // A known partner: the nearest position along one direction whose passState
 // is not waiting.
@@ -131,24 +137,17 @@ int32_t secondPassWeightAfter(int32_t firstPassWeight) {
     return firstPassWeight == kVerticalWeight ? kHorizontalWeight : kVerticalWeight;
 }
 
-void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, KernelWidth kernel) {
+void runFirstPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, const PassKernels& kernels) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
     const bool vertical = weight == kVerticalWeight;
-    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
+    const auto firstPassRow = rowKernelsFor(frame, kernels).firstPassRow;
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
-        int32_t j = 1;
-#if VANISK_WIDE_KERNELS
-        if (wide) {
-            const std::size_t row = tableIndex(frame, m, 0);
-            j = firstPassRowWide(FirstPassRow{frame.frameBase, rectanglePixel(frame, m, 0), instance.keepMask + row,
+        const std::size_t row = tableIndex(frame, m, 0);
+        int32_t j = firstPassRow(FirstPassRow{frame.frameBase, rectanglePixel(frame, m, 0), instance.keepMask + row,
                                               instance.neighbourSpans + row, instance.passState + row, frame.width,
                                               vertical, instance.t1});
-        }
-#else
-        (void)wide;
-#endif
         for (; j <= frame.width - 2; ++j) {
             const std::size_t k = tableIndex(frame, m, j);
             if (instance.keepMask[k] != 0) continue;
@@ -177,17 +176,17 @@ constexpr int32_t kColumnStays = -2;
 
 // Row m, left to right: each run of waiting pixels between the known column
 // on its left and the one on its right, from the left end.
-void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, KernelWidth kernel) {
+void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, int32_t m, const PassKernels& kernels) {
     int32_t* const states = instance.passState + tableIndex(frame, m, 0);
     Pixel32* const pixels = rectanglePixel(frame, m, 0);
     const int32_t width = frame.width;
     int32_t lastLeft = states[0] != kStateWaiting ? 0 : kUnknown;
     int32_t j = 1;
     while (j <= width - 2) {
-        const int32_t waiting = firstStateFrom(states, j, width - 1, true, kernel);
+        const int32_t waiting = kernels.firstStateFrom(states, j, width - 1, true);
         if (waiting == width - 1) break;
         if (waiting > j) lastLeft = waiting - 1;
-        const int32_t right = firstStateFrom(states, waiting + 1, width, false, kernel);
+        const int32_t right = kernels.firstStateFrom(states, waiting + 1, width, false);
         if (lastLeft != kUnknown && right != width) {
             const Channels p = splitPixel(pixels[right]);
             Channels q = splitPixel(pixels[lastLeft]);
@@ -207,22 +206,16 @@ void secondPassRow(const FilterInstance& instance, const LogoRectangle& frame, i
 // Row m of the vertical pass: every column at once, each with the last
 // known row below it (or kColumnStays) in `lastBelow`.
 void secondPassColumnsOfRow(const FilterInstance& instance, const LogoRectangle& frame, const ColumnPartners& columns,
-                            int32_t m, bool wide) {
+                            int32_t m, const PassKernels& rowKernels) {
     const std::size_t row = tableIndex(frame, m, 0);
     int32_t* const states = instance.passState + row;
     const int32_t* const nextAbove = columns.nextAbove + row;
     int32_t* const lastBelow = columns.lastBelow;
     Pixel32* const pixels = rectanglePixel(frame, m, 0);
-    int32_t first = 1;
-#if VANISK_WIDE_KERNELS
-    if (wide) {
-        first = secondPassColumnsWide(SecondPassColumns{rectanglePixel(frame, 0, 0), static_cast<int32_t>(frame.pitch / 4),
-                                                        m, frame.width, frame.height, states, lastBelow, nextAbove,
-                                                        instance.t2});
-    }
-#else
-    (void)wide;
-#endif
+    const int32_t first = rowKernels.secondPassColumns(SecondPassColumns{rectanglePixel(frame, 0, 0),
+                                                                         static_cast<int32_t>(frame.pitch / 4), m,
+                                                                         frame.width, frame.height, states, lastBelow,
+                                                                         nextAbove, instance.t2});
     for (int32_t j = first; j <= frame.width - 2; ++j) {
         if (states[j] != kStateWaiting) {
             lastBelow[j] = m;
@@ -247,7 +240,7 @@ void secondPassColumnsOfRow(const FilterInstance& instance, const LogoRectangle&
 
 }  // namespace
 
-void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, KernelWidth kernel) {
+void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int32_t weight, const PassKernels& kernels) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
@@ -256,15 +249,15 @@ void runSecondPass(FilterInstance& instance, const LogoRectangle& rectangle, int
     // A pixel's partners lie in its own row (horizontal) or column
     // (vertical), so rows, or columns, do not meet.
     if (!vertical) {
-        for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassRow(instance, frame, m, kernel);
+        for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassRow(instance, frame, m, kernels);
         return;
     }
     const ColumnPartners columns = startColumnPartners(instance, frame, true);
-    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
-    for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassColumnsOfRow(instance, frame, columns, m, wide);
+    const PassKernels& rowKernels = rowKernelsFor(frame, kernels);
+    for (int32_t m = 1; m <= frame.height - 2; ++m) secondPassColumnsOfRow(instance, frame, columns, m, rowKernels);
 }
 
-void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle, KernelWidth kernel) {
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle, const PassKernels& kernels) {
     // A copy the pixel stores cannot reach: through the reference, every
     // 32-bit store would make the compiler read the geometry again.
     const LogoRectangle frame = rectangle;
@@ -275,24 +268,17 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle
     // No state changes in this pass, so the partners are those of the states
     // the second pass left.
     const ColumnPartners columns = startColumnPartners(instance, frame, true);
-    const bool wide = kernel == KernelWidth::Wide && passRowsFit(frame);
+    const auto thirdPassRow = rowKernelsFor(frame, kernels).thirdPassRow;
     for (int32_t m = 1; m <= frame.height - 2; ++m) {
         RowPartners row = startRowPartners(instance, frame, m);
-        int32_t j = 1;
-#if VANISK_WIDE_KERNELS
-        // The plain loop below takes over with the partners the wide one
+        // The plain loop below takes over with the partners the row kernel
         // leaves: the column table and the last known column on the left;
         // the one on the right is looked up again.
-        if (wide) {
-            const std::size_t k = tableIndex(frame, m, 0);
-            j = thirdPassRowWide(ThirdPassRow{rectanglePixel(frame, 0, 0), static_cast<int32_t>(frame.pitch / 4), m,
+        const std::size_t k = tableIndex(frame, m, 0);
+        int32_t j = thirdPassRow(ThirdPassRow{rectanglePixel(frame, 0, 0), static_cast<int32_t>(frame.pitch / 4), m,
                                               frame.width, frame.height, instance.passState + k, columns.lastBelow,
                                               columns.nextAbove + k, instance.t3},
                                  row.lastLeft);
-        }
-#else
-        (void)wide;
-#endif
         for (; j <= frame.width - 2; ++j) {
             if (instance.passState[tableIndex(frame, m, j)] != kStateWaiting) {
                 columns.lastBelow[j] = m;
@@ -336,13 +322,13 @@ void runThirdPass(const FilterInstance& instance, const LogoRectangle& rectangle
 }
 
 void runInterpolationPasses(FilterInstance& instance, const LogoRectangle& frame, int32_t firstPassWeight,
-                            std::FILE* trace, KernelWidth kernel) {
-    runFirstPass(instance, frame, firstPassWeight, kernel);
+                            std::FILE* trace, const PassKernels& kernels) {
+    runFirstPass(instance, frame, firstPassWeight, kernels);
     writeFirstPassBlock(trace, instance, firstPassWeight);
     const int32_t secondPassWeight = secondPassWeightAfter(firstPassWeight);
-    runSecondPass(instance, frame, secondPassWeight, kernel);
+    runSecondPass(instance, frame, secondPassWeight, kernels);
     writeSecondPassBlock(trace, instance, secondPassWeight);
-    runThirdPass(instance, frame, kernel);
+    runThirdPass(instance, frame, kernels);
     // The third pass writes no state, so this block repeats the one before;
     // the heading is the second pass's, as the trace has always read.
     writeSecondPassBlock(trace, instance, secondPassWeight);

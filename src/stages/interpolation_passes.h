@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "filter/filter_instance.h"
-#include "stages/kernels/vector_kernels.h"
+#include "stages/kernels/pass_kernels.h"
 #include "stages/logo_rectangle.h"
 
 namespace vanisk {
@@ -31,21 +31,21 @@ int32_t secondPassWeightAfter(int32_t firstPassWeight);
 // horizontal), where they agree within t1; marks the pixels 2. `kernel`
 // picks the build of the row loop, which gives the same bytes either way.
 void runFirstPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight,
-                  KernelWidth kernel = widestKernels());
+                  const PassKernels& kernels);
 
 // Between the nearest known pixels in direction `weight`, where they agree
 // within t2; marks the pixels 3. A run fills progressively from its lower or
 // left end.
 void runSecondPass(FilterInstance& instance, const LogoRectangle& frame, int32_t weight,
-                   KernelWidth kernel = widestKernels());
+                   const PassKernels& kernels);
 
 // Every pixel still waiting, from the vertical pair, the horizontal pair or
 // all four known neighbours, by the contrast rule with t3; writes no state.
-void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame, KernelWidth kernel = widestKernels());
+void runThirdPass(const FilterInstance& instance, const LogoRectangle& frame, const PassKernels& kernels);
 
 // The three passes in order, each followed by its trace block when `trace`
 // is open.
 void runInterpolationPasses(FilterInstance& instance, const LogoRectangle& frame, int32_t firstPassWeight,
-                            std::FILE* trace, KernelWidth kernel = widestKernels());
+                            std::FILE* trace, const PassKernels& kernels);
 
 }  // namespace vanisk

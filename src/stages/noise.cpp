@@ -2,7 +2,6 @@
 
 #include "stages/noise_generator.h"
 #include "stages/pixel_channels.h"
-#include "stages/kernels/vector_kernels.h"
 
 namespace vanisk {
 
@@ -10,110 +9,19 @@ namespace {
 
 constexpr int32_t kLargestNoiseLevel = (1 << 30) - 1;
 
-int32_t noisy(int32_t channel, int32_t level, uint32_t state, const NoiseRemainder& twiceLevel) {
-    const int32_t offset = remainderOf(noiseNumber(state), twiceLevel) - level;
-    return clampToByte(channel + offset);
-}
-
-// The same where 2n is a power of two (n = 1, 2, 4 .. as the default 2):
-// the remainder is the number's low bits, and the two multiplications of
-// remainderOf, the most costly part of a block, drop out.
-template <bool kPowerOfTwo>
-inline int32_t noisyIn(int32_t channel, int32_t level, uint32_t state, const NoiseRemainder& twiceLevel) {
-    if (!kPowerOfTwo) return noisy(channel, level, state, twiceLevel);
-    const auto low = static_cast<int32_t>(static_cast<uint32_t>(noiseNumber(state)) & (twiceLevel.divisor - 1));
-    return clampToByte(channel + (low - level));
-}
-
-// The noise goes through the pixels in blocks of kNoiseBlock, whose
-// 3 * kNoiseBlock states all follow from the state before the block by one
-// multiplication and one addition each (s -> a^i s + c (a^(i-1) + .. + 1)
-// for the i-th state). The states of a block, and then its pixels, are then
-// independent of one another, which the compiler turns into vector code; the
-// numbers are exactly the generator's, in its order.
-constexpr int kNoiseBlock = 8;
-
-struct NoiseBlockJumps {
-    // [channel][pixel]: the state of the block's draw 3 * pixel + channel.
-    uint32_t multiplier[3][kNoiseBlock];
-    uint32_t increment[3][kNoiseBlock];
-};
-
-constexpr NoiseBlockJumps noiseBlockJumps() {
-    NoiseBlockJumps jumps{};
-    uint32_t multiplier = 1;
-    uint32_t increment = 0;
-    for (int draw = 0; draw < 3 * kNoiseBlock; ++draw) {
-        multiplier *= kNoiseMultiplier;
-        increment = increment * kNoiseMultiplier + kNoiseIncrement;
-        jumps.multiplier[draw % 3][draw / 3] = multiplier;
-        jumps.increment[draw % 3][draw / 3] = increment;
-    }
-    return jumps;
-}
-
-constexpr NoiseBlockJumps kNoiseBlockJumps = noiseBlockJumps();
-
-// One block of pixels from `generator`, which is left at the block's last
-// state. Inlined into a plain and a wide build.
-template <bool kPowerOfTwo>
-inline __attribute__((always_inline)) void addNoiseToBlock(Pixel32* pixels, int32_t level, uint32_t& generator,
-                                                           const NoiseRemainder& twiceLevel) {
-    uint32_t red[kNoiseBlock];
-    uint32_t green[kNoiseBlock];
-    uint32_t blue[kNoiseBlock];
-    const uint32_t before = generator;
-    for (int p = 0; p < kNoiseBlock; ++p) {
-        red[p] = kNoiseBlockJumps.multiplier[0][p] * before + kNoiseBlockJumps.increment[0][p];
-        green[p] = kNoiseBlockJumps.multiplier[1][p] * before + kNoiseBlockJumps.increment[1][p];
-        blue[p] = kNoiseBlockJumps.multiplier[2][p] * before + kNoiseBlockJumps.increment[2][p];
-    }
-    for (int p = 0; p < kNoiseBlock; ++p) {
-        const Channels c = splitPixel(pixels[p]);
-        pixels[p] = composePixel(noisyIn<kPowerOfTwo>(c.red, level, red[p], twiceLevel),
-                                 noisyIn<kPowerOfTwo>(c.green, level, green[p], twiceLevel),
-                                 noisyIn<kPowerOfTwo>(c.blue, level, blue[p], twiceLevel));
-    }
-    generator = blue[kNoiseBlock - 1];
-}
-
-// The whole blocks of a row of `width` pixels; returns how many pixels they
-// cover.
-template <bool kPowerOfTwo>
-int32_t addNoiseToBlocks(Pixel32* row, int32_t width, int32_t level, uint32_t& generator,
-                         const NoiseRemainder& twiceLevel) {
-    int32_t j = 0;
-    for (; j + kNoiseBlock <= width; j += kNoiseBlock) {
-        addNoiseToBlock<kPowerOfTwo>(row + j, level, generator, twiceLevel);
-    }
-    return j;
-}
-
-#if VANISK_WIDE_KERNELS
-template <bool kPowerOfTwo>
-VANISK_WIDE_TARGET int32_t addNoiseToBlocksWide(Pixel32* row, int32_t width, int32_t level, uint32_t& generator,
-                                                const NoiseRemainder& twiceLevel) {
-    int32_t j = 0;
-    for (; j + kNoiseBlock <= width; j += kNoiseBlock) {
-        addNoiseToBlock<kPowerOfTwo>(row + j, level, generator, twiceLevel);
-    }
-    return j;
-}
-#endif
-
 // One pixel, three draws.
 void addNoiseToPixel(Pixel32& pixel, int32_t level, uint32_t& generator, const NoiseRemainder& twiceLevel) {
     const uint32_t red = noiseStep(generator);
     const uint32_t green = noiseStep(red);
     generator = noiseStep(green);
     const Channels c = splitPixel(pixel);
-    pixel = composePixel(noisy(c.red, level, red, twiceLevel), noisy(c.green, level, green, twiceLevel),
-                         noisy(c.blue, level, generator, twiceLevel));
+    pixel = composePixel(noisyChannel(c.red, level, red, twiceLevel), noisyChannel(c.green, level, green, twiceLevel),
+                         noisyChannel(c.blue, level, generator, twiceLevel));
 }
 
 }  // namespace
 
-void addNoise(const FilterInstance& instance, const LogoRectangle& destination, KernelWidth width) {
+void addNoise(const FilterInstance& instance, const LogoRectangle& destination, const NoiseKernels& kernels) {
     const int32_t level = instance.noiseLevel;
     if (level <= 0 || level > kLargestNoiseLevel) return;
     // Three draws per pixel make the noise the most frequent arithmetic of
@@ -121,12 +29,7 @@ void addNoise(const FilterInstance& instance, const LogoRectangle& destination, 
     // the modulo by 2n is a multiplication.
     const NoiseRemainder twiceLevel = noiseRemainderBy(2 * static_cast<uint32_t>(level));
     const bool powerOfTwo = (twiceLevel.divisor & (twiceLevel.divisor - 1)) == 0;
-    auto blocks = powerOfTwo ? addNoiseToBlocks<true> : addNoiseToBlocks<false>;
-#if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) blocks = powerOfTwo ? addNoiseToBlocksWide<true> : addNoiseToBlocksWide<false>;
-#else
-    (void)width;
-#endif
+    const NoiseBlocks blocks = powerOfTwo ? kernels.powerOfTwoBlocks : kernels.blocks;
     uint32_t generator = takeNoiseGeneratorState();
     for (int32_t m = 0; m < destination.height; ++m) {
         Pixel32* row = rectanglePixel(destination, m, 0);

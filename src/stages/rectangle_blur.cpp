@@ -15,9 +15,9 @@ const int32_t* featherBlurRunsFor(FilterInstance& instance) {
     return instance.featherBlurRuns;
 }
 
-void applyRectangleBlur(FilterInstance& instance, const LogoRectangle& destination) {
+void applyRectangleBlur(FilterInstance& instance, const LogoRectangle& destination, const BlurKernels& kernels) {
     if (blurIterationsOf(instance.bb) == 0) return;
-    blurByRuns(destination, instance.blurWorkA, instance.blurWorkB, featherBlurRunsFor(instance));
+    blurByRuns(destination, instance.blurWorkA, instance.blurWorkB, featherBlurRunsFor(instance), kernels);
 }
 
 }  // namespace vanisk

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "filter/filter_instance.h"
+#include "stages/kernels/blur_kernels.h"
 #include "stages/logo_rectangle.h"
 
 namespace vanisk {
@@ -9,7 +10,7 @@ namespace vanisk {
 // The budgeted blur over the rectangle with featherMap as budgets and bb
 // iterations; a bb of 0 or less (negative only from out-of-range settings)
 // means no blur.
-void applyRectangleBlur(FilterInstance& instance, const LogoRectangle& destination);
+void applyRectangleBlur(FilterInstance& instance, const LogoRectangle& destination, const BlurKernels& kernels);
 
 // The feather map's blur runs for bb: split by the start, again only when bb
 // has changed since.

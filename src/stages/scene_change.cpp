@@ -25,15 +25,13 @@ bool movedBeyond(const Channels& stored, const Channels& current, int32_t thresh
 
 }  // namespace
 
-SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame, KernelWidth kernel) {
+SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame,
+                                    const SceneKernels& kernels) {
     SceneMeasurement result;
     SceneSums sums;
-    int32_t first = 0;
-#if VANISK_WIDE_KERNELS
-    if (kernel == KernelWidth::Wide && sceneVectorsFit(frame)) first = measureEdgeVectorsWide(instance, frame, sums);
-#else
-    (void)kernel;
-#endif
+    // The vector loop where the rectangle's geometry suits it; the plain loop
+    // below takes the edge pixels it leaves.
+    const int32_t first = sceneVectorsFit(frame) ? kernels.edgeVectors(instance, frame, sums) : 0;
     result.diffNs = sums.diffNs;
     result.diffEw = sums.diffEw;
     result.changedCount = sums.changedCount;

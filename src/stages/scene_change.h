@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "filter/filter_instance.h"
-#include "stages/kernels/vector_kernels.h"
+#include "stages/kernels/scene_kernels.h"
 #include "stages/logo_rectangle.h"
 
 namespace vanisk {
@@ -27,6 +27,6 @@ struct SceneMeasurement {
 // and the instance, changes neither. `kernel` picks the build of the loop,
 // which gives the same figures either way.
 SceneMeasurement measureSceneChange(const FilterInstance& instance, const LogoRectangle& frame,
-                                    KernelWidth kernel = widestKernels());
+                                    const SceneKernels& kernels);
 
 }  // namespace vanisk

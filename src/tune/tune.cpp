@@ -205,6 +205,23 @@ const MeasuredCandidate* chooseMeasured(const CandidateMeasurer& measurer, const
     return weaker;
 }
 
+// Tells options.progress of each finished measurement. The measured list
+// only grows between batches, while no job runs: reading it from a job is
+// safe.
+void reportProgress(CandidateMeasurer& measurer, const TuneOptions& options,
+                    CandidateMeasurer::Clock::time_point started) {
+    measurer.onProgress([&measurer, &options, started](int settingsMeasured) {
+        TuneProgress progress;
+        progress.settingsMeasured = settingsMeasured;
+        // The defaults and the proposal are measured whatever the budget.
+        progress.budget = std::max(options.budget, 2);
+        for (const MeasuredCandidate& candidate : measurer.all())
+            progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
+        progress.elapsedSeconds = std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
+        options.progress(progress);
+    });
+}
+
 }  // namespace
 
 TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, const TuneOptions& options) {
@@ -232,20 +249,7 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
                                         std::chrono::duration<double>(options.seconds));
     CandidateMeasurer measurer(sequences.pasted, sequences.clean, evaluate, threads, options.flickerWeight,
                                options.budget, deadline);
-    if (options.progress) {
-        // The measured list only grows between batches, while no job runs:
-        // reading it from a job is safe.
-        measurer.onProgress([&](int settingsMeasured) {
-            TuneProgress progress;
-            progress.settingsMeasured = settingsMeasured;
-            progress.budget = std::max(options.budget, 2);
-            for (const MeasuredCandidate& candidate : measurer.all())
-                progress.bestPsnr = std::max(progress.bestPsnr, candidate.measurement.psnr);
-            progress.elapsedSeconds =
-                std::chrono::duration<double>(CandidateMeasurer::Clock::now() - started).count();
-            options.progress(progress);
-        });
-    }
+    if (options.progress) reportProgress(measurer, options, started);
 
     // The defaults and the proposal are always measured, whatever the budget
     // and the cap.

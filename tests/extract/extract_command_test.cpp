@@ -230,8 +230,8 @@ TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     auto lines = fields(result.out);
-    for (const char* field :
-         {"logo", "rectangle", "opacity", "frames", "uncorrected", "settings", "config", "run", "tuned"})
+    for (const char* field : {"logo", "rectangle", "opacity", "frames", "segments", "uncorrected", "settings", "config",
+                              "script", "run", "tuned"})
         EXPECT_TRUE(lines.count(field)) << field << " missing in\n" << result.out;
     // Tuned by default: every searched setting chosen, at least as good as
     // the built-in defaults where it was measured.
@@ -253,8 +253,14 @@ TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {
     EXPECT_EQ(lines["uncorrected"], "0 pixels");
     EXPECT_EQ(lines["frames"].find(" of 240"), lines["frames"].size() - 7) << lines["frames"];
     EXPECT_EQ(lines["config"].rfind("Config(\"" + logo + "\"", 0), 0u) << lines["config"];
-    EXPECT_EQ(lines["run"], "vanisk run --logo " + logo + " " + lines["settings"] + " --raw 640x360 " + raw +
-                                " OUTPUT.bgra");
+    EXPECT_EQ(lines["segments"], "0..end");
+    // The job script holds the one instance, as the config: line says it.
+    EXPECT_EQ(lines["script"], path("logos") + "/clip.vcf");
+    EXPECT_EQ(vanisk::test::readFile(lines["script"]),
+              "VirtualDub.video.filters.Clear();\r\nVirtualDub.video.filters.Add(\"Vanisk (0.5)\");\r\n"
+              "VirtualDub.video.filters.instance[0]." +
+                  lines["config"] + ";\r\n");
+    EXPECT_EQ(lines["run"], "vanisk run --script " + lines["script"] + " --raw 640x360 " + raw + " OUTPUT.bgra");
 
     const auto info = runVanisk({"info", "--logo", logo, "--size", "640x360"});
     EXPECT_NE(info.out.find("correctionMode: 2"), std::string::npos) << info.out;
@@ -318,8 +324,7 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(lines["rectangle"].c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
-    EXPECT_EQ(lines["run"].find("vanisk run --logo "), 0u);
-    EXPECT_NE(lines["run"].find(video + " OUTPUT.mp4"), std::string::npos) << lines["run"];
+    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + video + " OUTPUT.mp4");
     // Tuned on runs of frames read from seeks into the video.
     EXPECT_TRUE(lines.count("tuned")) << result.out;
 }
@@ -390,6 +395,149 @@ TEST_F(ExtractCommand, LogoInPartOfTheClipGetsAFrameWindow) {
     ASSERT_EQ(before.size(), after.size());
     EXPECT_EQ(before.compare(0, untouched, after, 0, untouched), 0);
     EXPECT_NE(before, after);
+}
+
+void writeText(const std::string& file, const std::string& text) {
+    vanisk::test::writeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The instances' Config lines of a job script, in order.
+std::vector<std::string> scriptInstances(const std::string& script) {
+    std::vector<std::string> lines;
+    std::istringstream stream(vanisk::test::readFile(script));
+    std::string line;
+    const std::string prefix = "VirtualDub.video.filters.instance[";
+    while (std::getline(stream, line))
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(line.find("].") + 2));
+    return lines;
+}
+
+// Frames [from, to) of two raw clips of 640x360 compare equal.
+bool sameFrames(const std::string& a, const std::string& b, int64_t from, int64_t to) {
+    const size_t frame = size_t{640} * 360 * 4;
+    const size_t at = static_cast<size_t>(from) * frame;
+    const size_t length = static_cast<size_t>(to - from) * frame;
+    return a.size() >= at + length && b.size() >= at + length && a.compare(at, length, b, at, length) == 0;
+}
+
+// An ad break: the logo in frames 0 .. 329 and from 470 on, every fifth
+// frame sampled. The segments: line gives two windows, the job script an
+// instance for each, and `vanisk run --script` leaves the frames of the break
+// as they were while it removes the logo on both sides.
+TEST_F(ExtractCommand, AnAdBreakGivesTwoSegmentsAndTheRunLeavesTheBreakAlone) {
+    ClipSpec clip = clipWithLogo(LogoKind::OpaqueEmblem, 540, 37);
+    clip.frames = 800;
+    clip.logos.front().y = 24;
+    clip.logos.front().toFrame = 330;
+    clip.logos.push_back(clip.logos.front());
+    clip.logos.back().fromFrame = 470;
+    clip.logos.back().toFrame = INT64_MAX;
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const auto result =
+        runVanisk({"extract", "--no-tune", "--frames", "160", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto lines = fields(result.out);
+    int64_t firstEnd = 0, secondStart = 0, fadeOut = 0, fadeIn = 0;
+    ASSERT_EQ(std::sscanf(lines["segments"].c_str(), "0..%ld (fade-out %ld), %ld..end (fade-in %ld)", &firstEnd,
+                          &fadeOut, &secondStart, &fadeIn),
+              4)
+        << lines["segments"];
+    // Each window holds its logo's frames; the fade covers what is left
+    // open around the true edge, and no more than a few frames of the break.
+    EXPECT_GE(firstEnd, 329);
+    EXPECT_LE(firstEnd - 329, fadeOut);
+    EXPECT_LE(firstEnd, 329 + 4);
+    EXPECT_LE(secondStart, 470);
+    EXPECT_LE(470 - secondStart, fadeIn);
+    EXPECT_GE(secondStart, 470 - 4);
+    const std::vector<std::string> instances = scriptInstances(lines["script"]);
+    ASSERT_EQ(instances.size(), 2u) << vanisk::test::readFile(lines["script"]);
+    EXPECT_EQ(optionValue(lines["settings"], "--start"), -1) << lines["settings"];
+
+    std::vector<std::string> run = words(lines["run"]);
+    ASSERT_GE(run.size(), 2u);
+    run.erase(run.begin());
+    run.back() = path("clean.raw");
+    run.insert(run.begin() + 1, {"--seed", "1"});
+    const auto removed = runVanisk(run);
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    const std::string before = vanisk::test::readFile(raw);
+    const std::string after = vanisk::test::readFile(path("clean.raw"));
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_TRUE(sameFrames(before, after, firstEnd + 1, secondStart));
+    EXPECT_FALSE(sameFrames(before, after, 0, 10));
+    EXPECT_FALSE(sameFrames(before, after, 790, 800));
+}
+
+struct OutputRefusal {
+    const char* name;
+    std::vector<std::string> existing;  // files made in {OUT} first; a name ending in / is a folder
+    std::string outdir;                 // relative to the test's folder
+    std::string message;                // {OUT} stands for the folder
+};
+
+void PrintTo(const OutputRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class ExtractOutputRefusal : public ExtractCommand, public testing::WithParamInterface<OutputRefusal> {};
+
+// What would stop the writing is found before a frame is read: the input
+// here is a sequence of pictures that cannot be read at all, so reading
+// would have failed first.
+TEST_P(ExtractOutputRefusal, BeforeAnyFrameIsRead) {
+    fs::create_directories(path("frames"));
+    for (int i = 0; i < 40; ++i) writeText(path("frames/shot" + std::to_string(i) + ".bmp"), "not a picture");
+    fs::create_directories(path("out"));
+    for (const std::string& name : GetParam().existing) {
+        if (name.back() == '/') {
+            fs::create_directories(path("out/" + name));
+        } else {
+            writeText(path("out/" + name), "kept");
+        }
+    }
+    const auto result = runVanisk({"extract", "--images", path("frames/shot*.bmp"), "--name", "clip",
+                                   path(GetParam().outdir)});
+    std::string message = GetParam().message;
+    for (size_t at = message.find("{OUT}"); at != std::string::npos; at = message.find("{OUT}"))
+        message.replace(at, 5, path("out"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "vanisk: " + message + "\n");
+    EXPECT_EQ(result.out, "");
+    for (const std::string& name : GetParam().existing) {
+        if (name.back() == '/') continue;
+        EXPECT_EQ(vanisk::test::readFile(path("out/" + name)), "kept") << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ExtractOutputRefusal,
+    testing::Values(
+        OutputRefusal{"script_exists", {"clip.vcf"}, "out", "{OUT}/clip.vcf exists; -y replaces it"},
+        OutputRefusal{"picture_exists", {"clip-logo.png"}, "out", "{OUT}/clip-logo.png exists; -y replaces it"},
+        // Another logo's set of an earlier run: its names depend on the
+        // rectangle found, so every set of the stem is in the way.
+        OutputRefusal{"set_of_a_second_logo", {"clip-2_x_500_y_300_1.bmp"}, "out",
+                      "{OUT}/clip-2_x_500_y_300_1.bmp exists; -y replaces it"},
+        OutputRefusal{"folder_in_the_way", {"clip.vcf/"}, "out", "{OUT}/clip.vcf: is a folder, not a file"},
+        OutputRefusal{"outdir_is_a_file", {"file"}, "out/file", "{OUT}/file: exists and is not a folder"},
+        OutputRefusal{"no_parent", {}, "out/missing/logos",
+                      "{OUT}/missing/logos: cannot create the folder: No such file or directory"},
+        OutputRefusal{"parent_is_a_file", {"file"}, "out/file/logos",
+                      "{OUT}/file/logos: cannot create the folder: {OUT}/file is not a folder"}),
+    [](const testing::TestParamInfo<OutputRefusal>& refusal) { return std::string(refusal.param.name); });
+
+// Other names of the stem, and other stems, are no obstacle; -y replaces
+// what is in the way.
+TEST_F(ExtractCommand, DashYReplacesTheFilesInTheWay) {
+    const std::string raw = writeRaw(clipWithBox(), "clip.raw");
+    fs::create_directories(path("logos"));
+    for (const char* name : {"clip.vcf", "clip-logo.png", "clips.vcf", "clip-a-logo.png", "other.vcf"})
+        writeText(path(std::string("logos/") + name), "kept");
+    const auto result = runVanisk({"extract", "--quiet", "--no-tune", "-y", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(scriptInstances(path("logos/clip.vcf")).size(), 1u);
+    EXPECT_NE(vanisk::test::readFile(path("logos/clip-logo.png")), "kept");
+    for (const char* name : {"clips.vcf", "clip-a-logo.png", "other.vcf"})
+        EXPECT_EQ(vanisk::test::readFile(path(std::string("logos/") + name)), "kept") << name;
 }
 
 // A video longer than the stretch a decoder reads straight through: the
@@ -512,6 +660,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "{CLIP}: 36864000 bytes is not a whole number of 640x350 frames of 896000 bytes"},
         CommandFailure{"rectangle_outside", {"--raw", "640x360", "--rect", "600,10,80,40", "{CLIP}", "{OUT}"}, 2,
                        "--rect: the rectangle reaches outside the 640x360 frame"},
+        // The clip's logo lies at 520,41: nothing is there.
+        CommandFailure{"rectangle_without_logo", {"--raw", "640x360", "--rect", "100,200,60,40", "{CLIP}", "{OUT}"}, 1,
+                       "{CLIP}: no logo in the given rectangle: at most 0.00 opaque"},
         CommandFailure{"bad_rectangle", {"--rect", "1,2,3", "{CLIP}", "{OUT}"}, 2,
                        "--rect: expected X,Y,W,H, got 1,2,3"},
         CommandFailure{"settings_given", {"--alpha", "200", "{CLIP}", "{OUT}"}, 2,

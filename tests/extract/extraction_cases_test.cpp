@@ -175,8 +175,8 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
     EXPECT_GE(logo.windows[1].fadeIn, kFirstAfter - logo.windows[1].start);
     EXPECT_EQ(logo.windows[1].end, 0);
     // Two windows are two instances: the settings' own window stays open.
-    EXPECT_EQ(logo.settings.startFrame, 0);
-    EXPECT_EQ(logo.settings.endFrame, 0);
+    EXPECT_EQ(logo.windowStart, 0);
+    EXPECT_EQ(logo.windowEnd, 0);
 }
 
 // The layer widened `factor` times, each column taken from the nearest one.
@@ -247,6 +247,20 @@ TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
     expectLogoRecovered(measures);
     EXPECT_EQ(result.framesRead, 240);
+}
+
+TEST(ExtractionCases, GivenRectangleOverALateLogoIsFittedOnTheFramesThatShowIt) {
+    ClipSpec clip;
+    clip.seed = 37;
+    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24, 140, 240)};
+    ExtractionOptions options;
+    options.rectangle = PixelRect{530, 14, 104, 48};
+    const ExtractionResult result = extract(clip, options);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    EXPECT_GE(result.firstShowing, 140);
+    EXPECT_LE(result.framesShowing, 100);
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    expectLogoRecovered(measures);
 }
 
 TEST(ExtractionCases, TexturedSurroundingsAreFittedWhereThePictureIsFlatAcrossAPixelElseByTheSpread) {

@@ -4,7 +4,8 @@ each output frame's size and CRC-32 with the stored NAME.framecrc beside this
 script. Unlike the plain-against-AVX2 and native-against-Wine comparisons,
 these catch a change that alters the bytes of every build alike.
     check-reference-crcs.py BUILD_DIR            check, print a diff per failing scenario
-    check-reference-crcs.py BUILD_DIR --update   write the stored files again
+    check-reference-crcs.py BUILD_DIR --update   write the stored files again; refused,
+                                                 writing nothing, when any scenario fails
 Depends only on the vanisk binary and the vanisk_identity_inputs generator,
 found anywhere under BUILD_DIR."""
 import difflib
@@ -42,7 +43,9 @@ def crc_line(label, data):
 
 
 # The stored text of one scenario: its arguments, then frame number, byte size
-# and CRC-32 of every output frame, then the trace file's if it writes one.
+# and CRC-32 of every output frame, then the trace file's if it writes one. A
+# run that fails gives its exit status and message instead, which a check
+# shows in its diff and an update refuses to store.
 def framecrc(vanisk, work, arguments):
     for leftover in ("out.raw", "trace.txt"):
         if os.path.exists(os.path.join(work, leftover)):
@@ -71,14 +74,14 @@ def main():
     generator = find_program(build_dir, "vanisk_identity_inputs")
     scenarios = read_scenarios()
     passed = failed = 0
+    updates = {}
     with tempfile.TemporaryDirectory() as work:
         subprocess.run([generator, work], check=True)
         for name, arguments in scenarios:
             stored_path = os.path.join(HERE, name + ".framecrc")
             made = framecrc(vanisk, work, arguments)
             if update:
-                with open(stored_path, "w") as stored:
-                    stored.write("\n".join(made) + "\n")
+                updates[stored_path] = made
                 continue
             stored = open(stored_path).read().splitlines() if os.path.exists(stored_path) else []
             if stored == made:
@@ -88,6 +91,17 @@ def main():
                 print(f"FAILED: {name}")
                 sys.stdout.writelines(line + "\n" for line in difflib.unified_diff(
                     stored, made, f"stored {name}.framecrc", "made now", lineterm=""))
+    if update:
+        # A failed run is no reference: store nothing rather than its message.
+        refused = [(path, made[-1]) for path, made in updates.items() if made[-1].startswith("exit status")]
+        for path, reason in refused:
+            print(f"REFUSED: {os.path.basename(path)[:-len('.framecrc')]}: {reason}")
+        if refused:
+            print(f"wrote nothing: {len(refused)} scenario(s) failed to run")
+            return 1
+        for path, made in updates.items():
+            with open(path, "w") as stored:
+                stored.write("\n".join(made) + "\n")
     known = {name + ".framecrc" for name, _ in scenarios}
     for stale in sorted(set(f for f in os.listdir(HERE) if f.endswith(".framecrc")) - known):
         if update:

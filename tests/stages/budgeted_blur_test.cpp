@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stages/budgeted_blur.h"
+#include "stages/kernels/kernel_tables.h"
 #include "support/processing_scenario.h"
 
 namespace vanisk::test {
@@ -42,7 +43,7 @@ TEST_P(BudgetedBlur, Smooths) {
     std::vector<FixedTriple> workA(blurWorkCells(width, height)), workB(blurWorkCells(width, height));
     std::vector<int32_t> runTable(blurRunTableSize(width, height));
     budgetedBlur(logoRectangleIn(*instance, frame.record), workA.data(), workB.data(), runTable.data(),
-                 budgets.data(), c.iterations);
+                 budgets.data(), c.iterations, activeKernelTables().blur);
     for (int m = 0; m < height; ++m) {
         for (int j = 0; j < width; ++j) EXPECT_EQ(frame.stored(m, j), c.expected[m][j]) << m << "," << j;
     }
@@ -184,7 +185,7 @@ TEST(BudgetedBlurEquivalence, MatchesTheReferenceOnRandomInput) {
             std::vector<int32_t> runTable(blurRunTableSize(width, height));
             blurred.record.rows = blurred.topDown.data() + static_cast<std::size_t>(height - 1) * width;
             budgetedBlur(logoRectangleIn(*instance, blurred.record), workA.data(), workB.data(), runTable.data(),
-                         budgets.data(), iterations, kernel);
+                         budgets.data(), iterations, kernelTables(kernel).blur);
             ASSERT_EQ(blurred.topDown, expected.topDown)
                 << "trial " << trial << ": " << width << "x" << height << ", " << iterations << " iterations, "
                 << (kernel == KernelWidth::Plain ? "plain" : "wide") << " kernel";

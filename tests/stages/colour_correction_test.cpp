@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stages/colour_correction.h"
+#include "stages/kernels/kernel_tables.h"
 #include "tables/correction_table.h"
 #include "support/processing_scenario.h"
 
@@ -80,7 +81,7 @@ protected:
         s.in(1, 1) = 0xEE000000u | grey(150);
         s.in(1, 2) = rgb(90, 91, 92);
         s.copySourceToDestination();
-        correctColours(*s.instance, s.rectangle());
+        correctColours(*s.instance, s.rectangle(), activeKernelTables().correction);
     }
 
     RgbColour corrected(int m, int j) const { return s.instance->correctedColours[m * 4 + j]; }
@@ -173,7 +174,7 @@ TEST(RatioCorrectionEquivalence, SweepMatchesOneChannelAtATimeOnRandomInput) {
             static_cast<RgbColour*>(std::calloc(static_cast<std::size_t>(width) * height, sizeof(RgbColour)));
         const RgbColour* corrected = instance->correctedColours;
         for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
-            correctColours(*instance, logoRectangleIn(*instance, frame.record), kernel);
+            correctColours(*instance, logoRectangleIn(*instance, frame.record), kernelTables(kernel).correction);
             for (int m = 0; m < height; ++m) {
                 for (int j = 0; j < width; ++j) {
                     const uint8_t* b = &black[static_cast<std::size_t>(m * stride + 3 * j)];
@@ -242,10 +243,10 @@ TEST(MaskedPixelCorrection, TablesMatchTheComputedCorrectionOnRandomInput) {
         const LogoRectangle rectangle = logoRectangleIn(*instance, frame.record);
         (instance->correctionTables != nullptr ? withTables : withoutTables) += 1;
 
-        correctColours(*instance, rectangle);
+        correctColours(*instance, rectangle, activeKernelTables().correction);
         const std::vector<RgbColour> inUse(instance->correctedColours, instance->correctedColours + count);
         for (const KernelWidth kernel : {KernelWidth::Plain, widestKernels()}) {
-            correctWholeRectangle(*instance, rectangle, kernel);
+            correctWholeRectangle(*instance, rectangle, kernelTables(kernel).correction);
             for (std::size_t k = 0; k < count; ++k) {
                 if (instance->keepMask[k] != 0) continue;
                 const RgbColour& got = inUse[k];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stages/colour_correction.h"
+#include "stages/kernels/kernel_tables.h"
 #include "stages/final_blend.h"
 #include "support/processing_scenario.h"
 #include "support/test_support.h"
@@ -192,7 +193,7 @@ TEST(CorrectingBlendEquivalence, MatchesCorrectionThenBlendOnRandomInput) {
             // The destination as the stages before the blend leave it: the
             // copy, with the masked pixels rebuilt.
             s.copySourceToDestination();
-            correctColours(*s.instance, destination);
+            correctColours(*s.instance, destination, activeKernelTables().correction);
             for (uint32_t& pixel : s.destination.topDown) {
                 if (draw(0, 1) == 0) pixel = static_cast<uint32_t>(random());
             }

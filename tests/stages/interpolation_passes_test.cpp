@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stages/interpolation_passes.h"
+#include "stages/kernels/kernel_tables.h"
 #include "stages/scene_change.h"
 #include "tables/neighbour_spans.h"
 #include "support/processing_scenario.h"
@@ -52,7 +53,7 @@ TEST_P(FirstPass, InterpolatesBetweenAgreeingKeepPixels) {
     f.s.out(0, 1) = grey(10);
     f.s.out(2, 1) = grey(21);
     f.s.out(1, 1) = 0xAB000000u | grey(99);
-    runFirstPass(*f.s.instance, f.s.rectangle(), 1);
+    runFirstPass(*f.s.instance, f.s.rectangle(), 1, activeKernelTables().passes);
     EXPECT_EQ(f.s.out(1, 1), GetParam().expected);
     EXPECT_EQ(f.state(1, 1), GetParam().state);
 }
@@ -67,7 +68,7 @@ TEST(FirstPass, HorizontalTakesTheRightAndLeftKeepPixels) {
     f.s.out(1, 0) = grey(30);
     f.s.out(1, 3) = grey(60);
     f.s.out(0, 1) = grey(200);
-    runFirstPass(*f.s.instance, f.s.rectangle(), 2);
+    runFirstPass(*f.s.instance, f.s.rectangle(), 2, activeKernelTables().passes);
     // Left at distance 1 weighs 2, right at distance 2 weighs 1.
     EXPECT_EQ(f.s.out(1, 1), grey(40));
     EXPECT_EQ(f.s.out(1, 2), grey(50));
@@ -93,7 +94,7 @@ TEST_P(SecondPass, FillsARunProgressively) {
     f.s.instance->t2 = 100;
     f.s.out(c.nearM, c.nearJ) = grey(0);
     f.s.out(c.farM, c.farJ) = grey(90);
-    runSecondPass(*f.s.instance, f.s.rectangle(), c.weight);
+    runSecondPass(*f.s.instance, f.s.rectangle(), c.weight, activeKernelTables().passes);
     const uint32_t expected[] = {grey(22), grey(44), grey(67)};
     for (std::size_t k = 0; k < c.run.size(); ++k) {
         EXPECT_EQ(f.s.out(c.run[k][0], c.run[k][1]), expected[k]) << k;
@@ -113,7 +114,7 @@ TEST(SecondPass, PartnersBeyondTheThresholdLeaveThePixelWaiting) {
     f.s.out(0, 1) = grey(0);
     f.s.out(2, 1) = grey(90);
     f.s.out(1, 1) = grey(7);
-    runSecondPass(*f.s.instance, f.s.rectangle(), 1);
+    runSecondPass(*f.s.instance, f.s.rectangle(), 1, activeKernelTables().passes);
     EXPECT_EQ(f.s.out(1, 1), grey(7));
     EXPECT_EQ(f.state(1, 1), 0);
 }
@@ -135,7 +136,7 @@ TEST_P(ThirdPass, ChoosesByContrast) {
     f.s.out(2, 1) = c.above;
     f.s.out(1, 0) = c.left;
     f.s.out(1, 2) = c.right;
-    runThirdPass(*f.s.instance, f.s.rectangle());
+    runThirdPass(*f.s.instance, f.s.rectangle(), activeKernelTables().passes);
     EXPECT_EQ(f.s.out(1, 1), c.expected);
     EXPECT_EQ(f.state(1, 1), 0);  // the third pass writes no state
 }
@@ -165,7 +166,7 @@ TEST(ThirdPass, WeighsPartnersByTheOtherDistance) {
     f.s.out(4, 1) = grey(0);    // above at 3
     f.s.out(1, 0) = grey(0);    // left at 1
     f.s.out(1, 4) = grey(160);  // right at 3
-    runThirdPass(*f.s.instance, f.s.rectangle());
+    runThirdPass(*f.s.instance, f.s.rectangle(), activeKernelTables().passes);
     EXPECT_EQ(f.s.out(1, 1), grey((80 * 3 + 0 * 1 + 160 * 1 + 0 * 3) / 8));
 }
 
@@ -175,7 +176,7 @@ TEST(InterpolationPasses, BorderPixelsAndRectanglesWithoutInterior) {
     {
         PassFixture f({"#..", ".#.", "..."});
         f.s.out(2, 0) = 0x11000000u | grey(33);
-        runInterpolationPasses(*f.s.instance, f.s.rectangle(), 1, nullptr);
+        runInterpolationPasses(*f.s.instance, f.s.rectangle(), 1, nullptr, activeKernelTables().passes);
         EXPECT_EQ(f.s.out(2, 0), 0x11000000u | grey(33));
         EXPECT_EQ(f.state(2, 0), 0);
         EXPECT_EQ(f.state(1, 1), 2);
@@ -183,7 +184,7 @@ TEST(InterpolationPasses, BorderPixelsAndRectanglesWithoutInterior) {
     {
         PassFixture f({"..", "#.", ".."});
         const std::vector<uint32_t> before = f.s.destination.topDown;
-        runInterpolationPasses(*f.s.instance, f.s.rectangle(), 1, nullptr);
+        runInterpolationPasses(*f.s.instance, f.s.rectangle(), 1, nullptr, activeKernelTables().passes);
         EXPECT_EQ(f.s.destination.topDown, before);
         for (int k = 0; k < 6; ++k) EXPECT_EQ(f.s.instance->passState[k], f.s.instance->keepMask[k]);
     }
@@ -198,7 +199,7 @@ TEST(InterpolationPasses, ZeroThresholdsLeaveEverythingToTheThirdPass) {
     f.s.out(2, 1) = grey(100);
     f.s.out(1, 0) = grey(0);
     f.s.out(1, 2) = grey(100);
-    runInterpolationPasses(*f.s.instance, f.s.rectangle(), 1, nullptr);
+    runInterpolationPasses(*f.s.instance, f.s.rectangle(), 1, nullptr, activeKernelTables().passes);
     EXPECT_EQ(f.s.out(1, 1), grey(50));
     EXPECT_EQ(f.state(1, 1), 0);
 }
@@ -345,8 +346,8 @@ TEST(PassEquivalence, SecondAndThirdPassMatchTheReferenceOnRandomInput) {
             instance->passState = passedState.data();
             instance->stageScratch = scratch.data();
             const LogoRectangle rectangle = logoRectangleIn(*instance, passed.record);
-            runSecondPass(*instance, rectangle, vertical ? kVerticalWeight : kHorizontalWeight, kernel);
-            runThirdPass(*instance, rectangle, kernel);
+            runSecondPass(*instance, rectangle, vertical ? kVerticalWeight : kHorizontalWeight, kernelTables(kernel).passes);
+            runThirdPass(*instance, rectangle, kernelTables(kernel).passes);
             instance->passState = nullptr;  // the instance does not own these
             instance->stageScratch = nullptr;
 
@@ -434,7 +435,7 @@ TEST(PassEquivalence, FirstPassMatchesTheReferenceOnRandomInput) {
             instance->passState = passedState.data();
             instance->neighbourSpans = spans.data();
             runFirstPass(*instance, logoRectangleIn(*instance, passed.record),
-                         vertical ? kVerticalWeight : kHorizontalWeight, kernel);
+                         vertical ? kVerticalWeight : kHorizontalWeight, kernelTables(kernel).passes);
             instance->keepMask = nullptr;  // the instance does not own these
             instance->passState = nullptr;
             instance->neighbourSpans = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stages/noise.h"
+#include "stages/kernels/kernel_tables.h"
 #include "stages/noise_generator.h"
 #include "support/processing_scenario.h"
 #include "support/test_support.h"
@@ -158,7 +159,7 @@ TEST(NoiseEquivalence, BlocksMatchOneDrawAfterAnotherOnRandomInput) {
             TestFrame noisy = frame;
             noisy.record.rows = noisy.topDown.data() + static_cast<std::size_t>(height - 1) * width;
             seedNoiseGenerator(seed);
-            addNoise(*instance, logoRectangleIn(*instance, noisy.record), kernel);
+            addNoise(*instance, logoRectangleIn(*instance, noisy.record), kernelTables(kernel).noise);
             ASSERT_EQ(noisy.topDown, expected.topDown) << "trial " << trial << ": " << width << "x" << height
                                                        << ", level " << level;
             ASSERT_EQ(nextNoiseRandom(), following) << "trial " << trial;

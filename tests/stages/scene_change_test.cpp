@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stages/scene_change.h"
+#include "stages/kernels/kernel_tables.h"
 #include "support/processing_scenario.h"
 
 namespace vanisk::test {
@@ -43,7 +44,7 @@ TEST_P(SceneChangeAtCentre, Measures) {
     s.instance->previousFill[1 * 3 + 2] = c.storedRight;
     s.instance->previousFill[2 * 3 + 1] = c.storedAbove;
 
-    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle());
+    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle(), activeKernelTables().scene);
     EXPECT_EQ(result.diffNs, c.diffNs);
     EXPECT_EQ(result.diffEw, c.diffEw);
     EXPECT_EQ(result.changedCount, c.changedCount);
@@ -93,7 +94,7 @@ TEST(SceneChange, HorizontalRunOfThree) {
     }
     s.out(1, 0) = grey(30);
     s.out(1, 4) = grey(90);
-    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle());
+    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle(), activeKernelTables().scene);
     EXPECT_EQ(result.diffNs, 3u * (15 + 30 + 45));
     EXPECT_EQ(result.diffEw, 0u);
     EXPECT_EQ(result.changedCount, 3);
@@ -113,7 +114,7 @@ TEST(SceneChange, BorderEdgePixelsLowerThePercentage) {
     s.startOrFail();
     ASSERT_EQ(s.instance->edgeCount, 2);
     for (uint32_t& pixel : s.destination.topDown) pixel = grey(200);
-    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle());
+    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle(), activeKernelTables().scene);
     EXPECT_EQ(result.changedCount, 1);
     EXPECT_EQ(result.scenePercent, 50);
     EXPECT_TRUE(result.sceneChanged);
@@ -128,7 +129,7 @@ TEST(SceneChange, NoEdgePixelsIsNoSceneChange) {
     s.startOrFail();
     ASSERT_EQ(s.instance->edgeCount, 0);
     for (uint32_t& pixel : s.destination.topDown) pixel = grey(200);
-    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle());
+    const SceneMeasurement result = measureSceneChange(*s.instance, s.rectangle(), activeKernelTables().scene);
     EXPECT_EQ(result.scenePercent, 0);
     EXPECT_FALSE(result.sceneChanged);
     EXPECT_EQ(result.firstPassWeight, 1);
@@ -165,8 +166,8 @@ TEST(SceneChangeEquivalence, WideMatchesPlainOnRandomInput) {
         for (uint32_t& pixel : s.destination.topDown) pixel = static_cast<uint32_t>(random());
         for (int k = 0; k < width * height; ++k) s.instance->previousFill[k] = static_cast<uint32_t>(random());
 
-        const SceneMeasurement plain = measureSceneChange(*s.instance, s.rectangle(), KernelWidth::Plain);
-        const SceneMeasurement wide = measureSceneChange(*s.instance, s.rectangle(), widestKernels());
+        const SceneMeasurement plain = measureSceneChange(*s.instance, s.rectangle(), kernelTables(KernelWidth::Plain).scene);
+        const SceneMeasurement wide = measureSceneChange(*s.instance, s.rectangle(), kernelTables(widestKernels()).scene);
         ASSERT_EQ(wide.diffNs, plain.diffNs) << "trial " << trial;
         ASSERT_EQ(wide.diffEw, plain.diffEw) << "trial " << trial;
         ASSERT_EQ(wide.changedCount, plain.changedCount) << "trial " << trial;

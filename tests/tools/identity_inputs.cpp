@@ -104,6 +104,29 @@ int main(int argc, char** argv) {
     written &= writeBmp(folder + "open1.bmp", kLogoWidth, kLogoHeight, white);
     written &= writeFile(folder + "frames-48x32-cuts.raw", rawFrames(48, 32, 9, {3, 6}));
     written &= writeFile(folder + "frames-64x48-cuts.raw", rawFrames(64, 48, 8, {2, 5}));
+    // A broadcast-sized frame and logo, so that every vector loop runs its
+    // body over many blocks and its tail too (300 is no multiple of 8; the
+    // ellipse's rows give runs of every length).
+    auto ellipse = [](int column, int row) {
+        const double dx = (column - 149.5) / 140;
+        const double dy = (row - 49.5) / 45;
+        return dx * dx + dy * dy;
+    };
+    auto wideBlack = [&](int column, int row) -> uint32_t {
+        const double distance = ellipse(column, row);
+        if (distance >= 1) return 0;
+        return 0x20140au + static_cast<uint32_t>((1 - distance) * 90) * 0x010101u + static_cast<uint32_t>(column % 7);
+    };
+    auto wideWhite = [&](int column, int row) -> uint32_t {
+        return ellipse(column, row) < 1 ? 0xe8e0d0u - static_cast<uint32_t>(row % 16) * 0x010100u : 0xffffff;
+    };
+    auto wideMask = [&](int column, int row) -> uint32_t { return ellipse(column, row) < 1.1 ? 0xffffff : 0; };
+    written &= writeBmp(folder + "wide0.bmp", 300, 100, wideBlack);
+    written &= writeBmp(folder + "wide1.bmp", 300, 100, wideWhite);
+    written &= writeBmp(folder + "wide2.bmp", 300, 100, wideMask);
+    written &= writeBmp(folder + "widemasked0.bmp", 300, 100, wideBlack);
+    written &= writeBmp(folder + "widemasked2.bmp", 300, 100, wideMask);
+    written &= writeFile(folder + "frames-1920x1080-cuts.raw", rawFrames(1920, 1080, 4, {2}));
     if (!written) {
         std::fprintf(stderr, "vanisk_identity_inputs: cannot write into %s\n", argv[1]);
         return 1;

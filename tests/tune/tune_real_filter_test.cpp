@@ -45,7 +45,7 @@ double realAreaPsnr(const Evaluator& evaluate, const GeneratedClip& clip, const 
     return psnrOf(scoreRun(output, clean));
 }
 
-Trial tuneGeneratedClip(LogoKind kind, int threads) {
+Trial tuneGeneratedClip(LogoKind kind, int threads, int budget = kCandidateBudget) {
     const KnownLogo logo = makeKnownLogo(kind, kLogoPlace.width, kLogoPlace.height);
     const GeneratedClip clip = makeClip(logo, kLogoPlace, kFrameWidth, kFrameHeight, kFrames, kCodecNoise, 7);
     vanisk::test::TempFolder folder;
@@ -58,6 +58,7 @@ Trial tuneGeneratedClip(LogoKind kind, int threads) {
     const Evaluator evaluate = cli::pluginEvaluator(plugin(), cli::SettingsOptions{}, setPath);
     TuneOptions options;
     options.threads = threads;
+    options.budget = budget;
     // No cap to speak of: what is tested is the search, and a cap would make
     // its result depend on how fast the machine is today (a sanitizer build
     // runs several times slower).
@@ -94,6 +95,17 @@ TEST(TuneRealFilterRepeat, TheSameClipGivesTheSameProposalOnAnyNumberOfThreads) 
     EXPECT_EQ(one.result.chosenScore.flicker, three.result.chosenScore.flicker);
     EXPECT_EQ(one.result.defaultsScore.psnr, three.result.defaultsScore.psnr);
     EXPECT_EQ(one.result.candidates, three.result.candidates);
+
+    // A budget that ends the search inside a round: the same settings
+    // measured, the same choice.
+    const Trial cutOne = tuneGeneratedClip(LogoKind::TranslucentWhiteText, 1, 37);
+    const Trial cutFour = tuneGeneratedClip(LogoKind::TranslucentWhiteText, 4, 37);
+    EXPECT_TRUE(cutOne.result.budgetSpent);
+    EXPECT_EQ(cutOne.result.candidates, 37);
+    EXPECT_EQ(cutOne.result.chosen, cutFour.result.chosen);
+    EXPECT_EQ(cutOne.result.chosenScore.psnr, cutFour.result.chosenScore.psnr);
+    EXPECT_EQ(cutOne.result.chosenScore.flicker, cutFour.result.chosenScore.flicker);
+    EXPECT_EQ(cutOne.result.candidates, cutFour.result.candidates);
 }
 
 TEST(TuneEvaluator, CandidateSettingsComeLastAndTheWindowAndNoiseAreSetAside) {

@@ -9,6 +9,7 @@
 #include "system/child_process.h"
 #include "system/interrupt.h"
 #include "app/cli_error.h"
+#include "video/probe_json.h"
 
 namespace vanisk::cli {
 
@@ -94,42 +95,45 @@ std::string ffmpegPath(const std::string& path) {
     return "file:" + path;
 }
 
-VideoFacts parseProbeOutput(const std::string& text) {
-    std::vector<Section> streams;
-    Section format;
-    Section* current = nullptr;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "[STREAM]") {
-            streams.emplace_back();
-            current = &streams.back();
-        } else if (line == "[FORMAT]") {
-            current = &format;
-        } else if (line == "[SIDE_DATA]" || line == "[/SIDE_DATA]") {
-            // Nested in a stream: its keys (rotation) belong to the stream.
-        } else if (line.size() > 2 && line.front() == '[' && line[1] == '/') {
-            current = nullptr;
-        } else if (current != nullptr) {
-            const std::size_t equals = line.find('=');
-            if (equals != std::string::npos) (*current)[line.substr(0, equals)] = line.substr(equals + 1);
+namespace {
+
+// A stream's answer as flat fields: its own values, its dispositions as
+// "DISPOSITION:name", and the values of its side data (the rotation).
+Section streamFields(const JsonValue& stream) {
+    Section fields;
+    for (const auto& [name, value] : stream.members) {
+        if (name == "disposition") {
+            for (const auto& [kind, flag] : value.members) fields["DISPOSITION:" + kind] = flag.scalar();
+        } else if (name == "side_data_list") {
+            for (const JsonValue& sideData : value.items) {
+                for (const auto& [key, entry] : sideData.members) fields[key] = entry.scalar();
+            }
+        } else {
+            fields[name] = value.scalar();
         }
     }
+    return fields;
+}
+
+}  // namespace
+
+std::optional<VideoFacts> parseProbeOutput(const std::string& text) {
+    const std::optional<JsonValue> answer = parseJson(text);
+    if (!answer || answer->kind != JsonValue::Kind::Object) return std::nullopt;
+    // The streams at the top level are all of them, each once; a transport
+    // stream lists them again under its programs, which are not read.
+    std::vector<Section> streams;
+    if (const JsonValue* listed = answer->member("streams")) {
+        for (const JsonValue& stream : listed->items) streams.push_back(streamFields(stream));
+    }
+    Section format;
+    if (const JsonValue* container = answer->member("format")) format = streamFields(*container);
 
     VideoFacts facts;
     const Section* video = nullptr;
-    // A transport stream lists each stream twice, under its program and at
-    // the top level; both say the same, so the first listing counts.
-    std::vector<int> seen;
     for (const Section& stream : streams) {
         const std::string type = field(stream, "codec_type");
         const int index = std::atoi(field(stream, "index").c_str());
-        if (std::find(seen.begin(), seen.end(), index) != seen.end()) continue;
-        seen.push_back(index);
         if (type == "video" && video == nullptr && field(stream, "DISPOSITION:attached_pic") != "1") {
             video = &stream;
             facts.videoStream = index;
@@ -169,6 +173,11 @@ VideoFacts parseProbeOutput(const std::string& text) {
         facts.duration = parseSeconds(format, "duration") - facts.videoDelay;
         if (facts.duration < 0) facts.duration = 0;
     }
+    // A transport stream tells no stream's rate: the file's, audio and all,
+    // is then the closest to the video's.
+    facts.bitRate = std::atoll(field(*video, "bit_rate").c_str());
+    if (facts.bitRate <= 0) facts.bitRate = std::atoll(field(format, "bit_rate").c_str());
+    if (facts.bitRate < 0) facts.bitRate = 0;
     const std::string frames = field(*video, "nb_frames");
     if (!frames.empty() && frames != "N/A" && std::atoll(frames.c_str()) > 0) {
         facts.frameCount = std::atoll(frames.c_str());
@@ -183,9 +192,9 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     ChildProcess probe({ffprobe, "-v", "error", "-show_entries",
                         "stream=index,codec_type,codec_name,pix_fmt,color_space,color_range,color_primaries,"
                         "color_transfer,field_order,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
-                        "duration,start_time,sample_aspect_ratio:stream_side_data=rotation:stream_disposition=attached_pic:"
-                        "format=duration,start_time",
-                        "-of", "default", ffmpegPath(path)},
+                        "duration,start_time,sample_aspect_ratio,bit_rate:stream_side_data=rotation:"
+                        "stream_disposition=attached_pic:format=duration,start_time,bit_rate",
+                        "-of", "json", ffmpegPath(path)},
                        ChildInput::Null, ChildOutput::Pipe);
     const std::string text = readAll(probe.outputDescriptor());
     probe.closeOutput();
@@ -200,7 +209,9 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
         }
         throw CliError(path + ": not a video ffmpeg can read" + (reason.empty() ? "" : " (" + reason + ")"));
     }
-    VideoFacts facts = parseProbeOutput(text);
+    const std::optional<VideoFacts> answer = parseProbeOutput(text);
+    if (!answer) throw CliError(path + ": ffprobe gave an answer vanisk cannot read");
+    VideoFacts facts = *answer;
     if (facts.videoStream < 0) throw CliError(path + ": has no video stream");
     if (!facts.frameCountExact) {
         // No count in the header: count the packets (demuxing only, no

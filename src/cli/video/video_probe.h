@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct VideoFacts {
     bool frameCountExact = false;  // counted: from the header or from the packets
     double duration = 0;        // seconds, 0 when unknown
     double videoDelay = 0;      // how much later than the file's start the video begins
+    int64_t bitRate = 0;        // bits a second: the video stream's, else the whole file's; 0 when unknown
     std::vector<StreamFacts> otherStreams;  // audio, subtitles, attachments, data, in file order
     int untypedStreams = 0;     // streams of none of these kinds and not video, never carried
 
@@ -58,8 +60,9 @@ std::string ffmpegPath(const std::string& path);
 // Runs ffprobe; throws CliError naming the file when it is not a video.
 VideoFacts probeVideo(const std::string& ffprobe, const std::string& path);
 
-// Parses ffprobe's default output (exposed for the tests).
-VideoFacts parseProbeOutput(const std::string& text);
+// Reads ffprobe's JSON answer (exposed for the tests); none when it is not
+// the JSON ffprobe writes.
+std::optional<VideoFacts> parseProbeOutput(const std::string& text);
 // Takes a counted number of frames (for containers whose header has none).
 void setCountedFrames(VideoFacts& facts, int64_t frames);
 

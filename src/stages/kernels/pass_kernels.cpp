@@ -39,20 +39,6 @@ VANISK_WIDE_TARGET int32_t firstStateFromWide(const int32_t* states, int32_t fro
 
 }  // namespace
 
-#endif
-
-int32_t firstStateFrom(const int32_t* states, int32_t from, int32_t end, bool waiting, KernelWidth kernel) {
-#if VANISK_WIDE_KERNELS
-    if (kernel == KernelWidth::Wide) return firstStateFromWide(states, from, end, waiting);
-#else
-    (void)kernel;
-#endif
-    while (from < end && (states[from] == 0) != waiting) ++from;
-    return from;
-}
-
-#if VANISK_WIDE_KERNELS
-
 namespace {
 
 VANISK_WIDE_TARGET inline __m256i composePixels(__m256i red, __m256i green, __m256i blue) {
@@ -139,7 +125,7 @@ VANISK_WIDE_TARGET inline SpanFields spanFields(const NeighbourSpan* spans, bool
                       _mm256_permute2x128_si256(lowOffsets, highOffsets, 0x31)};
 }
 
-VANISK_WIDE_ENTRY int32_t firstPassRowWide(const FirstPassRow& row) {
+VANISK_WIDE_ENTRY static int32_t firstPassRowWide(const FirstPassRow& row) {
     const int32_t last = row.width - 2;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i threshold = _mm256_set1_epi32(row.t1);
@@ -178,7 +164,7 @@ VANISK_WIDE_ENTRY int32_t firstPassRowWide(const FirstPassRow& row) {
     return j;
 }
 
-VANISK_WIDE_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& lastLeft) {
+VANISK_WIDE_ENTRY static int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& lastLeft) {
     const int32_t last = row.width - 2;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i zero = _mm256_setzero_si256();
@@ -275,7 +261,7 @@ VANISK_WIDE_ENTRY int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& las
     return j;
 }
 
-VANISK_WIDE_ENTRY int32_t secondPassColumnsWide(const SecondPassColumns& row) {
+VANISK_WIDE_ENTRY static int32_t secondPassColumnsWide(const SecondPassColumns& row) {
     const int32_t last = row.width - 2;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i m = _mm256_set1_epi32(row.row);
@@ -329,5 +315,31 @@ VANISK_WIDE_ENTRY int32_t secondPassColumnsWide(const SecondPassColumns& row) {
 }
 
 #endif
+
+namespace {
+
+// The plain builds: the row loops handle no column and leave the whole row to
+// the stage's own loop, which is the plain version of every pass.
+int32_t firstPassRowPlain(const FirstPassRow&) { return 1; }
+int32_t thirdPassRowPlain(const ThirdPassRow&, int32_t&) { return 1; }
+int32_t secondPassColumnsPlain(const SecondPassColumns&) { return 1; }
+
+int32_t firstStateFromPlain(const int32_t* states, int32_t from, int32_t end, bool waiting) {
+    while (from < end && (states[from] == 0) != waiting) ++from;
+    return from;
+}
+
+}  // namespace
+
+PassKernels passKernels(KernelWidth width) {
+#if VANISK_WIDE_KERNELS
+    if (width == KernelWidth::Wide) {
+        return PassKernels{firstPassRowWide, secondPassColumnsWide, thirdPassRowWide, firstStateFromWide};
+    }
+#else
+    (void)width;
+#endif
+    return PassKernels{firstPassRowPlain, secondPassColumnsPlain, thirdPassRowPlain, firstStateFromPlain};
+}
 
 }  // namespace vanisk

@@ -1,9 +1,10 @@
-// The first and third interpolation passes over whole vectors of eight
-// interior pixels of a row, for AVX2. In both passes a pixel's result
-// depends only on pixels the pass does not write (keep pixels in the first,
-// pixels known before the pass in the third), so the pixels of a row can be
-// rebuilt side by side. The caller's plain loop finishes the row from the
-// column returned.
+// The interpolation passes' row loops over whole vectors of eight interior
+// pixels, for AVX2. In the first and third passes a pixel's result depends
+// only on pixels the pass does not write (keep pixels in the first, pixels
+// known before the pass in the third), so the pixels of a row can be rebuilt
+// side by side; the vertical second pass takes a row of columns at once. The
+// caller's plain loop finishes the row from the column returned; the plain
+// build of a row loop returns column 1 and leaves it the whole row.
 #pragma once
 
 #include <cstdint>
@@ -65,16 +66,18 @@ struct SecondPassColumns {
     int32_t t2;
 };
 
-// The first column in [from, end) whose state is waiting (`waiting`) or not
-// (otherwise); `end` when none. The wide build steps eight states at a time.
-int32_t firstStateFrom(const int32_t* states, int32_t from, int32_t end, bool waiting, KernelWidth kernel);
+struct PassKernels {
+    // Each handles columns 1, 2, ... in whole vectors and returns the first
+    // column left to the caller (only where passRowsFit holds).
+    int32_t (*firstPassRow)(const FirstPassRow& row);
+    int32_t (*secondPassColumns)(const SecondPassColumns& row);
+    int32_t (*thirdPassRow)(const ThirdPassRow& row, int32_t& lastLeft);
+    // The first column in [from, end) whose state is waiting (`waiting`) or
+    // not (otherwise); `end` when none. The wide build steps eight states at
+    // a time.
+    int32_t (*firstStateFrom)(const int32_t* states, int32_t from, int32_t end, bool waiting);
+};
 
-#if VANISK_WIDE_KERNELS
-// Each handles columns 1, 2, ... in whole vectors and returns the first
-// column left to the caller.
-int32_t firstPassRowWide(const FirstPassRow& row);
-int32_t thirdPassRowWide(const ThirdPassRow& row, int32_t& lastLeft);
-int32_t secondPassColumnsWide(const SecondPassColumns& row);
-#endif
+PassKernels passKernels(KernelWidth width);
 
 }  // namespace vanisk

@@ -100,7 +100,7 @@ VANISK_WIDE_TARGET inline Spans transposeSpans(const NeighbourSpan* const* spans
 
 }  // namespace
 
-VANISK_WIDE_ENTRY int32_t measureEdgeVectorsWide(const FilterInstance& instance, const LogoRectangle& frame,
+VANISK_WIDE_ENTRY static int32_t measureEdgeVectorsWide(const FilterInstance& instance, const LogoRectangle& frame,
                                                   SceneSums& sums) {
     const int32_t count = instance.interiorEdgeCount;
     const int32_t pitch = static_cast<int32_t>(frame.pitch / 4);
@@ -163,5 +163,21 @@ VANISK_WIDE_ENTRY int32_t measureEdgeVectorsWide(const FilterInstance& instance,
 }
 
 #endif
+
+namespace {
+
+// The plain build handles no edge pixel and leaves them all to the stage's loop.
+int32_t measureEdgeVectorsPlain(const FilterInstance&, const LogoRectangle&, SceneSums&) { return 0; }
+
+}  // namespace
+
+SceneKernels sceneKernels(KernelWidth width) {
+#if VANISK_WIDE_KERNELS
+    if (width == KernelWidth::Wide) return SceneKernels{measureEdgeVectorsWide};
+#else
+    (void)width;
+#endif
+    return SceneKernels{measureEdgeVectorsPlain};
+}
 
 }  // namespace vanisk

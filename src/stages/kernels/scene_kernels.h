@@ -23,10 +23,13 @@ struct SceneSums {
 // table indices divide exactly in single precision into rows.
 bool sceneVectorsFit(const LogoRectangle& frame);
 
-#if VANISK_WIDE_KERNELS
-// Adds the figures of edge pixels 0, 8, 16, ... in whole vectors to `sums`
-// and returns the first edge pixel left to the caller.
-int32_t measureEdgeVectorsWide(const FilterInstance& instance, const LogoRectangle& frame, SceneSums& sums);
-#endif
+struct SceneKernels {
+    // Adds the figures of edge pixels 0, 8, 16, ... in whole vectors to
+    // `sums` and returns the first edge pixel left to the caller (only where
+    // sceneVectorsFit holds); the plain build returns 0.
+    int32_t (*edgeVectors)(const FilterInstance& instance, const LogoRectangle& frame, SceneSums& sums);
+};
+
+SceneKernels sceneKernels(KernelWidth width);
 
 }  // namespace vanisk

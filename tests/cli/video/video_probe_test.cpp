@@ -8,15 +8,19 @@ namespace vanisk::cli {
 namespace {
 
 TEST(VideoProbe, SkipsCoverPicturesAndListsAudioAndSubtitles) {
-    const VideoFacts facts = parseProbeOutput(
-        "[STREAM]\nindex=0\ncodec_name=mjpeg\ncodec_type=video\nwidth=300\nheight=300\nr_frame_rate=90000/1\n"
-        "avg_frame_rate=0/0\nDISPOSITION:attached_pic=1\n[/STREAM]\n"
-        "[STREAM]\nindex=1\ncodec_name=h264\ncodec_type=video\nwidth=1280\nheight=720\nsample_aspect_ratio=1:1\n"
-        "r_frame_rate=25/1\navg_frame_rate=25/1\nstart_time=0.040000\nduration=N/A\nnb_frames=N/A\n"
-        "DISPOSITION:attached_pic=0\n[/STREAM]\n"
-        "[STREAM]\nindex=2\ncodec_name=aac\ncodec_type=audio\nr_frame_rate=0/0\n[/STREAM]\n"
-        "[STREAM]\nindex=3\ncodec_name=subrip\ncodec_type=subtitle\n[/STREAM]\n"
-        "[FORMAT]\nstart_time=0.000000\nduration=10.040000\n[/FORMAT]\n");
+    const VideoFacts facts = *parseProbeOutput(R"({
+        "programs": [],
+        "streams": [
+            {"index": 0, "codec_name": "mjpeg", "codec_type": "video", "width": 300, "height": 300,
+             "r_frame_rate": "90000/1", "avg_frame_rate": "0/0", "disposition": {"attached_pic": 1}},
+            {"index": 1, "codec_name": "h264", "codec_type": "video", "width": 1280, "height": 720,
+             "sample_aspect_ratio": "1:1", "r_frame_rate": "25/1", "avg_frame_rate": "25/1",
+             "start_time": "0.040000", "disposition": {"attached_pic": 0}},
+            {"index": 2, "codec_name": "aac", "codec_type": "audio", "r_frame_rate": "0/0"},
+            {"index": 3, "codec_name": "subrip", "codec_type": "subtitle"}
+        ],
+        "format": {"start_time": "0.000000", "duration": "10.040000"}
+    })");
     EXPECT_EQ(facts.videoStream, 1);
     EXPECT_EQ(facts.width, 1280);
     EXPECT_EQ(facts.height, 720);
@@ -35,12 +39,14 @@ TEST(VideoProbe, SkipsCoverPicturesAndListsAudioAndSubtitles) {
 
 TEST(VideoProbe, AProgramsStreamsAreListedOnce) {
     // A transport stream: each stream under its program, then again at the top.
-    const std::string listing =
-        "[STREAM]\nindex=0\ncodec_name=h264\ncodec_type=video\nwidth=64\nheight=48\nr_frame_rate=25/1\n[/STREAM]\n"
-        "[STREAM]\nindex=1\ncodec_name=mp2\ncodec_type=audio\n[/STREAM]\n"
-        "[STREAM]\nindex=2\ncodec_name=mp2\ncodec_type=audio\n[/STREAM]\n"
-        "[STREAM]\nindex=3\ncodec_name=dvb_subtitle\ncodec_type=subtitle\n[/STREAM]\n";
-    const VideoFacts facts = parseProbeOutput("[PROGRAM]\n" + listing + "[/PROGRAM]\n" + listing);
+    const std::string listing = R"([
+        {"index": 0, "codec_name": "h264", "codec_type": "video", "width": 64, "height": 48, "r_frame_rate": "25/1"},
+        {"index": 1, "codec_name": "mp2", "codec_type": "audio"},
+        {"index": 2, "codec_name": "mp2", "codec_type": "audio"},
+        {"index": 3, "codec_name": "dvb_subtitle", "codec_type": "subtitle"}
+    ])";
+    const VideoFacts facts = *parseProbeOutput(R"({"programs": [{"program_id": 1, "streams": )" + listing +
+                                               R"(}], "streams": )" + listing + "}");
     EXPECT_EQ(facts.videoStream, 0);
     ASSERT_EQ(facts.otherStreams.size(), 3u);
     EXPECT_EQ(facts.otherStreams[0].index, 1);
@@ -48,10 +54,31 @@ TEST(VideoProbe, AProgramsStreamsAreListedOnce) {
     EXPECT_EQ(facts.otherStreams[2].index, 3);
 }
 
+TEST(VideoProbe, TheBitRateIsTheVideosElseTheFilesElseUnknown) {
+    struct Case {
+        std::string streamRate;  // JSON members, with their trailing comma
+        std::string fileRate;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {R"("bit_rate": "5000000",)", R"("bit_rate": "5400000",)", 5000000},
+        {"", R"("bit_rate": "5400000",)", 5400000},  // a transport stream's: no stream tells its own
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<VideoFacts> facts = parseProbeOutput(
+            R"({"streams": [{)" + c.streamRate +
+            R"( "index": 0, "codec_type": "video", "width": 720, "height": 576, "r_frame_rate": "25/1"}],)"
+            R"( "format": {)" + c.fileRate + R"( "duration": "2.0"}})");
+        ASSERT_TRUE(facts.has_value()) << c.streamRate << c.fileRate;
+        EXPECT_EQ(facts->bitRate, c.expected) << c.streamRate << c.fileRate;
+    }
+}
+
 TEST(VideoProbe, AVaryingRateIsWrittenAtItsAverage) {
-    const VideoFacts facts = parseProbeOutput(
-        "[STREAM]\nindex=0\ncodec_type=video\nwidth=640\nheight=480\nr_frame_rate=60/1\n"
-        "avg_frame_rate=30000/1001\nnb_frames=300\nduration=10.01\n[/STREAM]\n");
+    const VideoFacts facts = *parseProbeOutput(R"({"streams": [
+        {"index": 0, "codec_type": "video", "width": 640, "height": 480, "r_frame_rate": "60/1",
+         "avg_frame_rate": "30000/1001", "nb_frames": "300", "duration": "10.01"}]})");
     EXPECT_TRUE(facts.variableRate());
     EXPECT_EQ(facts.outputRate().text(), "30000/1001");
     EXPECT_EQ(facts.frameCount, 300);
@@ -59,20 +86,38 @@ TEST(VideoProbe, AVaryingRateIsWrittenAtItsAverage) {
 }
 
 TEST(VideoProbe, AQuarterTurnSwapsTheSides) {
-    const VideoFacts facts = parseProbeOutput(
-        "[STREAM]\nindex=0\ncodec_type=video\nwidth=1920\nheight=1080\nsample_aspect_ratio=4:3\n"
-        "r_frame_rate=30/1\navg_frame_rate=30/1\n[SIDE_DATA]\nrotation=-90\n[/SIDE_DATA]\nnb_frames=9\n[/STREAM]\n");
+    const VideoFacts facts = *parseProbeOutput(R"({"streams": [
+        {"index": 0, "codec_type": "video", "width": 1920, "height": 1080, "sample_aspect_ratio": "4:3",
+         "r_frame_rate": "30/1", "avg_frame_rate": "30/1",
+         "side_data_list": [{"side_data_type": "Display Matrix", "rotation": -90}], "nb_frames": "9"}]})");
     EXPECT_EQ(facts.width, 1080);
     EXPECT_EQ(facts.height, 1920);
     EXPECT_EQ(facts.sampleAspect.text(), "3/4");
-    // Keys after the nested section still belong to the stream.
     EXPECT_EQ(facts.frameCount, 9);
 }
 
 TEST(VideoProbe, NoVideoStream) {
-    const VideoFacts facts = parseProbeOutput("[STREAM]\nindex=0\ncodec_type=audio\ncodec_name=mp3\n[/STREAM]\n");
+    const VideoFacts facts =
+        *parseProbeOutput(R"({"streams": [{"index": 0, "codec_type": "audio", "codec_name": "mp3"}]})");
     EXPECT_EQ(facts.videoStream, -1);
     EXPECT_EQ(facts.otherStreams.size(), 1u);
+}
+
+// Names come through escapes as ffprobe writes them; anything that is not
+// whole JSON is refused rather than half read.
+TEST(VideoProbe, ReadsEscapesAndRefusesWhatIsNotJson) {
+    const VideoFacts facts = *parseProbeOutput(
+        R"({"streams": [{"index": 0, "codec_type": "video", "width": 8, "height": 6, "r_frame_rate": "25/1"},
+                         {"index": 1, "codec_type": "data", "codec_name": "bin\"\u00e9\\\/\n"}]})");
+    ASSERT_EQ(facts.otherStreams.size(), 1u);
+    EXPECT_EQ(facts.otherStreams[0].codec, "bin\"\xc3\xa9\\/\n");
+    for (const char* bad : {"", "[STREAM]\nindex=0\n[/STREAM]\n", R"({"streams": [)", R"({"streams": []} x)",
+                            R"({"a": "\q"})", R"({"a": -})", R"({"a" 1})", "[1, 2]"}) {
+        EXPECT_FALSE(parseProbeOutput(bad).has_value()) << bad;
+    }
+    std::string deep = R"({"streams": )";
+    for (int i = 0; i < 40; ++i) deep += "[";
+    EXPECT_FALSE(parseProbeOutput(deep).has_value());
 }
 
 TEST(VideoProbe, PathsNeverReadAsOptions) {
