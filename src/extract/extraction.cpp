@@ -86,17 +86,20 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
     ExtractionResult result;
     result.set = buildLogoSet(estimate, options.set);
     // A searched pattern that fits as barely opaque is picture detail that
-    // held still for a while, or a logo too faint to be worth a set: refuse
-    // rather than write one. A rectangle the user drew is fitted as it is.
+    // held still for a while, or a logo too faint to be worth a set; in a
+    // rectangle the user drew it is a spot with no logo. Refuse rather than
+    // write a set that would only blur the picture there.
     constexpr double kFaintestLogo = 0.15;
-    if (!options.rectangle && estimate.method != FitMethod::Still && result.set.opacityMax < kFaintestLogo) {
+    // A clip that never changes there tells no opacity: its set is kept.
+    if (estimate.method != FitMethod::Still && result.set.opacityMax < kFaintestLogo) {
         char opacity[16];
         std::snprintf(opacity, sizeof opacity, "%.2f", result.set.opacityMax);
-        ExtractionResult refused = failed(ExtractionFailure::NoStaticLogo,
-                                          "no static logo found in " + std::to_string(framesRead) +
-                                              " frames (the most persistent pattern, at " +
-                                              std::to_string(estimate.area.x) + "," + std::to_string(estimate.area.y) +
-                                              ", is at most " + opacity + " opaque)");
+        const std::string reason =
+            options.rectangle ? "no logo in the given rectangle: at most " + std::string(opacity) + " opaque"
+                              : "no static logo found in " + std::to_string(framesRead) +
+                                    " frames (the most persistent pattern, at " + std::to_string(estimate.area.x) +
+                                    "," + std::to_string(estimate.area.y) + ", is at most " + opacity + " opaque)";
+        ExtractionResult refused = failed(ExtractionFailure::NoStaticLogo, reason);
         refused.framesRead = framesRead;
         return refused;
     }
