@@ -263,7 +263,9 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
         result.framesRead = extraction.framesRead;
         return result;
     }
-    return std::move(extraction.logos.front());
+    ExtractionResult result = std::move(extraction.logos.front());
+    result.notes.insert(result.notes.end(), extraction.notes.begin(), extraction.notes.end());
+    return result;
 }
 
 }  // namespace vanisk::extract
