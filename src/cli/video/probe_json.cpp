@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace vanisk::cli {
 
@@ -54,8 +55,8 @@ private:
             if (at_ >= text_.size() || text_[at_] != '"' || !string(name)) return false;
             skipSpace();
             if (!take(':')) return false;
-            value.members.emplace_back(std::move(name), JsonValue{});
-            if (!read(value.members.back().second, depth + 1)) return false;
+            value.members.push_back(JsonMember{std::move(name), JsonValue{}});
+            if (!read(value.members.back().value, depth + 1)) return false;
             skipSpace();
             if (take('}')) return true;
             if (!take(',')) return false;
@@ -178,8 +179,8 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::member(const std::string& name) const {
-    for (const auto& [key, value] : members) {
-        if (key == name) return &value;
+    for (const JsonMember& found : members) {
+        if (found.name == name) return &found.value;
     }
     return nullptr;
 }
