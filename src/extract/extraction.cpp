@@ -122,6 +122,19 @@ std::string placeOf(const PixelRect& box) {
            std::to_string(box.y);
 }
 
+// Which sampled frames show a logo inside a rectangle the user gave: the
+// search run there alone. Empty when it finds none (every frame is fitted).
+std::vector<uint8_t> framesShowingInRectangle(int frameWidth, int frameHeight, const FramePass& readFrames,
+                                              const ExtractionOptions& options) {
+    SearchSettings settings = options.search;
+    settings.within = *options.rectangle;
+    LogoSearch search = beginLogoSearch(frameWidth, frameHeight, settings);
+    if (!readFrames([&](const FrameView& frame) { addSearchFrame(search, frame); })) return {};
+    const SearchOutcome outcome = finishLogoSearch(search);
+    if (outcome.failure != SearchFailure::None) return {};
+    return outcome.logos.front().presence;
+}
+
 Extraction failedExtraction(ExtractionFailure failure, std::string reason, int framesRead = 0) {
     Extraction extraction;
     extraction.failure = failure;
@@ -136,12 +149,14 @@ Extraction extractLogos(int frameWidth, int frameHeight, const FramePass& readFr
                         const ExtractionOptions& options, const FrameRun& readRun) {
     std::vector<FoundLogo> found;
     PixelRect picture;
+    std::vector<std::string> searchNotes;
     int framesRead = 0;
     if (options.rectangle) {
         std::string reason;
         if (!checkRectangle(*options.rectangle, frameWidth, frameHeight, reason))
             return failedExtraction(ExtractionFailure::BadRectangle, reason);
-        found.push_back(FoundLogo{*options.rectangle, {}, {}});
+        found.push_back(
+            FoundLogo{*options.rectangle, {}, framesShowingInRectangle(frameWidth, frameHeight, readFrames, options)});
     } else {
         // Below this the half-resolution grid has no bands to search.
         constexpr int kSmallestFrame = 16;
@@ -160,9 +175,11 @@ Extraction extractLogos(int frameWidth, int frameHeight, const FramePass& readFr
         found = outcome.logos;
         if (found.empty()) found.push_back(FoundLogo{outcome.box, outcome.edges, {}});
         picture = outcome.picture;
+        searchNotes = outcome.notes;
         framesRead = outcome.framesRead;
     }
     Extraction extraction;
+    extraction.notes = searchNotes;
     if (found.size() > static_cast<size_t>(std::max(1, options.maxLogos))) {
         for (size_t i = static_cast<size_t>(std::max(1, options.maxLogos)); i < found.size(); ++i)
             extraction.notes.push_back("a weaker logo, " + placeOf(found[i].box) + ", was left out: at most " +
@@ -181,6 +198,8 @@ Extraction extractLogos(int frameWidth, int frameHeight, const FramePass& readFr
     const std::string noRing = "the rectangle leaves no picture around it to compare the logo with";
     for (const FoundLogo& logo : found) {
         LogoFit fit = beginLogoFit(frameWidth, frameHeight, logo.box, logo.edges, fitSettings, picture);
+        // The frames the search saw showing this logo are the ones fitted.
+        fit.presence = logo.presence;
         if (fit.ring.columns.size() < kFewestRingPixels) {
             if (fits.empty() && &logo == &found.back())
                 return failedExtraction(options.rectangle ? ExtractionFailure::BadRectangle

@@ -369,8 +369,10 @@ double presenceScore(const LogoFit& fit, const FrameView& frame) {
 }
 
 void addFitFrame(LogoFit& fit, const FrameView& frame) {
+    const size_t offered = fit.framesOffered++;
     if (fit.area.width <= 0 || fit.area.height <= 0 || !viewCovers(frame, fit.readArea)) return;
-    const bool there = presenceScore(fit, frame) >= fit.settings.presentScore;
+    const bool there = fit.presence.empty() ? presenceScore(fit, frame) >= fit.settings.presentScore
+                                            : offered < fit.presence.size() && fit.presence[offered] != 0;
     fit.showing.emplace_back(frame.number, there);
     if (!there) return;
     addToSpread(fit, frame);

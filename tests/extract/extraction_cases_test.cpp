@@ -249,6 +249,20 @@ TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
     EXPECT_EQ(result.framesRead, 240);
 }
 
+TEST(ExtractionCases, GivenRectangleOverALateLogoIsFittedOnTheFramesThatShowIt) {
+    ClipSpec clip;
+    clip.seed = 37;
+    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24, 140, 240)};
+    ExtractionOptions options;
+    options.rectangle = PixelRect{530, 14, 104, 48};
+    const ExtractionResult result = extract(clip, options);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    EXPECT_GE(result.firstShowing, 140);
+    EXPECT_LE(result.framesShowing, 100);
+    const LogoMeasures measures = measureExtraction(result, clip.logos.front());
+    expectLogoRecovered(measures);
+}
+
 TEST(ExtractionCases, TexturedSurroundingsAreFittedWhereThePictureIsFlatAcrossAPixelElseByTheSpread) {
     // Every scene a moving texture: the ring is never flat all round, but
     // often straight across a pixel. With the line fit's frames out of

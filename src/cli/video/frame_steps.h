@@ -20,12 +20,19 @@ FrameStep wholeFrameStep(FrameFilter& filter);
 
 // Takes each frame's BGRA crop from the decoder's second pipe, filters it and
 // pastes it into the decoded YUV frame, which is the frame to encode. Holds
-// the crop's two buffers, allocated once.
+// the crop's buffers, allocated once. `pastes` are the parts of the crop
+// each instance of the chain may change, in the chain's order (a chain's crop
+// spans the picture between its rectangles, which goes on untouched); on each
+// frame only the parts of the instances whose window holds it go back.
+// Empty: the whole crop.
 class CropStep {
 public:
     CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,
-             int32_t frameWidth, int32_t frameHeight, std::string input);
+             int32_t frameWidth, int32_t frameHeight, std::string input, std::vector<CropRectangle> pastes = {});
     const uint32_t* operator()(uint32_t* decoded, uint32_t* spare);
+    // The last frame's crop as decoded and as filtered.
+    const uint32_t* sourceCrop() const { return cropPixels_.data(); }
+    const uint32_t* filteredCrop() const { return filtered_.data(); }
 
 private:
     FrameFilter& filter_;
@@ -37,6 +44,8 @@ private:
     std::string input_;
     std::vector<uint32_t> cropPixels_;
     std::vector<uint32_t> filtered_;
+    std::vector<CropRectangle> pastes_;
+    std::vector<uint32_t> pastePixels_;  // one part's rows, as the paste takes them
 };
 
 }  // namespace vanisk::cli

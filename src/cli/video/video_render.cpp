@@ -1,7 +1,9 @@
 #include "video/video_render.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/cli_error.h"
@@ -14,6 +16,7 @@
 #include "system/interrupt.h"
 #include "video/frame_relay.h"
 #include "video/frame_steps.h"
+#include "video/motion_fill_stage.h"
 #include "video/progress_line.h"
 #include "video/rectangle_frames.h"
 #include "video/render_processes.h"
@@ -123,8 +126,18 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     RectangleOnly plan;
     for (const LogoRectangle& logo : logos) {
         if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+        if (logos.size() > 1) plan.pastes.push_back(plan.crop);
     }
-    if (!evenCropAround(boundingRectangle(logos), facts.width, facts.height, plan.crop)) return std::nullopt;
+    // The motion fill needs the band around each logo in the crop.
+    LogoRectangle around = boundingRectangle(logos);
+    if (job.motionFill) {
+        const int32_t margin = job.motionFill->margin;
+        const int32_t left = std::max(0, around.x - margin), top = std::max(0, around.y - margin);
+        const int32_t right = std::min(facts.width, around.x + around.width + margin);
+        const int32_t bottom = std::min(facts.height, around.y + around.height + margin);
+        around = LogoRectangle{left, top, right - left, bottom - top};
+    }
+    if (!evenCropAround(around, facts.width, facts.height, plan.crop)) return std::nullopt;
     plan.yuv = *yuv;
     plan.filter = job.filter;
     // One last Config call puts each rectangle where it lies in the crop.
@@ -193,18 +206,43 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
         stages.write = [&](const uint32_t* frame) { processes.encoder().write(frame); };
         stages.progress = [&](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
+        const std::function<void(const uint32_t*)> write = stages.write;
+        std::unique_ptr<MotionFillStage> motion;
         if (rectangle) {
             // The relay carries the whole YUV frames; the crops come on their
             // own, and the filtered crop is pasted into the frame it came with.
-            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input);
+            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input,
+                          rectangle->pastes);
             stages.step = std::ref(step);
             const std::size_t words = (yuvFrameBytes(rectangle->yuv, facts.width, facts.height) + 3) / 4;
+            if (job.motionFill) {
+                const CropRectangle crop = rectangle->crop;
+                const YuvFormat yuv = rectangle->yuv;
+                motion = std::make_unique<MotionFillStage>(
+                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, crop.x, crop.y),
+                    crop.width, crop.height, words, [crop, yuv, &facts](const uint32_t* picture, uint32_t* frame) {
+                        pasteBgraIntoYuv(picture, crop, yuv, reinterpret_cast<uint8_t*>(frame), facts.width,
+                                         facts.height);
+                    });
+                motion->insertInto(stages, [&step](uint32_t*, const uint32_t*) {
+                    return FilteredPictures{step.sourceCrop(), step.filteredCrop()};
+                });
+            }
             frames = static_cast<int64_t>(relayFrames(words, 0, stages));
         } else {
             stages.step = wholeFrameStep(filter);
             const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+            if (job.motionFill) {
+                motion = std::make_unique<MotionFillStage>(
+                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, 0, 0), facts.width,
+                    facts.height, pixels);
+                motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {
+                    return FilteredPictures{decoded, stepped};
+                });
+            }
             frames = static_cast<int64_t>(relayFrames(pixels, pixels, stages));
         }
+        if (motion) motion->finish(write);
         if (frames == 0) {
             throw CliError(job.input + ": ffmpeg decoded no frame from it" +
                            (decoder.errorLine().empty() ? "" : " (" + decoder.errorLine() + ")"));
