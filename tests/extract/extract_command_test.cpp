@@ -710,6 +710,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "{CLIP}: 36864000 bytes is not a whole number of 640x350 frames of 896000 bytes"},
         CommandFailure{"rectangle_outside", {"--raw", "640x360", "--rect", "600,10,80,40", "{CLIP}", "{OUT}"}, 2,
                        "--rect: the rectangle reaches outside the 640x360 frame"},
+        // The clip's logo lies at 520,41: nothing is there.
+        CommandFailure{"rectangle_without_logo", {"--raw", "640x360", "--rect", "100,200,60,40", "{CLIP}", "{OUT}"}, 1,
+                       "{CLIP}: no logo in the given rectangle: at most 0.00 opaque"},
         CommandFailure{"bad_rectangle", {"--rect", "1,2,3", "{CLIP}", "{OUT}"}, 2,
                        "--rect: expected X,Y,W,H, got 1,2,3"},
         CommandFailure{"settings_given", {"--alpha", "200", "{CLIP}", "{OUT}"}, 2,
