@@ -206,7 +206,7 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
 TEST(ExtractionCases, EveryLogoOfTheFrameGetsItsOwnSetAndSegments) {
     ClipSpec clip;
     clip.seed = 38;
-    clip.logos = {placed(LogoKind::OpaqueEmblem, 24, 20), placed(LogoKind::TranslucentWhiteText, 520, 300, 80)};
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 24, 20), placedLogo(LogoKind::TranslucentWhiteText, 520, 300, 80)};
     const Extraction extraction = extractLogos(clip.width, clip.height, renderedFrames(clip));
     ASSERT_EQ(extraction.failure, ExtractionFailure::None) << extraction.reason;
     ASSERT_EQ(extraction.logos.size(), 2u);
