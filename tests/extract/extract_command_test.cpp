@@ -146,6 +146,29 @@ int optionValue(const std::string& settings, const std::string& option) {
     return -1;
 }
 
+// PSNR over a logo's box of a raw output of the clip, against the clip
+// without any logo.
+double boxPsnr(const ClipSpec& clip, const std::string& output, const LogoPlacement& placement) {
+    FILE* in = std::fopen(output.c_str(), "rb");
+    std::vector<uint8_t> frame(static_cast<size_t>(clip.width) * clip.height * 4), clean;
+    double squares = 0;
+    double count = 0;
+    for (int i = 0; in && i < clip.frames; ++i) {
+        if (std::fread(frame.data(), 1, frame.size(), in) != frame.size()) break;
+        renderBackground(clip, i, clean);
+        for (int row = placement.y; row < placement.y + placement.logo.height; ++row)
+            for (int column = placement.x; column < placement.x + placement.logo.width; ++column)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const size_t at = (static_cast<size_t>(row) * clip.width + column) * 4 + ch;
+                    const double d = static_cast<double>(frame[at]) - clean[at];
+                    squares += d * d;
+                    count += 1;
+                }
+    }
+    if (in) std::fclose(in);
+    return 10 * std::log10(255.0 * 255.0 / (squares / std::max(1.0, count)));
+}
+
 // PSNR over the logo's box of `vanisk run` with a set, against the clip without logo.
 double psnrAfterRun(const ClipSpec& clip, const std::string& raw, const std::string& logo,
                     const std::string& settings, const std::string& output) {
@@ -156,25 +179,18 @@ double psnrAfterRun(const ClipSpec& clip, const std::string& raw, const std::str
         arguments.push_back(word);
     const auto result = runVanisk(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
-    FILE* in = std::fopen(output.c_str(), "rb");
-    const LogoPlacement& logo0 = clip.logos.front();
-    std::vector<uint8_t> frame(static_cast<size_t>(clip.width) * clip.height * 4), clean;
-    double squares = 0;
-    double count = 0;
-    for (int i = 0; in && i < clip.frames; ++i) {
-        if (std::fread(frame.data(), 1, frame.size(), in) != frame.size()) break;
-        renderBackground(clip, i, clean);
-        for (int row = logo0.y; row < logo0.y + logo0.logo.height; ++row)
-            for (int column = logo0.x; column < logo0.x + logo0.logo.width; ++column)
-                for (int ch = 0; ch < 3; ++ch) {
-                    const size_t at = (static_cast<size_t>(row) * clip.width + column) * 4 + ch;
-                    const double d = static_cast<double>(frame[at]) - clean[at];
-                    squares += d * d;
-                    count += 1;
-                }
-    }
-    if (in) std::fclose(in);
-    return 10 * std::log10(255.0 * 255.0 / (squares / std::max(1.0, count)));
+    return boxPsnr(clip, output, clip.logos.front());
+}
+
+// Runs the run: line extract printed, writing `output`.
+void runTheRunLine(const std::string& line, const std::string& output) {
+    std::vector<std::string> run = words(line);
+    ASSERT_GE(run.size(), 2u);
+    run.erase(run.begin());
+    run.back() = output;
+    run.insert(run.begin() + 1, {"--seed", "1"});
+    const auto removed = runVanisk(run);
+    ASSERT_EQ(removed.status, 0) << removed.err;
 }
 
 // The set a perfect capture gives: the burnt-in opacity and colour themselves.
@@ -230,8 +246,8 @@ TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     auto lines = fields(result.out);
-    for (const char* field :
-         {"logo", "rectangle", "opacity", "frames", "uncorrected", "settings", "config", "run", "tuned"})
+    for (const char* field : {"logo", "rectangle", "opacity", "frames", "segments", "uncorrected", "settings", "config",
+                              "script", "run", "tuned"})
         EXPECT_TRUE(lines.count(field)) << field << " missing in\n" << result.out;
     // Tuned by default: every searched setting chosen, at least as good as
     // the built-in defaults where it was measured.
@@ -253,8 +269,14 @@ TEST_F(ExtractCommand, RawFramesGiveALoadableSetCloseToAPerfectCapture) {
     EXPECT_EQ(lines["uncorrected"], "0 pixels");
     EXPECT_EQ(lines["frames"].find(" of 240"), lines["frames"].size() - 7) << lines["frames"];
     EXPECT_EQ(lines["config"].rfind("Config(\"" + logo + "\"", 0), 0u) << lines["config"];
-    EXPECT_EQ(lines["run"], "vanisk run --logo " + logo + " " + lines["settings"] + " --raw 640x360 " + raw +
-                                " OUTPUT.bgra");
+    EXPECT_EQ(lines["segments"], "0..end");
+    // The job script holds the one instance, as the config: line says it.
+    EXPECT_EQ(lines["script"], path("logos") + "/clip.vcf");
+    EXPECT_EQ(vanisk::test::readFile(lines["script"]),
+              "VirtualDub.video.filters.Clear();\r\nVirtualDub.video.filters.Add(\"Vanisk (0.5)\");\r\n"
+              "VirtualDub.video.filters.instance[0]." +
+                  lines["config"] + ";\r\n");
+    EXPECT_EQ(lines["run"], "vanisk run --script " + lines["script"] + " --raw 640x360 " + raw + " OUTPUT.bgra");
 
     const auto info = runVanisk({"info", "--logo", logo, "--size", "640x360"});
     EXPECT_NE(info.out.find("correctionMode: 2"), std::string::npos) << info.out;
@@ -318,8 +340,7 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(lines["rectangle"].c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
-    EXPECT_EQ(lines["run"].find("vanisk run --logo "), 0u);
-    EXPECT_NE(lines["run"].find(video + " OUTPUT.mp4"), std::string::npos) << lines["run"];
+    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + video + " OUTPUT.mp4");
     // Tuned on runs of frames read from seeks into the video.
     EXPECT_TRUE(lines.count("tuned")) << result.out;
 }
@@ -390,6 +411,183 @@ TEST_F(ExtractCommand, LogoInPartOfTheClipGetsAFrameWindow) {
     ASSERT_EQ(before.size(), after.size());
     EXPECT_EQ(before.compare(0, untouched, after, 0, untouched), 0);
     EXPECT_NE(before, after);
+}
+
+void writeText(const std::string& file, const std::string& text) {
+    vanisk::test::writeFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The instances' Config lines of a job script, in order.
+std::vector<std::string> scriptInstances(const std::string& script) {
+    std::vector<std::string> lines;
+    std::istringstream stream(vanisk::test::readFile(script));
+    std::string line;
+    const std::string prefix = "VirtualDub.video.filters.instance[";
+    while (std::getline(stream, line))
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(line.find("].") + 2));
+    return lines;
+}
+
+// Frames [from, to) of two raw clips of 640x360 compare equal.
+bool sameFrames(const std::string& a, const std::string& b, int64_t from, int64_t to) {
+    const size_t frame = size_t{640} * 360 * 4;
+    const size_t at = static_cast<size_t>(from) * frame;
+    const size_t length = static_cast<size_t>(to - from) * frame;
+    return a.size() >= at + length && b.size() >= at + length && a.compare(at, length, b, at, length) == 0;
+}
+
+// An ad break: the logo in frames 0 .. 329 and from 470 on, every fifth
+// frame sampled. The segments: line gives two windows, the job script an
+// instance for each, and `vanisk run --script` leaves the frames of the break
+// as they were while it removes the logo on both sides.
+TEST_F(ExtractCommand, AnAdBreakGivesTwoSegmentsAndTheRunLeavesTheBreakAlone) {
+    ClipSpec clip = clipWithLogo(LogoKind::OpaqueEmblem, 540, 37);
+    clip.frames = 800;
+    clip.logos.front().y = 24;
+    clip.logos.front().toFrame = 330;
+    clip.logos.push_back(clip.logos.front());
+    clip.logos.back().fromFrame = 470;
+    clip.logos.back().toFrame = INT64_MAX;
+    const std::string raw = writeRaw(clip, "clip.raw");
+    const auto result =
+        runVanisk({"extract", "--no-tune", "--frames", "160", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto lines = fields(result.out);
+    int64_t firstEnd = 0, secondStart = 0, fadeOut = 0, fadeIn = 0;
+    ASSERT_EQ(std::sscanf(lines["segments"].c_str(), "0..%ld (fade-out %ld), %ld..end (fade-in %ld)", &firstEnd,
+                          &fadeOut, &secondStart, &fadeIn),
+              4)
+        << lines["segments"];
+    // Each window holds its logo's frames; the fade covers what is left
+    // open around the true edge, and no more than a few frames of the break.
+    EXPECT_GE(firstEnd, 329);
+    EXPECT_LE(firstEnd - 329, fadeOut);
+    EXPECT_LE(firstEnd, 329 + 4);
+    EXPECT_LE(secondStart, 470);
+    EXPECT_LE(470 - secondStart, fadeIn);
+    EXPECT_GE(secondStart, 470 - 4);
+    const std::vector<std::string> instances = scriptInstances(lines["script"]);
+    ASSERT_EQ(instances.size(), 2u) << vanisk::test::readFile(lines["script"]);
+    EXPECT_EQ(optionValue(lines["settings"], "--start"), -1) << lines["settings"];
+
+    runTheRunLine(lines["run"], path("clean.raw"));
+    const std::string before = vanisk::test::readFile(raw);
+    const std::string after = vanisk::test::readFile(path("clean.raw"));
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_TRUE(sameFrames(before, after, firstEnd + 1, secondStart));
+    EXPECT_FALSE(sameFrames(before, after, 0, 10));
+    EXPECT_FALSE(sameFrames(before, after, 790, 800));
+}
+
+// Two logos: an opaque emblem top left and translucent text bottom right.
+// Each gets a set of its own, both are instances of the job script, and the
+// run removes each as well as an extraction of that logo alone does.
+TEST_F(ExtractCommand, TwoLogosGiveTwoSetsAndOneScriptThatRemovesBoth) {
+    ClipSpec both = clipWithLogo(LogoKind::OpaqueEmblem, 24, 45);
+    both.logos.front().y = 20;
+    both.logos.push_back(clipWithLogo(LogoKind::TranslucentWhiteText, 500, 45).logos.front());
+    const std::string raw = writeRaw(both, "both.raw");
+    const auto result = runVanisk({"extract", "--no-tune", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> sets;
+    std::istringstream stream(result.out);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("logo: ", 0) == 0) sets.push_back(line.substr(6));
+    ASSERT_EQ(sets.size(), 2u) << result.out;
+    EXPECT_EQ(sets[0].rfind(path("logos") + "/both-1_x_", 0), 0u) << sets[0];
+    EXPECT_EQ(sets[1].rfind(path("logos") + "/both-2_x_", 0), 0u) << sets[1];
+    for (const char* picture : {"logos/both-1-logo.png", "logos/both-2-logo.png"})
+        EXPECT_TRUE(fs::exists(path(picture))) << picture;
+    const std::vector<std::string> instances = scriptInstances(path("logos/both.vcf"));
+    ASSERT_EQ(instances.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(instances[i].rfind("Config(\"" + sets[i] + "\"", 0), 0u) << instances[i];
+    runTheRunLine(fields(result.out)["run"], path("both-out.raw"));
+
+    for (const LogoPlacement& logo : both.logos) {
+        ClipSpec alone = both;
+        alone.logos = {logo};
+        const std::string name = logo.x < 320 ? "emblem" : "text";
+        const std::string aloneRaw = writeRaw(alone, name + ".raw");
+        const auto single =
+            runVanisk({"extract", "--no-tune", "--raw", "640x360", aloneRaw, path("alone-" + name)});
+        ASSERT_EQ(single.status, 0) << single.err;
+        runTheRunLine(fields(single.out)["run"], path(name + "-out.raw"));
+        const double together = boxPsnr(both, path("both-out.raw"), logo);
+        const double byItself = boxPsnr(alone, path(name + "-out.raw"), logo);
+        std::printf("    %s: logo area PSNR %.2f dB with both logos, %.2f dB alone\n", name.c_str(), together, byItself);
+        EXPECT_GE(together, byItself - 0.5) << name;
+    }
+}
+
+struct OutputRefusal {
+    const char* name;
+    std::vector<std::string> existing;  // files made in {OUT} first; a name ending in / is a folder
+    std::string outdir;                 // relative to the test's folder
+    std::string message;                // {OUT} stands for the folder
+};
+
+void PrintTo(const OutputRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class ExtractOutputRefusal : public ExtractCommand, public testing::WithParamInterface<OutputRefusal> {};
+
+// What would stop the writing is found before a frame is read: the input
+// here is a sequence of pictures that cannot be read at all, so reading
+// would have failed first.
+TEST_P(ExtractOutputRefusal, BeforeAnyFrameIsRead) {
+    fs::create_directories(path("frames"));
+    for (int i = 0; i < 40; ++i) writeText(path("frames/shot" + std::to_string(i) + ".bmp"), "not a picture");
+    fs::create_directories(path("out"));
+    for (const std::string& name : GetParam().existing) {
+        if (name.back() == '/') {
+            fs::create_directories(path("out/" + name));
+        } else {
+            writeText(path("out/" + name), "kept");
+        }
+    }
+    const auto result = runVanisk({"extract", "--images", path("frames/shot*.bmp"), "--name", "clip",
+                                   path(GetParam().outdir)});
+    std::string message = GetParam().message;
+    for (size_t at = message.find("{OUT}"); at != std::string::npos; at = message.find("{OUT}"))
+        message.replace(at, 5, path("out"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "vanisk: " + message + "\n");
+    EXPECT_EQ(result.out, "");
+    for (const std::string& name : GetParam().existing) {
+        if (name.back() == '/') continue;
+        EXPECT_EQ(vanisk::test::readFile(path("out/" + name)), "kept") << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ExtractOutputRefusal,
+    testing::Values(
+        OutputRefusal{"script_exists", {"clip.vcf"}, "out", "{OUT}/clip.vcf exists; -y replaces it"},
+        OutputRefusal{"picture_exists", {"clip-logo.png"}, "out", "{OUT}/clip-logo.png exists; -y replaces it"},
+        // Another logo's set of an earlier run: its names depend on the
+        // rectangle found, so every set of the stem is in the way.
+        OutputRefusal{"set_of_a_second_logo", {"clip-2_x_500_y_300_1.bmp"}, "out",
+                      "{OUT}/clip-2_x_500_y_300_1.bmp exists; -y replaces it"},
+        OutputRefusal{"folder_in_the_way", {"clip.vcf/"}, "out", "{OUT}/clip.vcf: is a folder, not a file"},
+        OutputRefusal{"outdir_is_a_file", {"file"}, "out/file", "{OUT}/file: exists and is not a folder"},
+        OutputRefusal{"no_parent", {}, "out/missing/logos",
+                      "{OUT}/missing/logos: cannot create the folder: No such file or directory"},
+        OutputRefusal{"parent_is_a_file", {"file"}, "out/file/logos",
+                      "{OUT}/file/logos: cannot create the folder: {OUT}/file is not a folder"}),
+    [](const testing::TestParamInfo<OutputRefusal>& refusal) { return std::string(refusal.param.name); });
+
+// Other names of the stem, and other stems, are no obstacle; -y replaces
+// what is in the way.
+TEST_F(ExtractCommand, DashYReplacesTheFilesInTheWay) {
+    const std::string raw = writeRaw(clipWithBox(), "clip.raw");
+    fs::create_directories(path("logos"));
+    for (const char* name : {"clip.vcf", "clip-logo.png", "clips.vcf", "clip-a-logo.png", "other.vcf"})
+        writeText(path(std::string("logos/") + name), "kept");
+    const auto result = runVanisk({"extract", "--quiet", "--no-tune", "-y", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(scriptInstances(path("logos/clip.vcf")).size(), 1u);
+    EXPECT_NE(vanisk::test::readFile(path("logos/clip-logo.png")), "kept");
+    for (const char* name : {"clips.vcf", "clip-a-logo.png", "other.vcf"})
+        EXPECT_EQ(vanisk::test::readFile(path(std::string("logos/") + name)), "kept") << name;
 }
 
 // A video longer than the stretch a decoder reads straight through: the
@@ -512,6 +710,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "{CLIP}: 36864000 bytes is not a whole number of 640x350 frames of 896000 bytes"},
         CommandFailure{"rectangle_outside", {"--raw", "640x360", "--rect", "600,10,80,40", "{CLIP}", "{OUT}"}, 2,
                        "--rect: the rectangle reaches outside the 640x360 frame"},
+        // The clip's logo lies at 520,41: nothing is there.
+        CommandFailure{"rectangle_without_logo", {"--raw", "640x360", "--rect", "100,200,60,40", "{CLIP}", "{OUT}"}, 1,
+                       "{CLIP}: no logo in the given rectangle: at most 0.00 opaque"},
         CommandFailure{"bad_rectangle", {"--rect", "1,2,3", "{CLIP}", "{OUT}"}, 2,
                        "--rect: expected X,Y,W,H, got 1,2,3"},
         CommandFailure{"settings_given", {"--alpha", "200", "{CLIP}", "{OUT}"}, 2,

@@ -20,7 +20,12 @@ wine "$windows_build/vanisk.exe" extract --images 'frames/shot*.bmp' windows >wi
 failed=0
 for file in native/*; do
   name=$(basename "$file")
-  if ! cmp -s "$file" "windows/$name"; then echo "FAILED: $name differs"; failed=1; fi
+  if [[ $name == *.vcf ]]; then
+    # The job script names the sets in the folder it was written to.
+    if ! cmp -s <(sed 's|native/|OUT/|g' "$file") <(sed 's|windows/|OUT/|g' "windows/$name"); then
+      echo "FAILED: $name differs"; failed=1
+    fi
+  elif ! cmp -s "$file" "windows/$name"; then echo "FAILED: $name differs"; failed=1; fi
 done
 [ "$(ls native | wc -l)" -eq "$(ls windows | wc -l)" ] || { echo "FAILED: other files written"; failed=1; }
 # The lines name the output folder and the tuning's duration; otherwise they

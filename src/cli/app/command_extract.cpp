@@ -2,6 +2,7 @@
 // image sequence), estimates its opacity and colour and writes the bitmap
 // set the filter loads, with the settings that measure best on the clip: the
 // fitted logo pasted beside itself, the filter run there with candidates.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/set_logo_model.h"
 #include "extract/extraction.h"
 #include "filter/settings_table.h"
+#include "settings/job_script.h"
 #include "settings/settings.h"
 #include "system/folders.h"
 #include "system/scratch_folder.h"
@@ -118,7 +120,9 @@ ExtractInput openInput(const ExtractOptions& options) {
 #ifdef _WIN32
     throw CliError("extract: vanisk.exe reads --raw frames or --images sequences, not video files", kUsageStatus);
 #else
-    return videoFileInput(options.input, options.samples, options.quiet, stopIfInterrupted);
+    // A given rectangle needs no search: the fit's pass alone.
+    const int passes = options.rectangle ? 1 : 2;
+    return videoFileInput(options.input, options.samples, passes, options.quiet, stopIfInterrupted);
 #endif
 }
 
@@ -134,20 +138,46 @@ std::string shellWord(const std::string& word) {
 
 using OptionList = std::vector<std::pair<std::string, std::string>>;
 
-// The frame window of a logo that shows in part of the clip only.
-OptionList windowOf(const extract::ExtractionResult& result) {
-    OptionList window;
-    if (result.windowStart > 0)
-        window.emplace_back(optionOf(&FilterInstance::startFrame), std::to_string(result.windowStart));
-    if (result.windowEnd > 0) window.emplace_back(optionOf(&FilterInstance::endFrame), std::to_string(result.windowEnd));
-    return window;
+// The frame window of one segment, as settings; none for the whole clip.
+OptionList windowOf(const extract::SegmentWindow& window) {
+    OptionList options;
+    if (window.start > 0) options.emplace_back(optionOf(&FilterInstance::startFrame), std::to_string(window.start));
+    if (window.end > 0) options.emplace_back(optionOf(&FilterInstance::endFrame), std::to_string(window.end));
+    if (window.fadeIn > 0) options.emplace_back(optionOf(&FilterInstance::fadeIn), std::to_string(window.fadeIn));
+    if (window.fadeOut > 0) options.emplace_back(optionOf(&FilterInstance::fadeOut), std::to_string(window.fadeOut));
+    return options;
 }
 
-// Every setting searched, measured or proposed by rule, then the window.
-OptionList settingsOf(const tune::TuneSettings& chosen, const OptionList& window) {
+// The `segments:` line: each window's frames and fades.
+std::string segmentsText(const std::vector<extract::SegmentWindow>& windows) {
+    std::string text;
+    for (const extract::SegmentWindow& window : windows) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(window.start) + ".." + (window.end > 0 ? std::to_string(window.end) : "end");
+        std::string fades;
+        if (window.fadeIn > 0) fades += "fade-in " + std::to_string(window.fadeIn);
+        if (window.fadeOut > 0) fades += (fades.empty() ? "" : ", ") + std::string("fade-out ") + std::to_string(window.fadeOut);
+        if (!fades.empty()) text += " (" + fades + ")";
+    }
+    return text;
+}
+
+// The frames where the logo shows, for the tuning to measure on; empty for
+// the whole clip.
+std::vector<tune::FrameRange> showingRanges(const extract::ExtractionResult& result, int64_t clipFrames) {
+    const int64_t lastFrame = clipFrames > 0 ? clipFrames - 1 : INT64_MAX;
+    std::vector<tune::FrameRange> ranges;
+    for (const extract::LogoSegment& segment : result.segments)
+        ranges.push_back(tune::FrameRange{segment.lastAbsentBefore < 0 ? 0 : segment.firstShowing,
+                                          segment.firstAbsentAfter < 0 ? lastFrame : segment.lastShowing});
+    if (ranges.size() == 1 && ranges.front() == tune::FrameRange{0, lastFrame}) ranges.clear();
+    return ranges;
+}
+
+// Every setting searched, measured or proposed by rule.
+OptionList settingsOf(const tune::TuneSettings& chosen) {
     OptionList settings;
     for (const auto& [option, value] : tune::settingsOptions(chosen)) settings.emplace_back(option, value);
-    settings.insert(settings.end(), window.begin(), window.end());
     return settings;
 }
 
@@ -167,6 +197,7 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     request.settings.settings.emplace_back("--logo", measured.logoPath);
     request.measuredSet = measured.logoPath;
     request.logo = logoModelOfExtractedSet(result.set);
+    request.segments = showingRanges(result, input.clip.frames);
     request.options.seconds = static_cast<double>(options.tuneSeconds);
     request.options.proposal = tune::ruleBasedProposal(request.logo);
     request.stopRequested = interruptArrived;
@@ -174,7 +205,7 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     const TunedProposal proposal = tuneOnClip(plugin, request, input.clip);
     stopIfInterrupted();
     Choice choice;
-    choice.settings = settingsOf(proposal.result.chosen, windowOf(result));
+    choice.settings = settingsOf(proposal.result.chosen);
     choice.tuned = proposal.tuned;
     choice.notes = proposal.notes;
     return choice;
@@ -186,60 +217,41 @@ std::string fixed(double value, int digits) {
     return text;
 }
 
-}  // namespace
-
-int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
-    const ExtractOptions options = parseExtractOptions(arguments);
-    InterruptGuard interrupts;
-    const ExtractInput input = openInput(options);
-    extract::ExtractionOptions extraction;
-    extraction.rectangle = options.rectangle;
-    const extract::ExtractionResult result = [&] {
-        try {
-            return extract::extractLogo(input.clip.width, input.clip.height, input.pass, extraction);
-        } catch (...) {
-            if (input.endProgress) input.endProgress();
-            throw;
-        }
-    }();
-    if (input.endProgress) input.endProgress();
-    if (result.failure != extract::ExtractionFailure::None) {
-        const bool usage = result.failure == extract::ExtractionFailure::BadRectangle;
-        throw CliError((usage ? std::string("--rect: ") : input.name + ": ") + result.reason,
-                       usage ? kUsageStatus : 1);
-    }
-
-    // Refused before the tuning's time is spent, as it would be after.
-    for (const std::string& file : extractedSetFiles(result.set, options.folder, options.stem))
-        checkExistingOutput(file, options.existing);
+// A logo as it is written: its result, the name of its files and the
+// settings chosen for it.
+struct WrittenLogo {
+    const extract::ExtractionResult* result = nullptr;
+    std::string stem;
     Choice choice;
-    if (options.tune) {
-        choice = tunedChoice(plugin, options, input, result);
-    } else {
-        choice.settings = settingsOf(tune::ruleBasedProposal(logoModelOfExtractedSet(result.set)), windowOf(result));
-    }
-    const OptionList& settings = choice.settings;
+    WrittenSet set;
+    std::vector<std::string> configLines;  // one per window
+};
 
-    makeFolder(options.folder);
-    const WrittenSet written = writeExtractedSet(result.set, options.folder, options.stem, options.existing);
-    std::string configLine;
-    try {
-        HostInstance instance(plugin);
+std::string joinedSettings(const OptionList& settings) {
+    std::string text;
+    for (const auto& [option, value] : settings) text += (text.empty() ? "" : " ") + option + " " + value;
+    return text;
+}
+
+// The instances of one logo: one per window, each its settings and window.
+std::vector<std::string> configLinesOf(PluginModule& plugin, const WrittenLogo& logo) {
+    std::vector<std::string> lines;
+    for (const extract::SegmentWindow& window : logo.result->windows) {
         SettingsOptions line;
-        line.settings.emplace_back("--logo", written.logoPath);
-        line.settings.insert(line.settings.end(), settings.begin(), settings.end());
-        applySettings(instance, line);
-        configLine = instance.configLine();
-    } catch (...) {
-        for (const std::string& file : written.files) std::remove(file.c_str());
-        throw;
+        line.settings.emplace_back("--logo", logo.set.logoPath);
+        line.settings.insert(line.settings.end(), logo.choice.settings.begin(), logo.choice.settings.end());
+        const OptionList frames = windowOf(window);
+        line.settings.insert(line.settings.end(), frames.begin(), frames.end());
+        lines.push_back(configLineFor(plugin, line));
     }
+    return lines;
+}
 
+void printLogo(const WrittenLogo& logo) {
+    const extract::ExtractionResult& result = *logo.result;
     const extract::LogoSet& set = result.set;
     const bool full = set.mode == extract::SetMode::Full;
-    std::string settingsText;
-    for (const auto& [option, value] : settings) settingsText += (settingsText.empty() ? "" : " ") + option + " " + value;
-    std::printf("logo: %s\n", written.logoPath.c_str());
+    std::printf("logo: %s\n", logo.set.logoPath.c_str());
     std::printf("rectangle: %d,%d,%d,%d\n", set.rectangle.x, set.rectangle.y, set.rectangle.width, set.rectangle.height);
     if (full) {
         std::printf("opacity: %s..%s (mean %s)\n", fixed(set.opacityMin, 2).c_str(), fixed(set.opacityMax, 2).c_str(),
@@ -248,14 +260,82 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
         std::printf("opacity: not estimated\n");
     }
     std::string frames = std::to_string(result.framesUsed) + " of " + std::to_string(result.framesRead);
-    if (result.windowStart > 0 || result.windowEnd > 0)
+    if (result.windows.size() != 1 || !(result.windows.front() == extract::SegmentWindow{}))
         frames += "; the logo shows from frame " + std::to_string(result.firstShowing) + " to frame " +
                   std::to_string(result.lastShowing) + " of the samples";
     std::printf("frames: %s\n", frames.c_str());
+    std::printf("segments: %s\n", segmentsText(result.windows).c_str());
     std::printf("uncorrected: %d pixels\n", full ? set.uncorrectedPixels : set.logoPixels);
-    std::printf("settings: %s\n", settingsText.c_str());
-    std::printf("config: %s\n", configLine.c_str());
-    std::string run = "vanisk run --logo " + shellWord(written.logoPath) + " " + settingsText + " ";
+    // One window is said as settings; several only by the instances.
+    OptionList settings = logo.choice.settings;
+    if (result.windows.size() == 1) {
+        const OptionList window = windowOf(result.windows.front());
+        settings.insert(settings.end(), window.begin(), window.end());
+    }
+    std::printf("settings: %s\n", joinedSettings(settings).c_str());
+    for (const std::string& line : logo.configLines) std::printf("config: %s\n", line.c_str());
+    if (!logo.choice.tuned.empty()) std::printf("tuned: %s\n", logo.choice.tuned.c_str());
+    for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
+    for (const std::string& note : logo.choice.notes) std::printf("note: %s\n", note.c_str());
+}
+
+}  // namespace
+
+int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
+    const ExtractOptions options = parseExtractOptions(arguments);
+    InterruptGuard interrupts;
+    // Before a frame is read: what the command would find out only after all
+    // its work, and lose that work to.
+    checkExtractOutput(options.folder, options.stem, options.existing);
+    const ExtractInput input = openInput(options);
+    extract::ExtractionOptions extraction;
+    extraction.rectangle = options.rectangle;
+    const extract::Extraction found = [&] {
+        try {
+            return extract::extractLogos(input.clip.width, input.clip.height, input.pass, extraction, input.run);
+        } catch (...) {
+            if (input.endProgress) input.endProgress();
+            throw;
+        }
+    }();
+    if (input.endProgress) input.endProgress();
+    if (found.failure != extract::ExtractionFailure::None) {
+        const bool usage = found.failure == extract::ExtractionFailure::BadRectangle;
+        throw CliError((usage ? std::string("--rect: ") : input.name + ": ") + found.reason, usage ? kUsageStatus : 1);
+    }
+
+    std::vector<WrittenLogo> logos(found.logos.size());
+    for (size_t i = 0; i < logos.size(); ++i) {
+        WrittenLogo& logo = logos[i];
+        logo.result = &found.logos[i];
+        logo.stem = logoStem(options.stem, i, logos.size());
+        if (options.tune) {
+            logo.choice = tunedChoice(plugin, options, input, *logo.result);
+        } else {
+            logo.choice.settings = settingsOf(tune::ruleBasedProposal(logoModelOfExtractedSet(logo.result->set)));
+        }
+    }
+
+    makeFolder(options.folder);
+    const std::string scriptPath = pathInFolder(options.folder, options.stem + ".vcf");
+    std::vector<std::string> written;
+    try {
+        std::vector<std::string> instances;
+        for (WrittenLogo& logo : logos) {
+            logo.set = writeExtractedSet(logo.result->set, options.folder, logo.stem, options.existing);
+            written.insert(written.end(), logo.set.files.begin(), logo.set.files.end());
+            logo.configLines = configLinesOf(plugin, logo);
+            instances.insert(instances.end(), logo.configLines.begin(), logo.configLines.end());
+        }
+        writeTextFile(scriptPath, writeJobScript(plugin.definition().name, instances), options.existing);
+    } catch (...) {
+        for (const std::string& file : written) std::remove(file.c_str());
+        throw;
+    }
+
+    for (const WrittenLogo& logo : logos) printLogo(logo);
+    std::printf("script: %s\n", scriptPath.c_str());
+    std::string run = "vanisk run --script " + shellWord(scriptPath) + " ";
     if (options.raw) {
         run += "--raw " + std::to_string(input.clip.width) + "x" + std::to_string(input.clip.height) + " " +
                shellWord(input.name) + " OUTPUT.bgra";
@@ -265,9 +345,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
         run += shellWord(input.name) + " OUTPUT.mp4";
     }
     std::printf("run: %s\n", run.c_str());
-    if (!choice.tuned.empty()) std::printf("tuned: %s\n", choice.tuned.c_str());
-    for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
-    for (const std::string& note : choice.notes) std::printf("note: %s\n", note.c_str());
+    for (const std::string& note : found.notes) std::printf("note: %s\n", note.c_str());
     return 0;
 }
 

@@ -31,6 +31,15 @@ std::vector<SampleStretch> planSamples(const SampledClip& clip, int64_t samples)
     return plan;
 }
 
+namespace {
+
+extract::FrameView frameView(const SampledClip& clip, const uint32_t* frame, int64_t number) {
+    return extract::FrameView{reinterpret_cast<const uint8_t*>(frame), clip.width, clip.height,
+                              static_cast<ptrdiff_t>(clip.width) * 4, number, 0, 0};
+}
+
+}  // namespace
+
 ExtractInput sampledInput(std::string name, SampledClip clip, int64_t samples, std::function<void()> check) {
     ExtractInput input;
     input.name = std::move(name);
@@ -42,11 +51,19 @@ ExtractInput sampledInput(std::string name, SampledClip clip, int64_t samples, s
             int64_t number = stretch.first;
             clip.readFrames(stretch.first, stretch.count, stretch.step, [&](const uint32_t* frame) {
                 if (check) check();
-                take(extract::FrameView{reinterpret_cast<const uint8_t*>(frame), clip.width, clip.height,
-                                        static_cast<ptrdiff_t>(clip.width) * 4, number, 0, 0});
+                take(frameView(clip, frame, number));
                 number += stretch.step;
             });
         }
+        return true;
+    };
+    input.run = [clip = input.clip, check](int64_t first, int count,
+                                           const std::function<void(const extract::FrameView&)>& take) {
+        int64_t number = first;
+        clip.readFrames(first, count, 1, [&](const uint32_t* frame) {
+            if (check) check();
+            take(frameView(clip, frame, number++));
+        });
         return true;
     };
     return input;

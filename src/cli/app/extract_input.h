@@ -41,6 +41,7 @@ struct ExtractInput {
     std::vector<SampleStretch> plan;
     int64_t samples = 0;      // frames per pass as planned (fewer when a video ends early)
     extract::FramePass pass;  // throws CliError when reading fails
+    extract::FrameRun run;    // consecutive frames from a seek, between the samples; throws like `pass`
     std::function<void()> endProgress;  // clears a progress line; may be empty
 };
 
@@ -49,8 +50,10 @@ struct ExtractInput {
 ExtractInput sampledInput(std::string name, SampledClip clip, int64_t samples,
                           std::function<void()> check = {});
 
-// A video file, decoded by ffmpeg in stretches; `quiet` turns the progress
-// line off. POSIX only.
-ExtractInput videoFileInput(const std::string& path, int64_t samples, bool quiet, std::function<void()> check = {});
+// A video file, decoded by ffmpeg in stretches, read `passes` times (two:
+// the search, then the fit; one when the rectangle is given); `quiet` turns
+// the progress line off. POSIX only.
+ExtractInput videoFileInput(const std::string& path, int64_t samples, int passes, bool quiet,
+                            std::function<void()> check = {});
 
 }  // namespace vanisk::cli

@@ -11,6 +11,8 @@
 #include "bitmaps/bmp_writer.h"
 #include "images/png_writer.h"
 #include "system/atomic_output.h"
+#include "system/file_system.h"
+#include "system/folders.h"
 
 namespace vanisk::cli {
 
@@ -25,17 +27,74 @@ std::vector<uint32_t> rgbPixels(const extract::BgrPicture& picture) {
 
 namespace {
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    const char last = folder.back();
-    if (last == '/' || last == '\\') return folder + name;
-    return folder + "/" + name;
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The folder a missing OUTDIR would be made in.
+std::string parentFolder(std::string folder) {
+    while (folder.size() > 1 && isSeparator(folder.back())) folder.pop_back();
+    const size_t separator = folder.find_last_of("/\\");
+    if (separator == std::string::npos) return ".";
+    if (separator == 0) return folder.substr(0, 1);
+    return folder.substr(0, separator);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A set's file or picture of exactly this stem.
+bool isLogoFileName(const std::string& name, const std::string& stem) {
+    return name == stem + "-logo.png" || (startsWith(name, stem + "_x_") && endsWith(name, ".bmp"));
 }
 
 }  // namespace
 
+std::string logoStem(const std::string& stem, size_t index, size_t count) {
+    return count == 1 ? stem : stem + "-" + std::to_string(index + 1);
+}
+
+std::string pathInFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (isSeparator(folder.back())) return folder + name;
+    return folder + "/" + name;
+}
+
+bool isExtractOutputName(const std::string& name, const std::string& stem) {
+    if (name == stem + ".vcf" || isLogoFileName(name, stem)) return true;
+    if (!startsWith(name, stem + "-")) return false;
+    size_t digits = stem.size() + 1;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    return digits > stem.size() + 1 && isLogoFileName(name, name.substr(0, digits));
+}
+
+void checkExtractOutput(const std::string& folder, const std::string& stem, ExistingOutput existing) {
+    const FileFacts facts = examineFile(folder);
+    if (!facts.exists) {
+        const std::string parent = parentFolder(folder);
+        const FileFacts above = examineFile(parent);
+        if (!above.exists) throw CliError(folder + ": cannot create the folder: " + above.error);
+        if (!above.folder) throw CliError(folder + ": cannot create the folder: " + parent + " is not a folder");
+        if (!above.writable) throw CliError(folder + ": cannot create the folder: " + parent + " is not writable");
+        return;
+    }
+    if (!facts.folder) throw CliError(folder + ": exists and is not a folder");
+    for (const std::string& name : listFolder(folder))
+        if (isExtractOutputName(name, stem)) checkExistingOutput(pathInFolder(folder, name), existing);
+    // The script's own temporary file: the folder takes files, or says why not.
+    AtomicOutput probe(pathInFolder(folder, stem + ".vcf"), existing);
+}
+
+void writeTextFile(const std::string& path, const std::string& text, ExistingOutput existing) {
+    AtomicOutput output(path, existing);
+    if (std::fwrite(text.data(), 1, text.size(), output.stream()) != text.size())
+        throw CliError(path + ": writing failed: " + std::strerror(errno));
+    output.commit();
+}
+
 std::string setBaseName(const std::string& folder, const std::string& stem, const extract::PixelRect& rectangle) {
-    return joinPath(folder, stem + "_x_" + std::to_string(rectangle.x) + "_y_" + std::to_string(rectangle.y) + "_");
+    return pathInFolder(folder, stem + "_x_" + std::to_string(rectangle.x) + "_y_" + std::to_string(rectangle.y) + "_");
 }
 
 std::string stemOfInput(const std::string& input) {
@@ -91,7 +150,7 @@ std::vector<std::string> extractedSetFiles(const extract::LogoSet& set, const st
         paths.push_back(base + "1.bmp");
     }
     paths.push_back(base + "2.bmp");
-    if (!setOnly) paths.push_back(joinPath(folder, stem + "-logo.png"));
+    if (!setOnly) paths.push_back(pathInFolder(folder, stem + "-logo.png"));
     return paths;
 }
 

@@ -1,6 +1,8 @@
-// What `vanisk extract` writes: the bitmap set named so that --logo finds
-// its siblings and its position (STEM_x_X_y_Y_0.bmp, ..1, ..2), and a picture
-// for people, STEM-logo.png. All files appear together, or none does.
+// What `vanisk extract` writes: per logo the bitmap set named so that --logo
+// finds its siblings and its position (STEM_x_X_y_Y_0.bmp, ..1, ..2) and a
+// picture for people, STEM-logo.png (with several logos STEM-1_x_..,
+// STEM-1-logo.png, STEM-2_x_.. and so on), and the job script STEM.vcf that
+// runs them all. Each set's files appear together, or none does.
 #pragma once
 
 #include "system/atomic_output.h"
@@ -26,6 +28,26 @@ std::string setBaseName(const std::string& folder, const std::string& stem, cons
 // and extension (and, for a pattern, without its wildcards); "logo" when
 // nothing is left.
 std::string stemOfInput(const std::string& input);
+
+// The stem of logo `index` (from 0) of `count`: STEM itself for the only
+// one, else STEM-1, STEM-2, ...
+std::string logoStem(const std::string& stem, size_t index, size_t count);
+
+// folder/name.
+std::string pathInFolder(const std::string& folder, const std::string& name);
+
+// True when `name` is one the command may write for `stem`, however many
+// logos it finds: STEM.vcf, STEM-logo.png, STEM_x_.. and the same after
+// STEM-N.
+bool isExtractOutputName(const std::string& name, const std::string& stem);
+
+// Refuses, before any frame is read, an OUTDIR the command could not make or
+// write into and, unless `existing` replaces them, files in it of the names
+// it may write; throws CliError naming the folder or the file.
+void checkExtractOutput(const std::string& folder, const std::string& stem, ExistingOutput existing);
+
+// Writes `text` to `path` as one atomic file.
+void writeTextFile(const std::string& path, const std::string& text, ExistingOutput existing);
 
 // The picture for people: the logo over black, over white, its opacity
 // (white opaque) and the mask, side by side and enlarged; 0xRRGGBB pixels,

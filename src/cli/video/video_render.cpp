@@ -1,7 +1,9 @@
 #include "video/video_render.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/cli_error.h"
@@ -14,6 +16,7 @@
 #include "system/interrupt.h"
 #include "video/frame_relay.h"
 #include "video/frame_steps.h"
+#include "video/motion_fill_stage.h"
 #include "video/progress_line.h"
 #include "video/rectangle_frames.h"
 #include "video/render_processes.h"
@@ -86,6 +89,7 @@ EncodeTarget targetFor(const RenderJob& job, const AtomicOutput& output, const s
     target.colourPrimaries = facts.colourPrimaries;
     target.colourTransfer = facts.colourTransfer;
     target.fieldOrder = facts.fieldOrder;
+    target.sourceBitRate = facts.bitRate;
     target.streamSource = job.input;
     return target;
 }
@@ -121,18 +125,60 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
         return std::nullopt;
     }
     RectangleOnly plan;
-    for (const LogoRectangle& logo : logos) {
-        if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    std::vector<CropRectangle> parts(logos.size());
+    for (std::size_t i = 0; i < logos.size(); ++i) {
+        if (!evenCropAround(logos[i], facts.width, facts.height, parts[i])) return std::nullopt;
     }
-    if (!evenCropAround(boundingRectangle(logos), facts.width, facts.height, plan.crop)) return std::nullopt;
+    // The motion fill needs the band around each logo in the crop.
+    LogoRectangle around = boundingRectangle(logos);
+    if (job.motionFill) {
+        const int32_t margin = job.motionFill->margin;
+        const int32_t left = std::max(0, around.x - margin), top = std::max(0, around.y - margin);
+        const int32_t right = std::min(facts.width, around.x + around.width + margin);
+        const int32_t bottom = std::min(facts.height, around.y + around.height + margin);
+        around = LogoRectangle{left, top, right - left, bottom - top};
+    }
+    if (!evenCropAround(around, facts.width, facts.height, plan.crop)) return std::nullopt;
     plan.yuv = *yuv;
     plan.filter = job.filter;
+    // Where the frame's point (0, 0) lies in the crop, for each instance: the
+    // crop's corner, or, with parts of the frame stacked, its part's place.
+    std::vector<int32_t> shiftX(logos.size(), -plan.crop.x);
+    std::vector<int32_t> shiftY(logos.size(), -plan.crop.y);
+    std::vector<std::size_t> groupOf;
+    const std::vector<CropRectangle> groups = groupOverlapping(parts, groupOf);
+    int32_t stackWidth = 0;
+    int64_t stackHeight = 0;
+    for (const CropRectangle& group : groups) {
+        stackWidth = std::max(stackWidth, group.width);
+        stackHeight += group.height;
+    }
+    // Logos far apart (opposite corners) go as their parts alone, stacked,
+    // rather than with the picture between them, where that halves the
+    // pixels at least; the motion fill works on the band around the logos in
+    // one crop.
+    if (groups.size() > 1 && !job.motionFill &&
+        stackWidth * stackHeight * 2 <= static_cast<int64_t>(plan.crop.width) * plan.crop.height) {
+        int32_t top = 0;
+        std::vector<int32_t> groupTop;
+        for (const CropRectangle& group : groups) {
+            groupTop.push_back(top);
+            top += group.height;
+        }
+        plan.stacked = groups;
+        plan.crop = {0, 0, stackWidth, static_cast<int32_t>(stackHeight)};
+        for (std::size_t i = 0; i < logos.size(); ++i) {
+            shiftX[i] = -groups[groupOf[i]].x;
+            shiftY[i] = groupTop[groupOf[i]] - groups[groupOf[i]].y;
+        }
+    }
+    for (std::size_t i = 0; i < logos.size() && logos.size() > 1; ++i) {
+        plan.pastes.push_back(CropPaste{parts[i], parts[i].x + shiftX[i], parts[i].y + shiftY[i]});
+    }
     // One last Config call puts each rectangle where it lies in the crop.
     for (std::size_t i = 0; i < links.size(); ++i) {
-        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX),
-                                                std::to_string(logos[i].x - plan.crop.x));
-        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY),
-                                                std::to_string(logos[i].y - plan.crop.y));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX), std::to_string(logos[i].x + shiftX[i]));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY), std::to_string(logos[i].y + shiftY[i]));
     }
     plan.filter.chain = links;
     return plan;
@@ -171,6 +217,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     decode.threads = decoderThreads;
     if (rectangle) {
         decode.crop = rectangle->crop;
+        decode.stacked = rectangle->stacked;
         decode.yuv = rectangle->yuv;
     }
     processes.decodeWith(facts, decode);
@@ -193,18 +240,43 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
         stages.write = [&](const uint32_t* frame) { processes.encoder().write(frame); };
         stages.progress = [&](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
+        const std::function<void(const uint32_t*)> write = stages.write;
+        std::unique_ptr<MotionFillStage> motion;
         if (rectangle) {
             // The relay carries the whole YUV frames; the crops come on their
             // own, and the filtered crop is pasted into the frame it came with.
-            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input);
+            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input,
+                          rectangle->pastes);
             stages.step = std::ref(step);
             const std::size_t words = (yuvFrameBytes(rectangle->yuv, facts.width, facts.height) + 3) / 4;
+            if (job.motionFill) {
+                const CropRectangle crop = rectangle->crop;
+                const YuvFormat yuv = rectangle->yuv;
+                motion = std::make_unique<MotionFillStage>(
+                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, crop.x, crop.y),
+                    crop.width, crop.height, words, [crop, yuv, &facts](const uint32_t* picture, uint32_t* frame) {
+                        pasteBgraIntoYuv(picture, crop, yuv, reinterpret_cast<uint8_t*>(frame), facts.width,
+                                         facts.height);
+                    });
+                motion->insertInto(stages, [&step](uint32_t*, const uint32_t*) {
+                    return FilteredPictures{step.sourceCrop(), step.filteredCrop()};
+                });
+            }
             frames = static_cast<int64_t>(relayFrames(words, 0, stages));
         } else {
             stages.step = wholeFrameStep(filter);
             const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+            if (job.motionFill) {
+                motion = std::make_unique<MotionFillStage>(
+                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, 0, 0), facts.width,
+                    facts.height, pixels);
+                motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {
+                    return FilteredPictures{decoded, stepped};
+                });
+            }
             frames = static_cast<int64_t>(relayFrames(pixels, pixels, stages));
         }
+        if (motion) motion->finish(write);
         if (frames == 0) {
             throw CliError(job.input + ": ffmpeg decoded no frame from it" +
                            (decoder.errorLine().empty() ? "" : " (" + decoder.errorLine() + ")"));

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "motion_fill/motion_fill.h"
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
 #include "system/atomic_output.h"
@@ -31,6 +33,9 @@ struct RenderJob {
     bool ignoreDamage = false;  // a damaged input is a note, not a failure
     bool allowMoved = false;    // a rectangle the filter moves into the frame is meant
     bool quiet = false;
+    // Borrow the pixels the logo hides from the frames around, where the
+    // camera's motion showed them; none: the filter's output as it is.
+    std::optional<motion_fill::MotionFillSettings> motionFill;
 };
 
 // Runs the job; returns the exit status (0, or kDamagedInputStatus). Throws
@@ -44,6 +49,12 @@ struct RectangleOnly {
     CropRectangle crop;
     YuvFormat yuv;
     FilterRunOptions filter;  // the job's chain, each instance's logo placed in the crop
+    // Logos far apart: the crop is these parts of the frame stacked (as the
+    // decoder stacks them), `crop` only its size; empty: `crop` itself.
+    std::vector<CropRectangle> stacked;
+    // With several instances: each one's rectangle widened to even edges,
+    // the parts of the crop that go back into the frame; empty: all of it.
+    std::vector<CropPaste> pastes;
 };
 
 // Whether only the logo's rectangle needs to pass through BGRA: the output

@@ -1,0 +1,147 @@
+// vanisk run --motion-fill: where the camera pans, the pixels the logo hides
+// come from the frames around; nothing else of the frame changes, a still
+// shot comes out as without it, and every frame is written in order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/video_fixtures.h"
+
+namespace vanisk::test {
+namespace {
+
+constexpr int kWidth = 160, kHeight = 96;
+// The fixture set's mask at --x 60 --y 40.
+constexpr int kMaskX = 64, kMaskY = 43, kMaskW = 8, kMaskH = 6;
+
+// A still picture seen through a camera panning `pan` pixels a frame; with
+// `logo`, an opaque box burnt over the set's mask. Lossless, yuv420p.
+void makePannedClip(const std::string& path, int frames, int pan, bool logo) {
+    std::string graph = "crop=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":x='4+n*" +
+                        std::to_string(pan) + "':y=8";
+    if (logo) {
+        graph += ",drawbox=x=" + std::to_string(kMaskX) + ":y=" + std::to_string(kMaskY) + ":w=" +
+                 std::to_string(kMaskW) + ":h=" + std::to_string(kMaskH) + ":color=white:t=fill";
+    }
+    runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x192:rate=25,trim=end_frame=1,loop=loop=-1:size=1,setpts=N/25/TB",
+               "-vf", graph, "-frames:v", std::to_string(frames), "-c:v", "ffv1", "-pix_fmt", "yuv420p",
+               "file:" + path});
+}
+
+std::string runFiltered(const TempFolder& folder, const std::string& input, const std::string& output,
+                        const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{"run",   writeLogoSet(folder), "--x", "60", "--y", "40", "--seed", "3",
+                                       "--codec", "ffv1", "-y"};
+    arguments.insert(arguments.begin() + 1, "--logo");
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {folder.file(input), folder.file(output)});
+    const CommandResult result = runVanisk(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return decodeFrames(folder.file(output));
+}
+
+bool inMask(int x, int y, int grow) {
+    return x >= kMaskX - grow && x < kMaskX + kMaskW + grow && y >= kMaskY - grow && y < kMaskY + kMaskH + grow;
+}
+
+// Frame by frame: the pixels outside the mask (grown by the two pixels a
+// shared chroma sample reaches) are equal, and the mean error of the masked
+// ones against the clean clip.
+struct Comparison {
+    bool sameOutside = true;
+    double maskedError = 0;
+};
+
+Comparison compare(const std::string& frames, const std::string& reference, const std::string& clean) {
+    Comparison result;
+    const std::size_t frameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
+    EXPECT_EQ(frames.size(), reference.size());
+    EXPECT_EQ(frames.size(), clean.size());
+    double error = 0;
+    int masked = 0;
+    for (std::size_t frame = 0; frame * frameBytes < frames.size(); ++frame) {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t at = frame * frameBytes + (static_cast<std::size_t>(y) * kWidth + x) * 4;
+                for (int c = 0; c < 3; ++c) {
+                    const int value = static_cast<uint8_t>(frames[at + c]);
+                    if (!inMask(x, y, 2) && value != static_cast<uint8_t>(reference[at + c])) result.sameOutside = false;
+                    if (inMask(x, y, 0)) {
+                        error += std::abs(value - static_cast<uint8_t>(clean[at + c]));
+                        ++masked;
+                    }
+                }
+            }
+        }
+    }
+    result.maskedError = masked > 0 ? error / masked : 0;
+    return result;
+}
+
+TEST(VideoMotionFill, APanBringsTheHiddenPictureBackAndChangesNothingElse) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("clean.mkv"), 30, 3, false);
+    makePannedClip(folder.file("in.mkv"), 30, 3, true);
+    const std::string clean = decodeFrames(folder.file("clean.mkv"));
+    const std::string plain = runFiltered(folder, "in.mkv", "plain.mkv", {});
+    // The whole-frame path (an RGB output) and the rectangle-only one.
+    for (const std::vector<std::string>& path : {std::vector<std::string>{"--pix-fmt", "bgr0"}, std::vector<std::string>{}}) {
+        std::vector<std::string> extra{"--motion-fill"};
+        extra.insert(extra.end(), path.begin(), path.end());
+        const std::string reference = path.empty() ? plain : runFiltered(folder, "in.mkv", "plain-rgb.mkv", path);
+        const std::string borrowed = runFiltered(folder, "in.mkv", "borrowed.mkv", extra);
+        const Comparison without = compare(reference, reference, clean);
+        const Comparison with = compare(borrowed, reference, clean);
+        EXPECT_TRUE(with.sameOutside) << path.size();
+        EXPECT_LT(with.maskedError, without.maskedError / 3) << path.size();
+    }
+}
+
+TEST(VideoMotionFill, AStillShotComesOutAsWithoutIt) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("in.mkv"), 20, 0, true);
+    EXPECT_TRUE(runFiltered(folder, "in.mkv", "borrowed.mkv", {"--motion-fill"}) ==
+                runFiltered(folder, "in.mkv", "plain.mkv", {}));
+}
+
+// Fewer frames than the look-ahead: all of them come out, in order.
+TEST(VideoMotionFill, AClipShorterThanTheReachKeepsEveryFrameInOrder) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("clean.mkv"), 5, 4, false);
+    makePannedClip(folder.file("in.mkv"), 5, 4, true);
+    const std::string plain = runFiltered(folder, "in.mkv", "plain.mkv", {});
+    const std::string borrowed = runFiltered(folder, "in.mkv", "borrowed.mkv", {"--motion-fill", "--motion-reach", "9"});
+    EXPECT_EQ(countFrames(folder.file("borrowed.mkv")), 5);
+    EXPECT_TRUE(compare(borrowed, plain, decodeFrames(folder.file("clean.mkv"))).sameOutside);
+}
+
+TEST(VideoMotionFill, ReachNeedsTheFillAndARange) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("in.mkv"), 2, 0, true);
+    const struct {
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {{"--motion-reach", "4"}, "vanisk: --motion-reach: needs --motion-fill\n"},
+        {{"--motion-fill", "--motion-reach", "61"}, "vanisk: --motion-reach: 61 is out of range 1..60\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"run", "--logo", writeLogoSet(folder), "--x", "60", "--y", "40"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {folder.file("in.mkv"), folder.file("out.mkv")});
+        const CommandResult result = runVanisk(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.mkv")));
+    }
+}
+
+}  // namespace
+}  // namespace vanisk::test
