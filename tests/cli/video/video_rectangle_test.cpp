@@ -198,6 +198,7 @@ std::string cropRectangles(cli::PluginModule& plugin, const cli::RectangleOnly& 
     cli::FrameFilter filter(plugin, plan.filter, plan.crop.width, plan.crop.height);
     cli::DecodeOptions options;
     options.crop = plan.crop;
+    options.stacked = plan.stacked;
     options.yuv = plan.yuv;
     cli::FrameDecoder decoder(tools, job.input, facts, options);
     std::vector<uint8_t> yuv(cli::yuvFrameBytes(plan.yuv, facts.width, facts.height));
@@ -248,8 +249,24 @@ TEST(RectangleOnlyRun, FiltersTheRectangleExactlyAsTheFullFrame) {
     }
 }
 
+// Rows of `part` (at `x`, `y` in pictures `width` wide) from every picture of `pictures`.
+std::string partOf(const std::string& pictures, int32_t width, int32_t height, const CropRectangle& part, int32_t x,
+                   int32_t y) {
+    const std::size_t pictureBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::string rows;
+    for (std::size_t start = 0; start + pictureBytes <= pictures.size(); start += pictureBytes) {
+        for (int32_t row = 0; row < part.height; ++row) {
+            rows.append(pictures, start + (static_cast<std::size_t>(y + row) * width + x) * 4,
+                        static_cast<std::size_t>(part.width) * 4);
+        }
+    }
+    return rows;
+}
+
 // A chain's crop holds every instance's rectangle, each instance placed in
-// it; the instances' rectangles come out as on the full frame.
+// it: one crop around rectangles that lie close, the parts of the frame
+// stacked for rectangles far apart. The instances' rectangles come out as on
+// the full frame.
 TEST(RectangleOnlyRun, FiltersAChainInTheCropAroundAllItsRectangles) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
@@ -257,23 +274,50 @@ TEST(RectangleOnlyRun, FiltersAChainInTheCropAroundAllItsRectangles) {
     makeClip(folder.file("in.mp4"), 12);
     const cli::VideoFacts facts = probe(folder.file("in.mp4"));
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::RenderJob job = jobFor(folder.file("in.mp4"), {});
-    for (const std::vector<std::string>& settings : std::vector<std::vector<std::string>>{
-             {"--logo", logo, "--x", "5", "--y", "7"},
-             {"--logo", logo, "--x", "39", "--y", "29", "--alpha", "120", "--noise", "6"},
-             {"--logo", logo, "--x", "9", "--y", "11", "--start", "3", "--end", "8"}}) {
-        job.filter.chain.push_back(cli::ChainLink{jobFor(job.input, settings).filter.settings, settings[3]});
+    struct Case {
+        std::vector<std::vector<std::string>> instances;
+        CropRectangle crop;
+        std::size_t stacked;
+    };
+    const Case cases[] = {
+        {{{"--x", "5", "--y", "7"}, {"--x", "13", "--y", "9", "--alpha", "120", "--noise", "6"},
+          {"--x", "9", "--y", "11", "--start", "3", "--end", "8"}},
+         {4, 6, 26, 18}, 0},
+        {{{"--x", "5", "--y", "7"}, {"--x", "39", "--y", "29", "--alpha", "120", "--noise", "6"},
+          {"--x", "9", "--y", "11", "--start", "3", "--end", "8"}},
+         {0, 0, 22, 32}, 2},
+    };
+    for (const Case& c : cases) {
+        cli::RenderJob job = jobFor(folder.file("in.mp4"), {});
+        for (std::vector<std::string> settings : c.instances) {
+            settings.insert(settings.begin(), {"--logo", logo});
+            job.filter.chain.push_back(cli::ChainLink{jobFor(job.input, settings).filter.settings, settings[3]});
+        }
+        const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_TRUE(sameCrop(plan->crop, c.crop)) << plan->crop.x << "," << plan->crop.y << " " << plan->crop.width
+                                                  << "x" << plan->crop.height;
+        EXPECT_EQ(plan->stacked.size(), c.stacked);
+        ASSERT_EQ(plan->pastes.size(), 3u);
+        const CropRectangle whole{0, 0, facts.width, facts.height};
+        const std::string full = fullFrameRectangles(plugin, job, facts, whole);
+        const std::string cropped = cropRectangles(plugin, *plan, job, facts);
+        cli::RenderJob last = job;
+        last.filter.chain.erase(last.filter.chain.begin(), last.filter.chain.end() - 1);
+        const std::string lastOnly = fullFrameRectangles(plugin, last, facts, whole);
+        bool chainShows = false;
+        for (const cli::CropPaste& paste : plan->pastes) {
+            const std::string expected = partOf(full, facts.width, facts.height, paste.frame, paste.frame.x, paste.frame.y);
+            EXPECT_EQ(expected.size(), 12u * static_cast<std::size_t>(paste.frame.width * paste.frame.height) * 4);
+            EXPECT_TRUE(expected == partOf(cropped, plan->crop.width, plan->crop.height, paste.frame, paste.cropX,
+                                           paste.cropY))
+                << paste.frame.x << "," << paste.frame.y;
+            chainShows = chainShows ||
+                         expected != partOf(lastOnly, facts.width, facts.height, paste.frame, paste.frame.x, paste.frame.y);
+        }
+        // Each instance changed its rectangle: the chain is not its last instance alone.
+        EXPECT_TRUE(chainShows);
     }
-    const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
-    ASSERT_TRUE(plan.has_value());
-    EXPECT_TRUE(sameCrop(plan->crop, {4, 6, 52, 36})) << plan->crop.x << "," << plan->crop.y << " "
-                                                      << plan->crop.width << "x" << plan->crop.height;
-    const std::string full = fullFrameRectangles(plugin, job, facts, plan->crop);
-    EXPECT_TRUE(full == cropRectangles(plugin, *plan, job, facts));
-    // Each instance changed its rectangle: the chain is not its last instance alone.
-    cli::RenderJob last = job;
-    last.filter.chain.erase(last.filter.chain.begin(), last.filter.chain.end() - 1);
-    EXPECT_FALSE(full == fullFrameRectangles(plugin, last, facts, plan->crop));
 }
 
 TEST(RectangleOnlyRun, TakenWhereTheOutputKeepsAPlanarYuvSourceAsItIs) {
