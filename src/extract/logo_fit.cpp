@@ -369,8 +369,10 @@ double presenceScore(const LogoFit& fit, const FrameView& frame) {
 }
 
 void addFitFrame(LogoFit& fit, const FrameView& frame) {
+    const size_t offered = fit.framesOffered++;
     if (fit.area.width <= 0 || fit.area.height <= 0 || !viewCovers(frame, fit.readArea)) return;
-    const bool there = presenceScore(fit, frame) >= fit.settings.presentScore;
+    const bool there = fit.presence.empty() ? presenceScore(fit, frame) >= fit.settings.presentScore
+                                            : offered < fit.presence.size() && fit.presence[offered] != 0;
     fit.showing.emplace_back(frame.number, there);
     if (!there) return;
     addToSpread(fit, frame);
@@ -464,8 +466,9 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
         }
         if (differ >= 20 && differ * 10 > logo * 3) {
             estimate.failure = FitFailure::LogoChanges;
-            estimate.reason = "the logo changes over the clip (animated?): " + std::to_string(differ) + " of its " +
-                              std::to_string(logo) + " pixels look otherwise in frames around a busy picture";
+            estimate.changeDetail = std::to_string(differ) + " of its " + std::to_string(logo) +
+                                    " pixels look otherwise in frames around a busy picture";
+            estimate.reason = "the logo changes over the clip (animated?): " + estimate.changeDetail;
             return estimate;
         }
     }
@@ -480,8 +483,9 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
     }
     if (off >= 20 && off * 10 > logo * 3) {
         estimate.failure = FitFailure::LogoChanges;
-        estimate.reason = "the logo changes over the clip (animated?): " + std::to_string(off) + " of its " +
-                          std::to_string(logo) + " pixels follow no fixed opacity";
+        estimate.changeDetail =
+            std::to_string(off) + " of its " + std::to_string(logo) + " pixels follow no fixed opacity";
+        estimate.reason = "the logo changes over the clip (animated?): " + estimate.changeDetail;
     }
     return estimate;
 }

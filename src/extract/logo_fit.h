@@ -45,6 +45,9 @@ enum class FitFailure {
 struct LogoEstimate {
     FitFailure failure = FitFailure::None;
     std::string reason;
+    // With LogoChanges: what shows it ("231 of its 493 pixels follow no
+    // fixed opacity"), for a message that names what the user gave.
+    std::string changeDetail;
     PixelRect area;
     FitMethod method = FitMethod::Line;
     std::vector<float> slope;         // [p * 3 + channel], channels B, G, R
@@ -86,6 +89,11 @@ struct LogoFit {
     std::vector<double> lumaSum, lumaSumSquares;  // [p], then [area pixels + ring pixel]
     int spreadFrames = 0;
     std::vector<std::pair<int64_t, bool>> showing;  // frame number, logo there
+    // When not empty: per frame handed to addFitFrame, in order, 1 when it
+    // shows the logo (the search's verdict, FoundLogo::presence); frames
+    // marked 0 or beyond its end are not fitted. Empty: each frame's edges decide.
+    std::vector<uint8_t> presence;
+    size_t framesOffered = 0;
 };
 
 // Starts the fit around a found box (its edges score each frame), or around

@@ -1,6 +1,7 @@
 #include "extract/logo_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,48 +18,95 @@ constexpr int kBarLevel = 24;
 constexpr int kBarClearance = 3;
 // Cells of the edge map merged into one logo: letters of a word, parts of an emblem.
 constexpr int kMergeRadius = 3;
+// The scene's first frame is kept at every this many cells each way.
+constexpr int kKeyStep = 4;
+// Cells with this share of a logo edge's least evidence may widen its box.
+constexpr double kGrowthShare = 0.7;
+// Planes of gradient per cell: per channel, horizontal and vertical.
+constexpr int kGradients = 6;
 
 size_t cellIndex(const LogoSearch& search, int hx, int hy) {
     return static_cast<size_t>(hy) * static_cast<size_t>(search.hw) + static_cast<size_t>(hx);
 }
 
-bool testBit(const std::vector<uint64_t>& bits, size_t index) { return (bits[index >> 6] >> (index & 63)) & 1u; }
+size_t cellCount(const LogoSearch& search) { return static_cast<size_t>(search.hw) * static_cast<size_t>(search.hh); }
 
-// Counters per cell: three channels of x+, x-, y+, y-.
-constexpr size_t kCounters = 12;
+size_t bitsPerFrame(const LogoSearch& search) { return (search.bandCells + 1) / 2; }
 
-void closeGroup(LogoSearch& search, size_t slot) {
-    const int n = search.framesInGroup[slot];
-    std::vector<uint8_t>& counts = search.groupCounts[slot];
-    std::vector<uint64_t> bits((search.inBand.size() + 63) / 64, 0);
-    const double persistent = search.settings.persistence * n;
-    const double contrary = search.settings.contrary * n;
-    auto oneSign = [&](int a, int b) { return (a >= persistent && b <= contrary) || (b >= persistent && a <= contrary); };
-    for (size_t i = 0; i < search.inBand.size(); ++i) {
-        if (!search.inBand[i]) continue;
-        const size_t cells = search.inBand.size();
-        auto count = [&](int k) { return static_cast<int>(counts[static_cast<size_t>(k) * cells + i]); };
-        bool edge = false;
-        for (int k = 0; k < 6; ++k) {
-            edge = edge || oneSign(count(2 * k), count(2 * k + 1));
-            search.clipSums[i * 6 + k] += count(2 * k) - count(2 * k + 1);
-        }
-        if (edge) {
-            bits[i >> 6] |= uint64_t{1} << (i & 63);
-            ++search.edgeGroups[i];
+// Edge bits of one frame read at a cell: 1 x+, 2 x-, 4 y+, 8 y-.
+uint8_t edgeBitsAt(const LogoSearch& search, size_t frame, size_t cell) {
+    const int32_t place = search.bandIndex[cell];
+    if (place < 0) return 0;
+    const uint8_t byte = search.edgeBits[frame * bitsPerFrame(search) + static_cast<size_t>(place) / 2];
+    return (place & 1) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 15);
+}
+
+uint8_t edgeBit(const LogoEdge& edge) { return static_cast<uint8_t>(1u << (edge.axis * 2 + (edge.sign < 0 ? 1 : 0))); }
+
+// The median change of the green channel from the scene's first frame.
+int changeFromKey(const LogoSearch& search) {
+    std::array<int, 256> histogram{};
+    const uint8_t* green = search.plane.data() + cellCount(search);
+    size_t i = 0;
+    for (int hy = 0; hy < search.hh; hy += kKeyStep)
+        for (int hx = 0; hx < search.hw; hx += kKeyStep, ++i)
+            ++histogram[static_cast<size_t>(std::abs(green[cellIndex(search, hx, hy)] - search.sceneKey[i]))];
+    size_t seen = 0;
+    for (int level = 0; level < 256; ++level) {
+        seen += static_cast<size_t>(histogram[static_cast<size_t>(level)]);
+        if (2 * seen >= i) return level;
+    }
+    return 255;
+}
+
+void takeSceneKey(LogoSearch& search) {
+    search.sceneKey.clear();
+    const uint8_t* green = search.plane.data() + cellCount(search);
+    for (int hy = 0; hy < search.hh; hy += kKeyStep)
+        for (int hx = 0; hx < search.hw; hx += kKeyStep) search.sceneKey.push_back(green[cellIndex(search, hx, hy)]);
+}
+
+// The scene's mean gradients, each clipped, join the clip's evidence.
+void closeScene(LogoSearch& search) {
+    if (search.sceneFrames == 0) return;
+    const size_t cells = cellCount(search);
+    const float cap = static_cast<float>(search.settings.sceneCap);
+    const float frames = static_cast<float>(search.sceneFrames);
+    for (const LogoSearch::Span& span : search.spans) {
+        for (int k = 0; k < kGradients; ++k) {
+            const size_t base = static_cast<size_t>(k) * cells + cellIndex(search, 0, span.row);
+            int32_t* sums = search.sceneSums.data() + base;
+            float* evidence = search.evidence.data() + base;
+            for (int hx = span.begin; hx < span.end; ++hx) {
+                evidence[hx] += std::clamp(static_cast<float>(sums[hx]) / frames, -cap, cap);
+                sums[hx] = 0;
+            }
         }
     }
-    const int group = static_cast<int>(search.groupEdges.size());
-    for (size_t frame : search.pendingFrames[slot]) search.frameGroup[frame] = group;
-    search.pendingFrames[slot].clear();
-    search.groupEdges.push_back(std::move(bits));
-    std::fill(counts.begin(), counts.end(), uint8_t{0});
-    search.framesInGroup[slot] = 0;
+    ++search.scenes;
+    search.sceneFrames = 0;
+}
+
+// One row's gradients of one channel: summed into the scene and marked in
+// the row's edge bits. Plain loops over contiguous memory that does not
+// overlap, which the compiler vectorizes.
+void addRowGradients(const uint8_t* __restrict plane, const uint8_t* __restrict above,
+                     const uint8_t* __restrict below, int32_t* __restrict xSums, int32_t* __restrict ySums,
+                     uint8_t* __restrict bits, int first, int end, int level) {
+    for (int hx = first; hx < end; ++hx) {
+        const int gx = plane[hx + 1] - plane[hx - 1];
+        const int gy = below[hx] - above[hx];
+        xSums[hx] += gx;
+        ySums[hx] += gy;
+        bits[hx] = static_cast<uint8_t>(bits[hx] | (gx >= level ? 1 : 0) | (gx <= -level ? 2 : 0) |
+                                        (gy >= level ? 4 : 0) | (gy <= -level ? 8 : 0));
+    }
 }
 
 // The picture without letterbox or pillarbox bars, in cells [first, last].
 struct ActiveArea {
     int firstX, lastX, firstY, lastY;
+    bool holds(int hx, int hy) const { return hx >= firstX && hx <= lastX && hy >= firstY && hy <= lastY; }
 };
 
 ActiveArea findActiveArea(const LogoSearch& search) {
@@ -79,166 +127,466 @@ ActiveArea awayFromBars(const LogoSearch& search, ActiveArea area) {
     return area;
 }
 
-bool fitsLogoLimits(const LogoSearch& search, const GridComponent& part) {
-    // A logo covers at most a third of the width and of the height: a
-    // channel's name in a lower band can be wider than a quarter.
-    const int width = 2 * (part.maxX - part.minX + 1);
-    const int height = 2 * (part.maxY - part.minY + 1);
-    return width <= search.frameWidth / 3 && height <= search.frameHeight / 3;
+// Per cell: the mean over the scenes of its strongest clipped gradient, and
+// which gradient that was (channel * 2 + axis, the sign in front).
+struct EvidenceMap {
+    std::vector<float> score;
+    std::vector<int8_t> strongest;
+};
+
+EvidenceMap evidenceMap(const LogoSearch& search) {
+    const size_t cells = cellCount(search);
+    EvidenceMap map;
+    map.score.assign(cells, 0.0f);
+    map.strongest.assign(cells, 0);
+    const float scenes = static_cast<float>(std::max(search.scenes, 1));
+    for (const LogoSearch::Span& span : search.spans) {
+        for (int hx = span.begin; hx < span.end; ++hx) {
+            const size_t cell = cellIndex(search, hx, span.row);
+            int best = 0;
+            float bestValue = 0;
+            for (int k = 0; k < kGradients; ++k) {
+                const float value = search.evidence[static_cast<size_t>(k) * cells + cell];
+                if (std::fabs(value) > std::fabs(bestValue)) {
+                    bestValue = value;
+                    best = k;
+                }
+            }
+            map.score[cell] = std::fabs(bestValue) / scenes;
+            map.strongest[cell] = static_cast<int8_t>(bestValue >= 0 ? best + 1 : -(best + 1));
+        }
+    }
+    return map;
 }
+
+BinaryGrid thresholded(const LogoSearch& search, const EvidenceMap& map, const ActiveArea& area, double least) {
+    BinaryGrid grid = makeGrid(search.hw, search.hh);
+    for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)
+        for (int hx = std::max(area.firstX, 0); hx <= area.lastX; ++hx)
+            grid.at(hx, hy) = map.score[cellIndex(search, hx, hy)] >= least ? 1 : 0;
+    return grid;
+}
+
+// A logo covers at most a third of the width and of the height (a
+// channel's name in a lower band can be wider than a quarter), or all of a
+// rectangle searched on its own.
+PixelRect largestLogo(const LogoSearch& search) {
+    if (search.settings.within.width > 0 && search.settings.within.height > 0)
+        return PixelRect{0, 0, search.settings.within.width + 4, search.settings.within.height + 4};
+    return PixelRect{0, 0, search.frameWidth / 3, search.frameHeight / 3};
+}
+
+// Straight runs of edge cells longer than a logo can be are the picture's
+// (the border of a pillarbox that some programmes have, a horizon): dropped,
+// so that a logo next to one is not merged with it into something no logo
+// is. A run goes on over short gaps where the line was weaker.
+void dropLongLines(const LogoSearch& search, BinaryGrid& grid) {
+    constexpr int kGap = 3;
+    std::vector<uint8_t> drop(grid.cells.size(), 0);
+    // Along one line of cells: `count` cells from `first`, `step` apart.
+    auto scan = [&](size_t first, size_t step, int count, int longest) {
+        int start = -1, last = -1;
+        auto close = [&]() {
+            if (start >= 0 && last - start + 1 > longest)
+                for (int i = start; i <= last; ++i) drop[first + static_cast<size_t>(i) * step] = 1;
+        };
+        for (int i = 0; i < count; ++i) {
+            if (!grid.cells[first + static_cast<size_t>(i) * step]) continue;
+            if (start < 0 || i - last > kGap) {
+                close();
+                start = i;
+            }
+            last = i;
+        }
+        close();
+    };
+    const size_t width = static_cast<size_t>(search.hw);
+    const PixelRect largest = largestLogo(search);
+    for (int hx = 0; hx < search.hw; ++hx) scan(static_cast<size_t>(hx), width, search.hh, largest.height / 2);
+    for (int hy = 0; hy < search.hh; ++hy) scan(cellIndex(search, 0, hy), 1, search.hw, largest.width / 2);
+    for (size_t cell = 0; cell < drop.size(); ++cell)
+        if (drop[cell]) grid.cells[cell] = 0;
+}
+
+// Weak evidence that continues a logo's strokes comes in connected runs;
+// the picture's leftovers at that level are scattered cells.
+void dropLoneCells(const LogoSearch& search, BinaryGrid& grid) {
+    constexpr int kLeastNeighbours = 2;
+    const BinaryGrid before = grid;
+    for (int hy = 0; hy < search.hh; ++hy) {
+        for (int hx = 0; hx < search.hw; ++hx) {
+            if (!before.at(hx, hy)) continue;
+            int neighbours = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = hx + dx, y = hy + dy;
+                    if ((dx || dy) && x >= 0 && y >= 0 && x < search.hw && y < search.hh) neighbours += before.at(x, y);
+                }
+            if (neighbours < kLeastNeighbours) grid.at(hx, hy) = 0;
+        }
+    }
+}
+
+// Within one scene a mean can be made of anything that changes about a
+// stable average (a clock's digits, moving squares over a still picture): a
+// logo's edge also shows, with its sign, in most single frames. Cells of
+// `grid` that do not are dropped. (The bits do not tell the channels apart,
+// and a coloured logo's edge may have opposite signs in two of them: the
+// other sign showing too is no evidence against it.)
+void keepSteadyEdges(const LogoSearch& search, const EvidenceMap& map, BinaryGrid& grid) {
+    constexpr double kSteady = 0.6;
+    const double frames = static_cast<double>(search.framesRead);
+    for (size_t cell = 0; cell < grid.cells.size(); ++cell) {
+        if (!grid.cells[cell]) continue;
+        const int strongest = std::abs(map.strongest[cell]) - 1;
+        const int axis = strongest % 2;
+        const uint8_t along = static_cast<uint8_t>(1u << (axis * 2 + (map.strongest[cell] > 0 ? 0 : 1)));
+        int shown = 0;
+        for (size_t read = 0; read < static_cast<size_t>(search.framesRead); ++read)
+            shown += (edgeBitsAt(search, read, cell) & along) ? 1 : 0;
+        if (shown < kSteady * frames) grid.cells[cell] = 0;
+    }
+}
+
+bool fitsLogoLimits(const LogoSearch& search, const GridComponent& part) {
+    const PixelRect largest = largestLogo(search);
+    return 2 * (part.maxX - part.minX + 1) <= largest.width && 2 * (part.maxY - part.minY + 1) <= largest.height;
+}
+
 
 // The edges of a logo grow with the picture's width (they are lines), so
 // does the least of them that is still worth a set.
-int minimumEdgeCells(const LogoSearch& search) {
-    return std::max(10, search.hw / 10);
-}
+int minimumEdgeCells(const LogoSearch& search) { return std::max(10, search.hw / 10); }
 
 // A logo's edges fill a good share of its box (strokes of letters, the rim
-// and parts of an emblem); picture detail that held still for a while is
-// scattered: a few cells spread thinly over a large box.
+// and parts of an emblem); picture detail is scattered: a few cells spread
+// thinly over a large box.
 bool denseEnough(const GridComponent& part) {
     constexpr double kLeastFill = 0.12;
     const double box = static_cast<double>(part.maxX - part.minX + 1) * static_cast<double>(part.maxY - part.minY + 1);
     return part.cellCount >= kLeastFill * box;
 }
 
-// Parts of a grid's set with their own cells counted (not the merged ones).
+// Parts of the edge map with their own cells (not the merged ones).
 struct Candidate {
     GridComponent part;
     std::vector<size_t> cells;
+    double mass = 0;  // evidence summed over the cells
 };
 
-std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges) {
+void include(GridComponent& part, int hx, int hy, bool first) {
+    if (first) {
+        part.minX = part.maxX = hx;
+        part.minY = part.maxY = hy;
+    }
+    part.minX = std::min(part.minX, hx);
+    part.maxX = std::max(part.maxX, hx);
+    part.minY = std::min(part.minY, hy);
+    part.maxY = std::max(part.maxY, hy);
+}
+
+// The connected parts of `edges`, merged over small gaps.
+std::vector<Candidate> connectedParts(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map) {
     std::vector<int> labels;
     const std::vector<GridComponent> parts = labelComponents(dilateGrid(edges, kMergeRadius), labels);
     std::vector<Candidate> candidates(parts.size());
     for (size_t i = 0; i < edges.cells.size(); ++i) {
         if (!edges.cells[i]) continue;
-        Candidate& candidate = candidates[labels[i] - 1];
-        const int hx = static_cast<int>(i % search.hw);
-        const int hy = static_cast<int>(i / search.hw);
-        if (candidate.cells.empty()) {
-            candidate.part.minX = candidate.part.maxX = hx;
-            candidate.part.minY = candidate.part.maxY = hy;
-        }
-        candidate.part.minX = std::min(candidate.part.minX, hx);
-        candidate.part.maxX = std::max(candidate.part.maxX, hx);
-        candidate.part.minY = std::min(candidate.part.minY, hy);
-        candidate.part.maxY = std::max(candidate.part.maxY, hy);
+        Candidate& candidate = candidates[static_cast<size_t>(labels[i] - 1)];
+        include(candidate.part, static_cast<int>(i % static_cast<size_t>(search.hw)),
+                static_cast<int>(i / static_cast<size_t>(search.hw)), candidate.cells.empty());
         candidate.cells.push_back(i);
+        candidate.mass += map.score[i];
     }
+    for (Candidate& candidate : candidates) candidate.part.cellCount = static_cast<int>(candidate.cells.size());
+    return candidates;
+}
+
+// Parts of one logo differ in strength by the pictures behind them, not
+// tenfold: cells weaker than this share of a part's mean are the picture's
+// (the border of a pillarbox, leftovers of a still shot) even where they
+// touch the logo.
+constexpr double kShareOfLogo = 0.35;
+
+double meanScore(const Candidate& candidate) {
+    return candidate.mass / static_cast<double>(std::max<size_t>(candidate.cells.size(), 1));
+}
+
+// The part without its weak cells: the strongest piece left.
+Candidate strongCore(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map) {
+    const double least = kShareOfLogo * meanScore(candidate);
+    BinaryGrid core = makeGrid(search.hw, search.hh);
+    for (size_t cell : candidate.cells) core.cells[cell] = map.score[cell] >= least ? 1 : 0;
+    std::vector<Candidate> pieces = connectedParts(search, core, map);
+    if (pieces.empty()) return candidate;
+    return *std::max_element(pieces.begin(), pieces.end(),
+                             [](const Candidate& a, const Candidate& b) { return a.mass < b.mass; });
+}
+
+std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map) {
     std::vector<Candidate> kept;
-    for (Candidate& candidate : candidates) {
-        candidate.part.cellCount = static_cast<int>(candidate.cells.size());
+    for (const Candidate& part : connectedParts(search, edges, map)) {
+        if (part.part.cellCount < minimumEdgeCells(search)) continue;
+        Candidate candidate = strongCore(search, part, map);
         if (candidate.part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, candidate.part) &&
             denseEnough(candidate.part))
             kept.push_back(std::move(candidate));
     }
-    std::sort(kept.begin(), kept.end(),
-              [](const Candidate& a, const Candidate& b) { return a.part.cellCount > b.part.cellCount; });
+    std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.mass > b.mass; });
     return kept;
 }
 
-// Groups in which a candidate's cells were logo edges, summed over its cells.
-int64_t persistentMass(const LogoSearch& search, const Candidate& candidate) {
-    int64_t mass = 0;
-    for (size_t cell : candidate.cells) mass += search.edgeGroups[cell];
-    return mass;
-}
+// The box grown over weaker evidence that continues the logo's pattern: a
+// word whose last letters lie over passages where they rarely show ("24" of
+// "NEWS 24") is held whole, not cut through. Growth follows the weak cells,
+// by at most half the box each way: `cut` tells that the pattern went on.
+struct GrownBox {
+    GridComponent box;
+    bool cut = false;
+};
 
-// The candidates whose edges held, on average, in clearly more groups than
-// the least the edge map lets through: picture detail that held still through a shot or two (a
-// slow pan, a scene without motion there) just reaches that least in its
-// cells, a logo's edges hold on in all the groups that show it, partial or
-// not. The most persistent edge mass comes first.
-std::vector<Candidate> persistentCandidates(const LogoSearch& search, std::vector<Candidate> candidates, int needed) {
-    // On average a sixteenth of the groups above the least.
-    const double least = needed + static_cast<double>(search.groupEdges.size()) / 16.0;
-    std::vector<std::pair<int64_t, size_t>> ranked;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const int64_t mass = persistentMass(search, candidates[i]);
-        const double cells = static_cast<double>(candidates[i].cells.size());
-        if (static_cast<double>(mass) >= least * cells) ranked.emplace_back(mass, i);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<Candidate> kept;
-    for (const auto& entry : ranked) kept.push_back(std::move(candidates[entry.second]));
-    return kept;
-}
-
-std::vector<bool> groupsShowing(const LogoSearch& search, const Candidate& candidate) {
-    std::vector<bool> showing;
-    for (const std::vector<uint64_t>& bits : search.groupEdges) {
-        int present = 0;
-        for (size_t cell : candidate.cells) present += testBit(bits, cell) ? 1 : 0;
-        showing.push_back(present >= search.settings.presentShare * static_cast<double>(candidate.cells.size()));
-    }
-    return showing;
-}
-
-BinaryGrid groupGrid(const LogoSearch& search, const std::vector<uint64_t>& bits, const ActiveArea& area) {
-    BinaryGrid grid = makeGrid(search.hw, search.hh);
-    for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)
-        for (int hx = std::max(area.firstX, 0); hx <= area.lastX; ++hx)
-            grid.at(hx, hy) = testBit(bits, cellIndex(search, hx, hy)) ? 1 : 0;
-    return grid;
-}
-
-bool overlaps(const GridComponent& a, const GridComponent& b, int by) {
-    return a.minX - by <= b.maxX && b.minX - by <= a.maxX && a.minY - by <= b.maxY && b.minY - by <= a.maxY;
-}
-
-// Groups in which some compact logo-sized pattern held still away from
-// `except` (all groups when it is null) and from its place.
-int groupsWithStillPattern(const LogoSearch& search, const ActiveArea& area, const Candidate* except,
-                           const std::vector<bool>* onlyGroups) {
-    int count = 0;
-    for (size_t g = 0; g < search.groupEdges.size(); ++g) {
-        if (onlyGroups && !(*onlyGroups)[g]) continue;
-        bool found = false;
-        for (const Candidate& candidate : findCandidates(search, groupGrid(search, search.groupEdges[g], area))) {
-            if (!except) {
-                found = true;
-            } else if (candidate.part.cellCount * 3 >= except->part.cellCount &&
-                       !overlaps(candidate.part, except->part, kMergeRadius)) {
-                found = true;
+GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const BinaryGrid& weak,
+                  const EvidenceMap& map) {
+    constexpr int kReach = 2;  // gaps of this many cells are bridged
+    const double least = kShareOfLogo * meanScore(candidate);
+    const GridComponent& start = candidate.part;
+    const int growX = std::max(4, (start.maxX - start.minX + 1) / 2);
+    const int growY = std::max(4, (start.maxY - start.minY + 1) / 2);
+    GrownBox grown{start, false};
+    std::vector<uint8_t> taken(weak.cells.size(), 0);
+    std::vector<size_t> frontier = candidate.cells;
+    for (size_t cell : frontier) taken[cell] = 1;
+    while (!frontier.empty()) {
+        const size_t cell = frontier.back();
+        frontier.pop_back();
+        const int cx = static_cast<int>(cell % static_cast<size_t>(search.hw));
+        const int cy = static_cast<int>(cell / static_cast<size_t>(search.hw));
+        for (int dy = -kReach; dy <= kReach; ++dy) {
+            for (int dx = -kReach; dx <= kReach; ++dx) {
+                const int hx = cx + dx, hy = cy + dy;
+                if (hx < 0 || hy < 0 || hx >= search.hw || hy >= search.hh) continue;
+                const size_t next = cellIndex(search, hx, hy);
+                if (taken[next] || !weak.cells[next] || map.score[next] < least) continue;
+                taken[next] = 1;
+                if (hx < start.minX - growX || hx > start.maxX + growX || hy < start.minY - growY ||
+                    hy > start.maxY + growY) {
+                    grown.cut = true;
+                    continue;
+                }
+                GridComponent wider = grown.box;
+                include(wider, hx, hy, false);
+                if (!fitsLogoLimits(search, wider)) {
+                    grown.cut = true;
+                    continue;
+                }
+                grown.box = wider;
+                frontier.push_back(next);
             }
         }
-        count += found ? 1 : 0;
     }
+    return grown;
+}
+
+std::vector<LogoEdge> edgesOf(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map) {
+    std::vector<LogoEdge> edges;
+    for (size_t cell : candidate.cells) {
+        const int strongest = std::abs(map.strongest[cell]) - 1;
+        LogoEdge edge;
+        edge.hx = static_cast<int>(cell % static_cast<size_t>(search.hw));
+        edge.hy = static_cast<int>(cell / static_cast<size_t>(search.hw));
+        edge.channel = strongest / 2;
+        edge.axis = strongest % 2;
+        edge.sign = map.strongest[cell] > 0 ? 1 : -1;
+        edges.push_back(edge);
+    }
+    return edges;
+}
+
+// The share of `edges`, moved by (dx, dy) cells, that frame `read` shows;
+// -1 when too few of the moved cells are searched to tell.
+double shareShown(const LogoSearch& search, size_t read, const std::vector<LogoEdge>& edges, int dx, int dy) {
+    size_t inside = 0, shown = 0;
+    for (const LogoEdge& edge : edges) {
+        const int hx = edge.hx + dx, hy = edge.hy + dy;
+        if (hx < 0 || hy < 0 || hx >= search.hw || hy >= search.hh) continue;
+        const size_t cell = cellIndex(search, hx, hy);
+        if (search.bandIndex[cell] < 0) continue;
+        ++inside;
+        shown += (edgeBitsAt(search, read, cell) & edgeBit(edge)) ? 1 : 0;
+    }
+    if (inside * 5 < edges.size() * 4) return -1;
+    return static_cast<double>(shown) / static_cast<double>(inside);
+}
+
+// A logo comes and goes for stretches of frames: each verdict is the
+// majority of the nine frames read around it, which drops short runs of
+// frames whose picture happened to have edges where the logo's are and
+// keeps the edges of a stretch where they are.
+std::vector<uint8_t> withoutBlips(const LogoSearch& search, const std::vector<uint8_t>& presence) {
+    constexpr size_t kReach = 4;
+    std::vector<size_t> read;  // the frames read, skipped ones left out
+    for (size_t f = 0; f < presence.size(); ++f)
+        if (search.frameRead[f] >= 0) read.push_back(f);
+    std::vector<uint8_t> smooth = presence;
+    for (size_t i = 0; i < read.size(); ++i) {
+        int votes = 0, voters = 0;
+        for (size_t j = i >= kReach ? i - kReach : 0; j <= std::min(read.size() - 1, i + kReach); ++j) {
+            ++voters;
+            votes += presence[read[j]];
+        }
+        if (2 * votes != voters) smooth[read[i]] = 2 * votes > voters ? 1 : 0;
+    }
+    return smooth;
+}
+
+// Per frame handed over: 1 when it shows the logo's edges, clearly more of
+// them than the same pattern moved next to the logo finds in the picture
+// there (a busy picture shows edges of every sign everywhere).
+std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<LogoEdge>& edges,
+                                   const GridComponent& box) {
+    constexpr double kAboveChance = 0.15;
+    const int width = box.maxX - box.minX + 1 + kMergeRadius;
+    const int height = box.maxY - box.minY + 1 + kMergeRadius;
+    const std::array<std::array<int, 2>, 4> moves = {{{width, 0}, {-width, 0}, {0, height}, {0, -height}}};
+    std::vector<uint8_t> presence(search.frameRead.size(), 0);
+    for (size_t f = 0; f < presence.size(); ++f) {
+        if (search.frameRead[f] < 0) continue;
+        const size_t read = static_cast<size_t>(search.frameRead[f]);
+        const double share = shareShown(search, read, edges, 0, 0);
+        double chance = 0;
+        for (const auto& move : moves) chance = std::max(chance, shareShown(search, read, edges, move[0], move[1]));
+        presence[f] = share >= search.settings.presentShare && share >= chance + kAboveChance ? 1 : 0;
+    }
+    return withoutBlips(search, presence);
+}
+
+// A logo has edges across and down (letters, a rim); a lone straight edge
+// of the picture has them one way only.
+bool bothDirections(const std::vector<LogoEdge>& edges) {
+    constexpr double kLeastShare = 0.1;
+    const auto across = std::count_if(edges.begin(), edges.end(), [](const LogoEdge& edge) { return edge.axis == 0; });
+    const double share = static_cast<double>(across) / static_cast<double>(std::max<size_t>(edges.size(), 1));
+    return share >= kLeastShare && share <= 1.0 - kLeastShare;
+}
+
+// Scenes in which most of the frames show the logo.
+int scenesShowing(const LogoSearch& search, const std::vector<uint8_t>& presence) {
+    std::vector<int> shown(static_cast<size_t>(search.scenes), 0), frames(static_cast<size_t>(search.scenes), 0);
+    for (size_t f = 0; f < presence.size(); ++f) {
+        if (search.frameScene[f] < 0) continue;
+        const size_t scene = static_cast<size_t>(search.frameScene[f]);
+        ++frames[scene];
+        shown[scene] += presence[f];
+    }
+    int count = 0;
+    for (size_t s = 0; s < shown.size(); ++s) count += frames[s] > 0 && 2 * shown[s] >= frames[s] ? 1 : 0;
     return count;
 }
 
-// One row's edges of one channel into its four counters: plain loops over
-// contiguous bytes that do not overlap, which the compiler vectorizes.
-void countEdges(const uint8_t* __restrict plane, const uint8_t* __restrict above, const uint8_t* __restrict below,
-                uint8_t* __restrict xPlus, uint8_t* __restrict xMinus, uint8_t* __restrict yPlus,
-                uint8_t* __restrict yMinus, int first, int end, int level) {
-    for (int hx = first; hx < end; ++hx) {
-        const int gx = plane[hx + 1] - plane[hx - 1];
-        const int gy = below[hx] - above[hx];
-        xPlus[hx] = static_cast<uint8_t>(xPlus[hx] + (gx >= level ? 1 : 0));
-        xMinus[hx] = static_cast<uint8_t>(xMinus[hx] + (gx <= -level ? 1 : 0));
-        yPlus[hx] = static_cast<uint8_t>(yPlus[hx] + (gy >= level ? 1 : 0));
-        yMinus[hx] = static_cast<uint8_t>(yMinus[hx] + (gy <= -level ? 1 : 0));
-    }
+int framesShowing(const std::vector<uint8_t>& presence) {
+    return static_cast<int>(std::count(presence.begin(), presence.end(), uint8_t{1}));
 }
 
-// Per frame handed over: 1 when the group it went into shows the logo. The
-// frames of a last group too short to be judged take the verdict of the
-// judged frame before them; skipped frames show nothing.
-std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<bool>& groupShows) {
-    std::vector<uint8_t> presence(search.frameGroup.size(), 0);
-    for (size_t f = 0; f < presence.size(); ++f)
-        if (search.frameGroup[f] >= 0) presence[f] = groupShows[static_cast<size_t>(search.frameGroup[f])] ? 1 : 0;
-    for (const std::vector<size_t>& frames : search.pendingFrames) {
-        for (size_t f : frames) {
-            size_t judged = f;
-            while (judged > 0 && search.frameGroup[judged] < 0) --judged;
-            presence[f] = search.frameGroup[judged] >= 0 ? presence[judged] : 0;
+// The same design at two places: most edges of the smaller one have their
+// like in the other, all moved by one displacement (the most common one
+// between edges of the same direction and sign).
+bool sameDesign(const FoundLogo& a, const FoundLogo& b) {
+    const FoundLogo& few = a.edges.size() <= b.edges.size() ? a : b;
+    const FoundLogo& many = a.edges.size() <= b.edges.size() ? b : a;
+    // The channel whose gradient is strongest depends on the picture behind
+    // a logo's rim: direction and sign are the design's.
+    auto alike = [](const LogoEdge& one, const LogoEdge& other) {
+        return one.axis == other.axis && one.sign == other.sign;
+    };
+    std::vector<std::pair<int, int>> moves;
+    for (const LogoEdge& edge : few.edges)
+        for (const LogoEdge& other : many.edges)
+            if (alike(edge, other)) moves.emplace_back(other.hx - edge.hx, other.hy - edge.hy);
+    if (moves.empty()) return false;
+    std::sort(moves.begin(), moves.end());
+    std::pair<int, int> common = moves.front();
+    size_t longest = 0;
+    for (size_t i = 0; i < moves.size();) {
+        size_t j = i;
+        while (j < moves.size() && moves[j] == moves[i]) ++j;
+        if (j - i > longest) {
+            longest = j - i;
+            common = moves[i];
+        }
+        i = j;
+    }
+    size_t matched = 0;
+    for (const LogoEdge& edge : few.edges) {
+        bool found = false;
+        for (const LogoEdge& other : many.edges)
+            found = found || (alike(edge, other) && std::abs(other.hx - edge.hx - common.first) <= 1 &&
+                              std::abs(other.hy - edge.hy - common.second) <= 1);
+        matched += found ? 1 : 0;
+    }
+    return 2 * matched >= few.edges.size();
+}
+
+int framesShowingBoth(const FoundLogo& a, const FoundLogo& b) {
+    int both = 0;
+    for (size_t f = 0; f < a.presence.size(); ++f) both += a.presence[f] && b.presence[f] ? 1 : 0;
+    return both;
+}
+
+std::string place(const PixelRect& box) { return std::to_string(box.x) + "," + std::to_string(box.y); }
+
+// Positive evidence that the logo moves: the same design at two places, each
+// showing where the other does not.
+bool findMove(const std::vector<FoundLogo>& logos, std::string& reason) {
+    for (size_t i = 0; i < logos.size(); ++i) {
+        for (size_t j = i + 1; j < logos.size(); ++j) {
+            const int first = framesShowing(logos[i].presence), second = framesShowing(logos[j].presence);
+            if (first == 0 || second == 0) continue;
+            if (framesShowingBoth(logos[i], logos[j]) * 5 > std::min(first, second)) continue;
+            if (!sameDesign(logos[i], logos[j])) continue;
+            reason = "the logo changes over the clip (moving or replaced): it shows at " + place(logos[i].box) +
+                     " in " + std::to_string(first) + " of " + std::to_string(logos[i].presence.size()) +
+                     " frames and at " + place(logos[j].box) + " in " + std::to_string(second);
+            return true;
         }
     }
-    return presence;
+    return false;
+}
+
+// Positive evidence that the logo is replaced at its place by another
+// design: the frames showing it split into two kinds, one showing the edges
+// that the clearest frame shows and not the others, one the other way round.
+bool findReplacement(const LogoSearch& search, const FoundLogo& logo, std::string& reason) {
+    constexpr double kShows = 0.6, kLacks = 0.25, kLeastShare = 0.2;
+    size_t clearest = 0;
+    double clearestShare = -1;
+    for (size_t f = 0; f < logo.presence.size(); ++f) {
+        if (!logo.presence[f]) continue;
+        const double share = shareShown(search, static_cast<size_t>(search.frameRead[f]), logo.edges, 0, 0);
+        if (share > clearestShare) {
+            clearestShare = share;
+            clearest = f;
+        }
+    }
+    if (clearestShare < 0) return false;
+    const size_t clearestRead = static_cast<size_t>(search.frameRead[clearest]);
+    std::vector<LogoEdge> first, second;
+    for (const LogoEdge& edge : logo.edges)
+        ((edgeBitsAt(search, clearestRead, cellIndex(search, edge.hx, edge.hy)) & edgeBit(edge)) ? first : second)
+            .push_back(edge);
+    if (second.size() * 10 < logo.edges.size() * 3) return false;
+    int one = 0, other = 0;
+    for (size_t f = 0; f < logo.presence.size(); ++f) {
+        if (!logo.presence[f]) continue;
+        const size_t read = static_cast<size_t>(search.frameRead[f]);
+        const double a = shareShown(search, read, first, 0, 0), b = shareShown(search, read, second, 0, 0);
+        one += a >= kShows && b <= kLacks ? 1 : 0;
+        other += b >= kShows && a <= kLacks ? 1 : 0;
+    }
+    const int showing = framesShowing(logo.presence);
+    if (other < kLeastShare * showing || one < kLeastShare * showing) return false;
+    reason = "the logo changes over the clip (animated or replaced): at " + place(logo.box) + " one pattern shows in " +
+             std::to_string(one) + " frames and another in " + std::to_string(other);
+    return true;
 }
 
 SearchOutcome refuse(const LogoSearch& search, SearchFailure failure, std::string reason) {
@@ -246,9 +594,13 @@ SearchOutcome refuse(const LogoSearch& search, SearchFailure failure, std::strin
     outcome.failure = failure;
     outcome.reason = std::move(reason);
     outcome.framesRead = search.framesRead;
-    outcome.groups = static_cast<int>(search.groupEdges.size());
+    outcome.scenes = search.scenes;
     outcome.frameNumbers = search.frameNumbers;
     return outcome;
+}
+
+PixelRect frameBox(const GridComponent& part) {
+    return PixelRect{2 * part.minX, 2 * part.minY, 2 * (part.maxX - part.minX + 1), 2 * (part.maxY - part.minY + 1)};
 }
 
 }  // namespace
@@ -257,27 +609,40 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
     LogoSearch search;
     search.frameWidth = frameWidth;
     search.frameHeight = frameHeight;
-    search.hw = frameWidth / 2;
-    search.hh = frameHeight / 2;
+    search.hw = std::max(frameWidth / 2, 0);
+    search.hh = std::max(frameHeight / 2, 0);
     search.settings = settings;
-    search.settings.groupFrames = std::clamp(settings.groupFrames, 4, 128);
-    search.settings.interleave = std::clamp(settings.interleave, 1, 16);
-    const size_t cells = static_cast<size_t>(search.hw) * static_cast<size_t>(search.hh);
-    search.inBand.assign(cells, 0);
+    search.settings.sceneCap = std::max(settings.sceneCap, 1);
+    search.settings.mostLogos = std::clamp(settings.mostLogos, 1, 16);
+    const size_t cells = cellCount(search);
+    search.bandIndex.assign(cells, -1);
     const int bandX = search.hw / 4;
     const int bandY = search.hh / 4;
+    const PixelRect& within = search.settings.within;
+    const bool inRectangle = within.width > 0 && within.height > 0;
     for (int hy = 1; hy + 1 < search.hh; ++hy) {
-        for (int hx = 1; hx + 1 < search.hw; ++hx) {
-            const bool outer = hy < bandY || hy >= search.hh - bandY || hx < bandX || hx >= search.hw - bandX;
-            search.inBand[cellIndex(search, hx, hy)] = outer ? 1 : 0;
+        const bool wholeRow = hy < bandY || hy >= search.hh - bandY;
+        // Whole rows in the top and bottom bands, the left and right bands elsewhere.
+        int ranges[2][2] = {{1, wholeRow ? search.hw - 1 : bandX},
+                            {wholeRow ? search.hw - 1 : search.hw - bandX, search.hw - 1}};
+        if (inRectangle) {
+            // The rectangle and as much again all round: the logo's edges
+            // moved beside it tell how many the picture there shows by chance.
+            const bool rowInside = 2 * hy >= within.y - within.height && 2 * hy < within.y + 2 * within.height;
+            ranges[0][0] = std::max(1, (within.x - within.width) / 2);
+            ranges[0][1] = rowInside ? std::min(search.hw - 1, (within.x + 2 * within.width) / 2) : 0;
+            ranges[1][0] = ranges[1][1] = 0;
+        }
+        for (const auto& range : ranges) {
+            if (range[1] <= range[0]) continue;
+            search.spans.push_back(LogoSearch::Span{hy, range[0], range[1], search.bandCells});
+            for (int hx = range[0]; hx < range[1]; ++hx)
+                search.bandIndex[cellIndex(search, hx, hy)] = static_cast<int32_t>(search.bandCells++);
         }
     }
-    const size_t slots = static_cast<size_t>(search.settings.interleave);
-    search.groupCounts.assign(slots, std::vector<uint8_t>(cells * kCounters, 0));
-    search.framesInGroup.assign(slots, 0);
-    search.pendingFrames.assign(slots, {});
-    search.clipSums.assign(cells * 6, 0);
-    search.edgeGroups.assign(cells, 0);
+    search.sceneSums.assign(cells * kGradients, 0);
+    search.evidence.assign(cells * kGradients, 0.0f);
+    search.rowBits.assign(static_cast<size_t>(search.hw), 0);
     search.rowPeak.assign(static_cast<size_t>(search.hh), 0);
     search.columnPeak.assign(static_cast<size_t>(search.hw), 0);
     return search;
@@ -285,126 +650,133 @@ LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings
 
 void addSearchFrame(LogoSearch& search, const FrameView& frame) {
     search.frameNumbers.push_back(frame.number);
-    search.frameGroup.push_back(-1);
+    search.frameScene.push_back(-1);
+    search.frameRead.push_back(-1);
     if (search.hw < 3 || search.hh < 3) return;
     if (!viewCovers(frame, PixelRect{0, 0, search.frameWidth, search.frameHeight})) return;
     halfResolutionPlanes(frame, search.hw, search.hh, search.plane);
-    const size_t cells = search.inBand.size();
+    if (search.sceneKey.empty()) {
+        takeSceneKey(search);
+    } else if (changeFromKey(search) > search.settings.sceneChange) {
+        closeScene(search);
+        takeSceneKey(search);
+    }
+    const size_t cells = cellCount(search);
     const int hw = search.hw;
-    const size_t slot = static_cast<size_t>(search.framesRead % search.settings.interleave);
-    uint8_t* counts = search.groupCounts[slot].data();
     const int level = search.settings.edgeLevel;
-    const int bandX = hw / 4;
-    for (int hy = 1; hy + 1 < search.hh; ++hy) {
-        const size_t row = static_cast<size_t>(hy) * static_cast<size_t>(hw);
-        const bool wholeRow = search.inBand[row + static_cast<size_t>(hw / 2)] != 0;
-        // Whole rows in the top and bottom bands, the left and right bands elsewhere.
-        const int spans[2][2] = {{1, wholeRow ? hw - 1 : bandX}, {wholeRow ? hw - 1 : hw - bandX, hw - 1}};
+    search.edgeBits.resize(search.edgeBits.size() + bitsPerFrame(search), 0);
+    uint8_t* frameBits = search.edgeBits.data() + static_cast<size_t>(search.framesRead) * bitsPerFrame(search);
+    for (const LogoSearch::Span& span : search.spans) {
+        const size_t row = cellIndex(search, 0, span.row);
+        uint8_t* bits = search.rowBits.data();
+        std::fill(bits + span.begin, bits + span.end, uint8_t{0});
         for (int ch = 0; ch < 3; ++ch) {
             const uint8_t* plane = search.plane.data() + static_cast<size_t>(ch) * cells + row;
-            const uint8_t* above = plane - hw;
-            const uint8_t* below = plane + hw;
-            uint8_t* xPlus = counts + static_cast<size_t>(ch * 4) * cells + row;
-            uint8_t* xMinus = xPlus + cells;
-            uint8_t* yPlus = xMinus + cells;
-            uint8_t* yMinus = yPlus + cells;
-            for (const auto& span : spans) countEdges(plane, above, below, xPlus, xMinus, yPlus, yMinus, span[0], span[1], level);
+            int32_t* xSums = search.sceneSums.data() + static_cast<size_t>(2 * ch) * cells + row;
+            int32_t* ySums = xSums + cells;
+            addRowGradients(plane, plane - hw, plane + hw, xSums, ySums, bits, span.begin, span.end, level);
         }
-        // Bars are found from a sparse look at every row and column.
+        for (int hx = span.begin; hx < span.end; ++hx) {
+            const size_t at = span.first + static_cast<size_t>(hx - span.begin);
+            frameBits[at / 2] = static_cast<uint8_t>(frameBits[at / 2] | (bits[hx] << ((at & 1) * 4)));
+        }
+    }
+    // Bars are found from a sparse look at every row and column.
+    for (int hy = 0; hy < search.hh; ++hy) {
+        const size_t row = cellIndex(search, 0, hy);
         auto brightest = [&](int hx) {
             const size_t at = row + static_cast<size_t>(hx);
             return std::max(search.plane[at], std::max(search.plane[cells + at], search.plane[2 * cells + at]));
         };
-        uint8_t peak = search.rowPeak[hy];
+        uint8_t peak = search.rowPeak[static_cast<size_t>(hy)];
         for (int hx = 0; hx < hw; hx += 4) peak = std::max(peak, brightest(hx));
-        search.rowPeak[hy] = peak;
+        search.rowPeak[static_cast<size_t>(hy)] = peak;
         if ((hy & 3) == 0)
-            for (int hx = 0; hx < hw; ++hx) search.columnPeak[hx] = std::max(search.columnPeak[hx], brightest(hx));
+            for (int hx = 0; hx < hw; ++hx)
+                search.columnPeak[static_cast<size_t>(hx)] = std::max(search.columnPeak[static_cast<size_t>(hx)], brightest(hx));
     }
+    search.frameScene.back() = search.scenes;
+    search.frameRead.back() = search.framesRead;
     ++search.framesRead;
-    ++search.framesInGroup[slot];
-    search.pendingFrames[slot].push_back(search.frameNumbers.size() - 1);
-    if (search.framesRead % (search.settings.groupFrames * search.settings.interleave) == 0)
-        for (size_t s = 0; s < search.framesInGroup.size(); ++s) closeGroup(search, s);
+    ++search.sceneFrames;
 }
 
 SearchOutcome finishLogoSearch(LogoSearch& search) {
-    for (size_t slot = 0; slot < search.framesInGroup.size(); ++slot)
-        if (search.framesInGroup[slot] >= search.settings.groupFrames / 2) closeGroup(search, slot);
-    if (search.framesRead < search.settings.minimumFrames || search.groupEdges.empty())
+    closeScene(search);
+    if (search.framesRead < search.settings.minimumFrames)
         return refuse(search, SearchFailure::TooFewFrames,
                       "the clip is too short: " + std::to_string(search.framesRead) + " frames sampled, at least " +
                           std::to_string(search.settings.minimumFrames) + " needed");
-    const int groups = static_cast<int>(search.groupEdges.size());
-    const int needed = std::max(3, static_cast<int>(std::ceil(search.settings.groupShare * groups)));
     const ActiveArea picture = findActiveArea(search);
-    const ActiveArea area = awayFromBars(search, picture);
-    BinaryGrid edges = makeGrid(search.hw, search.hh);
-    for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)
-        for (int hx = std::max(area.firstX, 0); hx <= area.lastX; ++hx)
-            edges.at(hx, hy) = search.edgeGroups[cellIndex(search, hx, hy)] >= needed ? 1 : 0;
+    ActiveArea area = awayFromBars(search, picture);
+    const PixelRect& within = search.settings.within;
+    if (within.width > 0 && within.height > 0)
+        area = ActiveArea{std::max(within.x / 2 - 1, 0), std::min((within.x + within.width) / 2, search.hw - 1),
+                          std::max(within.y / 2 - 1, 0), std::min((within.y + within.height) / 2, search.hh - 1)};
+    const EvidenceMap map = evidenceMap(search);
+    // With a few scenes, what held still through one of them counts for a
+    // logo as much as a logo does: only a logo of a clip with several scenes
+    // has to show in more than one.
+    const bool fewScenes = search.scenes < search.settings.fewestScenes;
+    const double least = fewScenes ? search.settings.fewScenesScore
+                                   : std::max(search.settings.logoScore,
+                                              search.settings.sceneNoise * search.settings.sceneCap /
+                                                  std::sqrt(static_cast<double>(search.scenes)));
+    BinaryGrid strong = thresholded(search, map, area, least);
+    BinaryGrid weak = thresholded(search, map, area, kGrowthShare * least);
+    if (fewScenes) {
+        keepSteadyEdges(search, map, strong);
+        keepSteadyEdges(search, map, weak);
+    }
+    dropLongLines(search, strong);
+    dropLongLines(search, weak);
+    dropLoneCells(search, weak);
+    std::vector<FoundLogo> logos;
+    for (const Candidate& candidate : findCandidates(search, strong, map)) {
+        FoundLogo logo;
+        logo.edges = edgesOf(search, candidate, map);
+        logo.presence = framePresence(search, logo.edges, candidate.part);
+        logo.strength = candidate.mass;
+        if (!bothDirections(logo.edges) || framesShowing(logo.presence) == 0) continue;
+        if (!fewScenes && scenesShowing(search, logo.presence) < 2) continue;
+        const GrownBox grown = grownBox(search, candidate, weak, map);
+        logo.box = frameBox(grown.box);
+        logo.cut = grown.cut;
+        logos.push_back(std::move(logo));
+    }
 
-    const std::vector<Candidate> candidates = persistentCandidates(search, findCandidates(search, edges), needed);
-    if (candidates.empty()) {
-        const int still = groupsWithStillPattern(search, area, nullptr, nullptr);
-        // Content holds still now and then (a slow pan along an edge); a
-        // logo that keeps moving shows as such in most groups.
-        if (still >= 2 && still * 2 >= groups)
-            return refuse(search, SearchFailure::LogoChanges,
-                          "the logo changes over the clip (animated or moving): a still pattern showed in " +
-                              std::to_string(still) + " of " + std::to_string(groups) +
-                              " groups of frames, but never long at one place");
+    std::string reason;
+    if (findMove(logos, reason)) return refuse(search, SearchFailure::LogoChanges, reason);
+    if (logos.size() > static_cast<size_t>(search.settings.mostLogos))
+        logos.resize(static_cast<size_t>(search.settings.mostLogos));
+    for (const FoundLogo& logo : logos)
+        if (findReplacement(search, logo, reason)) return refuse(search, SearchFailure::LogoChanges, reason);
+    if (logos.empty())
         return refuse(search, SearchFailure::NoStaticLogo,
                       "no static logo found in " + std::to_string(search.framesRead) + " frames");
-    }
-
-    const Candidate& best = candidates.front();
-    const std::vector<bool> bestShows = groupsShowing(search, best);
-    // A pattern of similar weight elsewhere in the groups that lack this one:
-    // the same logo moved, or it was swapped for another.
-    std::vector<bool> lacking(bestShows.size());
-    int lackingCount = 0;
-    for (size_t g = 0; g < bestShows.size(); ++g) {
-        lacking[g] = !bestShows[g];
-        lackingCount += lacking[g] ? 1 : 0;
-    }
-    const int elsewhere = groupsWithStillPattern(search, area, &best, &lacking);
-    if (elsewhere >= 2 && 2 * elsewhere >= lackingCount)
-        return refuse(search, SearchFailure::LogoChanges,
-                      "the logo changes over the clip (moving or replaced): it shows at " +
-                          std::to_string(2 * best.part.minX) + "," + std::to_string(2 * best.part.minY) + " in " +
-                          std::to_string(groups - lackingCount) + " of " + std::to_string(groups) +
-                          " groups of frames and elsewhere in " + std::to_string(elsewhere));
 
     SearchOutcome outcome;
     outcome.framesRead = search.framesRead;
+    outcome.scenes = search.scenes;
     outcome.frameNumbers = search.frameNumbers;
-    outcome.groups = groups;
-    outcome.groupsShowingLogo = static_cast<int>(std::count(bestShows.begin(), bestShows.end(), true));
     outcome.picture = PixelRect{2 * picture.firstX, 2 * picture.firstY, 2 * (picture.lastX - picture.firstX + 1),
                                 2 * (picture.lastY - picture.firstY + 1)};
     if (picture.lastX == search.hw - 1) outcome.picture.width = search.frameWidth - outcome.picture.x;
     if (picture.lastY == search.hh - 1) outcome.picture.height = search.frameHeight - outcome.picture.y;
-    outcome.box = PixelRect{2 * best.part.minX, 2 * best.part.minY, 2 * (best.part.maxX - best.part.minX + 1),
-                            2 * (best.part.maxY - best.part.minY + 1)};
-    for (size_t cell : best.cells) {
-        LogoEdge edge;
-        edge.hx = static_cast<int>(cell % search.hw);
-        edge.hy = static_cast<int>(cell / search.hw);
-        // The channel and direction whose sign held best over the clip.
-        int strongest = 0;
-        for (int k = 1; k < 6; ++k)
-            if (std::abs(search.clipSums[cell * 6 + k]) > std::abs(search.clipSums[cell * 6 + strongest])) strongest = k;
-        edge.channel = strongest / 2;
-        edge.axis = strongest % 2;
-        edge.sign = search.clipSums[cell * 6 + strongest] >= 0 ? 1 : -1;
-        outcome.edges.push_back(edge);
-    }
-    FoundLogo logo;
-    logo.box = outcome.box;
-    logo.edges = outcome.edges;
-    logo.presence = framePresence(search, bestShows);
-    outcome.logos.push_back(std::move(logo));
+    if (fewScenes)
+        outcome.notes.push_back("the clip holds " + std::to_string(search.scenes) +
+                                (search.scenes == 1 ? " scene" : " scenes") +
+                                ": nothing tells a logo from the picture that holds still there; the rectangle is the "
+                                "most logo-like still pattern (give --rect to choose another)");
+    for (const FoundLogo& logo : logos)
+        if (logo.cut)
+            outcome.notes.push_back("a faint pattern continues past the edges of the logo found at " + place(logo.box) +
+                                    " (" + std::to_string(logo.box.width) + "x" + std::to_string(logo.box.height) +
+                                    "): check that the rectangle holds the whole logo, or give --rect");
+    outcome.box = logos.front().box;
+    outcome.edges = logos.front().edges;
+    outcome.framesShowingLogo = framesShowing(logos.front().presence);
+    outcome.logos = std::move(logos);
     return outcome;
 }
 

@@ -1,13 +1,20 @@
-// The first pass: where is the static logo? Over the sampled frames, logo
+// The first pass: where are the static logos? Over the sampled frames, logo
 // edges keep their place and their sign while the picture behind them
-// changes, so the search counts, per cell of the half-resolution picture, in
-// how many groups of samples the cell held an edge of the same sign in most
-// of the group's frames. Each colour channel is counted on its own: over
-// backgrounds darker and brighter than it, a saturated logo's luma edge
-// changes its sign, while the channel in which the logo is extreme keeps it. A group takes every fourth sample of a block of consecutive ones, so
-// that it spans several shots: an edge that holds still through one shot is
-// not taken for a logo's, while a logo that shows in part of the clip still
-// fills whole groups.
+// changes. Evidence is counted per scene, not per frame: within one shot
+// everything that holds still looks like a logo, so a shot is one
+// observation however long it lasts, and a cell is judged by the mean over
+// the scenes of its gradient there, each scene's mean clipped so that no one
+// scene decides. The picture's own gradients point every way across scenes
+// and average away; a logo's stay. A passage where a translucent logo does not
+// show (white text over a white sky) weakens its evidence, it does not veto
+// it. Each colour channel is judged on its own: over backgrounds darker and
+// brighter than it, a saturated logo's luma edge changes its sign, while the
+// channel in which the logo is extreme keeps it.
+//
+// Per sampled frame the search also keeps which cells held an edge of which
+// sign (four bits a cell), so that each logo found gets its own presence,
+// frame by frame: an ad break, a logo coming in late and a second logo in
+// another corner each come out on their own.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +26,21 @@
 namespace vanisk::extract {
 
 struct SearchSettings {
-    int groupFrames = 16;       // samples per group (at most 128)
-    int interleave = 4;         // groups filled in turn from one block of consecutive samples
     int edgeLevel = 5;          // smallest gradient of an edge in one frame, levels of a channel
-    double persistence = 0.6;   // share of a group's frames in which a logo edge shows, with one sign
-    double contrary = 0.15;     // largest share of its frames in which it shows with the other sign
-    double groupShare = 0.4;    // share of the groups in which a cell must be a logo edge
+    int sceneCap = 20;          // a scene's mean gradient counts up to this many levels
+    double logoScore = 3.5;     // least mean over the scenes of a logo edge's clipped gradient, levels
+    double sceneNoise = 1.2;    // and at least this many times sceneCap / sqrt(scenes): the picture's own
+                                // gradients average away only as the scenes grow in number
+    double fewScenesScore = 6;  // the least with fewer than fewestScenes scenes
+    int sceneChange = 8;        // median change of the picture from a scene's first frame that starts a new one
     int minimumFrames = 32;     // fewer samples: the clip is too short
-    double presentShare = 0.3;  // a group shows the logo when this share of its edges is there
+    int fewestScenes = 3;       // fewer scenes: the still picture cannot be told from a logo
+    int mostLogos = 4;          // logos reported at most
+    double presentShare = 0.3;  // a frame shows a logo when this share of its edges is there
+    // Searched instead of the outer quarters when not empty: a rectangle the
+    // user gave, to learn which frames show the logo in it. A logo may then
+    // fill the rectangle.
+    PixelRect within;
 };
 
 enum class SearchFailure {
@@ -52,6 +66,8 @@ struct FoundLogo {
     PixelRect box;  // the logo's edges, in frame pixels
     std::vector<LogoEdge> edges;
     std::vector<uint8_t> presence;  // per sampled frame, in the order they were added: 1 when the frame shows this logo
+    double strength = 0;            // its edges' evidence summed: the order of the logos
+    bool cut = false;               // a fainter pattern goes on past the box
 };
 
 struct SearchOutcome {
@@ -62,9 +78,10 @@ struct SearchOutcome {
     std::vector<LogoEdge> edges;  // logos[0].edges
     std::vector<FoundLogo> logos;  // every static logo found, strongest first
     std::vector<int64_t> frameNumbers;  // per sampled frame, in the order they were added: its number in the clip
+    std::vector<std::string> notes;     // what the user should know about the search
     int framesRead = 0;
-    int groups = 0;
-    int groupsShowingLogo = 0;
+    int scenes = 0;
+    int framesShowingLogo = 0;  // of logos[0]
 };
 
 // The running state; plain data, moved or copied like any record.
@@ -74,23 +91,30 @@ struct LogoSearch {
     int hw = 0;  // half-resolution grid
     int hh = 0;
     SearchSettings settings;
-    std::vector<uint8_t> inBand;  // cells searched: the outer quarters of the picture
-    // Per group being filled (interleave of them), twelve planes of one byte
-    // per cell: per channel, in how many of its frames the cell held an edge,
-    // by direction and sign (x+, x-, y+, y-).
-    std::vector<std::vector<uint8_t>> groupCounts;
-    std::vector<int> framesInGroup;
-    std::vector<int32_t> clipSums;  // per cell, channel and axis: the edges' signs summed over the clip
-    std::vector<uint16_t> edgeGroups;               // per cell: groups in which it was a logo edge
-    std::vector<std::vector<uint64_t>> groupEdges;  // per group: its edge cells, one bit each
-    std::vector<uint8_t> rowPeak, columnPeak;       // brightest channel seen per row and column
-    std::vector<uint8_t> plane;                     // the current frame at half resolution
+    // The cells searched, the outer quarters of the picture: per row, the
+    // spans [begin, end) and where the row's cells start in a frame's edge bits.
+    struct Span {
+        int row, begin, end;
+        size_t first;
+    };
+    std::vector<Span> spans;
+    size_t bandCells = 0;
+    std::vector<int32_t> bandIndex;  // per cell: its place among the searched cells, -1 outside them
+    std::vector<int32_t> sceneSums;  // per cell, channel and axis: the gradient summed over the scene's frames
+    int sceneFrames = 0;
+    std::vector<float> evidence;     // per cell, channel and axis: the scenes' clipped mean gradients summed
+    int scenes = 0;
+    std::vector<uint8_t> sceneKey;   // the scene's first frame, green, every fourth cell each way
+    std::vector<uint8_t> edgeBits;   // per frame read, four bits per searched cell: x+, x-, y+, y-
+    std::vector<uint8_t> rowPeak, columnPeak;  // brightest channel seen per row and column
+    std::vector<uint8_t> plane;                // the current frame at half resolution
+    std::vector<uint8_t> rowBits;
     int framesRead = 0;
-    // Per frame handed over (skipped ones too): its number in the clip and
-    // the group it went into (-1 while that group is open, or when skipped).
+    // Per frame handed over (skipped ones too): its number in the clip, the
+    // scene it belongs to and its place among the frames read (-1 when skipped).
     std::vector<int64_t> frameNumbers;
-    std::vector<int> frameGroup;
-    std::vector<std::vector<size_t>> pendingFrames;  // per group being filled: its frames' indices
+    std::vector<int> frameScene;
+    std::vector<int> frameRead;
 };
 
 LogoSearch beginLogoSearch(int frameWidth, int frameHeight, const SearchSettings& settings = {});

@@ -1,7 +1,11 @@
-// The search on its own: what it reports per logo and per sampled frame.
+// The search on its own: which logos it reports, and per sampled frame which
+// of them shows, on clips made of the cases real programmes bring: a long
+// static shot, an ad break, a logo coming in late, a second logo.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "extract/logo_search.h"
@@ -10,20 +14,37 @@
 namespace vanisk::extract::test {
 namespace {
 
-LogoPlacement placed(LogoKind kind, int x, int y, int64_t from = 0, int64_t to = INT64_MAX) {
-    LogoPlacement placement;
-    placement.logo = makeLogo(kind);
-    placement.x = x;
-    placement.y = y;
-    placement.fromFrame = from;
-    placement.toFrame = to;
-    return placement;
+// A clip made of stretches of other clips: frames [0, lengths[0]) from the
+// first, then the next length's from the second, and so on; each stretch
+// starts at its clip's frame 0.
+FramePass joined(const std::vector<ClipSpec>& clips, const std::vector<int>& lengths) {
+    return [clips, lengths](const std::function<void(const FrameView&)>& take) {
+        std::vector<uint8_t> bgra;
+        int64_t number = 0;
+        for (size_t part = 0; part < clips.size(); ++part) {
+            const ClipSpec& clip = clips[part];
+            for (int index = 0; index < lengths[part]; ++index, ++number) {
+                renderFrame(clip, index, bgra);
+                take(FrameView{bgra.data(), clip.width, clip.height, static_cast<ptrdiff_t>(clip.width) * 4, number, 0, 0});
+            }
+        }
+        return true;
+    };
 }
 
-SearchOutcome search(const ClipSpec& clip) {
-    LogoSearch running = beginLogoSearch(clip.width, clip.height);
-    renderedFrames(clip)([&](const FrameView& frame) { addSearchFrame(running, frame); });
+SearchOutcome search(int width, int height, const FramePass& pass) {
+    LogoSearch running = beginLogoSearch(width, height);
+    pass([&](const FrameView& frame) { addSearchFrame(running, frame); });
     return finishLogoSearch(running);
+}
+
+SearchOutcome search(const ClipSpec& clip) { return search(clip.width, clip.height, renderedFrames(clip)); }
+
+ClipSpec clipWith(std::vector<LogoPlacement> logos, uint32_t seed) {
+    ClipSpec clip;
+    clip.seed = seed;
+    clip.logos = std::move(logos);
+    return clip;
 }
 
 // Frames [from, to) of `presence` that disagree with `expected`.
@@ -33,24 +54,26 @@ int disagreeing(const std::vector<uint8_t>& presence, int from, int to, uint8_t 
     return wrong;
 }
 
+bool boxHolds(const PixelRect& box, const LogoPlacement& logo) {
+    return rectContains(box, PixelRect{logo.x + 2, logo.y + 2, logo.logo.width - 4, logo.logo.height - 4}) &&
+           rectContains(PixelRect{logo.x - 8, logo.y - 8, logo.logo.width + 16, logo.logo.height + 16}, box);
+}
+
 TEST(LogoSearch, ReportsTheLogoWithItsPresencePerSampledFrame) {
-    ClipSpec clip;
-    clip.seed = 31;
-    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24, 100, 240)};
+    const ClipSpec clip = clipWith({placedLogo(LogoKind::TranslucentWhiteText, 540, 24, 100, 240)}, 31);
     const SearchOutcome outcome = search(clip);
     ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
     ASSERT_EQ(outcome.logos.size(), 1u);
     const FoundLogo& logo = outcome.logos.front();
     EXPECT_EQ(logo.box, outcome.box);
     EXPECT_EQ(logo.edges.size(), outcome.edges.size());
+    EXPECT_TRUE(boxHolds(logo.box, clip.logos.front()));
     ASSERT_EQ(logo.presence.size(), 240u);
     ASSERT_EQ(outcome.frameNumbers.size(), 240u);
     for (size_t f = 0; f < outcome.frameNumbers.size(); ++f) EXPECT_EQ(outcome.frameNumbers[f], static_cast<int64_t>(f));
-    // The verdict is per group of frames: near the logo's arrival, and in a
-    // group over a passage where the logo hardly shows, it may be off by a
-    // group's frames.
-    EXPECT_EQ(disagreeing(logo.presence, 0, 64, 0), 0);
-    EXPECT_LE(disagreeing(logo.presence, 128, 240, 1), 16);
+    EXPECT_EQ(disagreeing(logo.presence, 0, 100, 0), 0);
+    // A frame over a passage where the translucent text hardly shows may be missed.
+    EXPECT_LE(disagreeing(logo.presence, 100, 240, 1), 7);
 }
 
 TEST(LogoSearch, RefusalsReportNoLogoButTheFramesSeen) {
@@ -58,8 +81,103 @@ TEST(LogoSearch, RefusalsReportNoLogoButTheFramesSeen) {
     clip.seed = 21;
     const SearchOutcome outcome = search(clip);
     EXPECT_EQ(outcome.failure, SearchFailure::NoStaticLogo);
+    EXPECT_EQ(outcome.reason, "no static logo found in 240 frames");
     EXPECT_TRUE(outcome.logos.empty());
     EXPECT_EQ(outcome.frameNumbers.size(), 240u);
+}
+
+// Where each logo shows: frames [from, to) of the clip.
+struct Showing {
+    LogoPlacement logo;
+    std::vector<std::pair<int, int>> stretches;
+};
+
+struct PresenceCase {
+    const char* name;
+    std::vector<Showing> logos;
+};
+
+void PrintTo(const PresenceCase& presence, std::ostream* out) { *out << presence.name; }
+
+std::vector<PresenceCase> presenceCases() {
+    const LogoPlacement text = placedLogo(LogoKind::TranslucentWhiteText, 540, 24);
+    const LogoPlacement emblem = placedLogo(LogoKind::OpaqueEmblem, 30, 20);
+    const LogoPlacement box = placedLogo(LogoKind::BoxUnderText, 510, 290);
+    return {
+        {"ad_break", {{text, {{0, 80}, {160, 240}}}}},
+        {"late_logo", {{emblem, {{140, 240}}}}},
+        {"two_logos", {{emblem, {{0, 240}}}, {box, {{0, 240}}}}},
+        {"second_logo_for_a_while", {{emblem, {{0, 240}}}, {text, {{60, 180}}}}},
+    };
+}
+
+class LogoPresence : public testing::TestWithParam<PresenceCase> {};
+
+TEST_P(LogoPresence, EachLogoIsFoundWithTheFramesThatShowIt) {
+    ClipSpec clip;
+    clip.seed = 41;
+    for (const Showing& showing : GetParam().logos) {
+        for (const auto& [from, to] : showing.stretches) {
+            LogoPlacement placement = showing.logo;
+            placement.fromFrame = from;
+            placement.toFrame = to;
+            clip.logos.push_back(placement);
+        }
+    }
+    const SearchOutcome outcome = search(clip);
+    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
+    ASSERT_EQ(outcome.logos.size(), GetParam().logos.size());
+    for (size_t i = 1; i < outcome.logos.size(); ++i)
+        EXPECT_GE(outcome.logos[i - 1].strength, outcome.logos[i].strength);
+    for (size_t i = 0; i < GetParam().logos.size(); ++i) {
+        const Showing& expected = GetParam().logos[i];
+        const FoundLogo* match = nullptr;
+        for (const FoundLogo& found : outcome.logos)
+            if (boxHolds(found.box, expected.logo)) match = &found;
+        ASSERT_NE(match, nullptr) << "logo " << i << " not found where it is";
+        const FoundLogo& found = *match;
+        std::vector<uint8_t> truth(240, 0);
+        for (const auto& [from, to] : expected.stretches) std::fill(truth.begin() + from, truth.begin() + to, 1);
+        int wrong = 0;
+        for (size_t f = 0; f < truth.size(); ++f) wrong += found.presence[f] != truth[f] ? 1 : 0;
+        EXPECT_LE(wrong, 8) << "logo " << i;
+    }
+}
+
+std::string presenceName(const testing::TestParamInfo<PresenceCase>& presence) { return presence.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Clips, LogoPresence, testing::ValuesIn(presenceCases()), presenceName);
+
+TEST(LogoSearch, WhatHoldsStillInOneLongShotIsNoLogo) {
+    // A long static shot (a third of the frames) shows a pattern of its own
+    // in the corner band; short moving scenes follow. Only the translucent
+    // text that shows in all of them is a logo, and its box does not reach
+    // over the still pattern beside it.
+    const LogoPlacement text = placedLogo(LogoKind::TranslucentWhiteText, 540, 24);
+    ClipSpec shot;
+    shot.seed = 43;
+    shot.still = true;
+    shot.logos = {placedLogo(LogoKind::OpaqueEmblem, 470, 20), text};
+    ClipSpec moving;
+    moving.seed = 44;
+    moving.logos = {text};
+    const SearchOutcome outcome = search(640, 360, joined({shot, moving}, {100, 140}));
+    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
+    ASSERT_EQ(outcome.logos.size(), 1u);
+    EXPECT_TRUE(boxHolds(outcome.box, text)) << outcome.box.x << "," << outcome.box.y << " " << outcome.box.width << "x"
+                                              << outcome.box.height;
+}
+
+TEST(LogoSearch, TheSameLogoAtTwoPlacesInTurnIsSaidToMoveWithBothPlaces) {
+    ClipSpec clip;
+    clip.seed = 22;
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 560, 20, 0, 120), placedLogo(LogoKind::OpaqueEmblem, 560, 290, 120, 240)};
+    const SearchOutcome outcome = search(clip);
+    EXPECT_EQ(outcome.failure, SearchFailure::LogoChanges);
+    EXPECT_NE(outcome.reason.find("moving or replaced"), std::string::npos) << outcome.reason;
+    // The places are where the logo really is (its box starts at its rim).
+    EXPECT_NE(outcome.reason.find("558,18 in 120"), std::string::npos) << outcome.reason;
+    EXPECT_NE(outcome.reason.find("558,288 in 120"), std::string::npos) << outcome.reason;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ cases=(
   "mask bitmap|frames-48x32.raw|48x32|--logo masked0.bmp --x 5 --y 3 --alpha 0 --start 1 --end 4 --fade-in 2 --fade-out 1 --seed 4294967295"
   "mask only|frames-33x21.raw|33x21|--logo masked2.bmp --x 12 --y 9 --t1 5 --t2 15 --t3 60 --b2 2 --b3 9 --scene 0 --seed 3 --side 4"
   "experimental mask|frames-33x21.raw|33x21|--logo only_3.bmp --x 2 --y 2 --noise 0 --seed 1"
-  "rectangle lowered to fit|frames-33x21.raw|33x21|--logo full0.bmp --x 500 --y 400 --seed 11 --first-frame 100"
+  "rectangle lowered to fit|frames-33x21.raw|33x21|--allow-moved --logo full0.bmp --x 500 --y 400 --seed 11 --first-frame 100"
   "broadcast size|frames-1920x1080-cuts.raw|1920x1080|--logo wide0.bmp --x 1580 --y 40 --bb 40 --b2 12 --b3 30 --feather 3 --noise 6 --seed 9"
 )
 for entry in "${cases[@]}"; do
@@ -62,6 +62,44 @@ settings="--logo full0.bmp --x 20 --y 12 --seed 5"
 # shellcheck disable=SC2086
 wine "$windows" run $settings --raw 48x32 - - <frames-48x32.raw >windows-pipe.raw 2>/dev/null
 if same_files "pipes" native-pipe.raw windows-pipe.raw && [ -s windows-pipe.raw ]; then pass "frames through standard input and output identical"; else fail "pipes"; fi
+
+# A chain from a processing-settings script (as the editor saves one, CR LF
+# line ends) runs alike, on raw frames and on an image sequence.
+{
+  printf 'VirtualDub.audio.SetMode(0);\r\nVirtualDub.video.filters.Clear();\r\n'
+  n=0
+  for instance in "--logo full0.bmp --x 20 --y 12 --alpha 120" "--logo masked0.bmp --x 5 --y 3 --start 1 --end 4 --fade-in 1"; do
+    # shellcheck disable=SC2086
+    printf 'VirtualDub.video.filters.Add("Vanisk (0.5)");\r\nVirtualDub.video.filters.instance[%d].%s;\r\n' \
+      "$n" "$("$native" config $instance)"
+    n=$((n + 1))
+  done
+} >job.vcf
+"$native" run --script job.vcf --seed 7 --raw 48x32 frames-48x32.raw native-chain.raw 2>native-chain.err
+wine "$windows" run --script job.vcf --seed 7 --raw 48x32 frames-48x32.raw windows-chain.raw 2>windows-chain.err
+if same_files "chain" native-chain.raw windows-chain.raw && [ -s windows-chain.raw ] && grep -q 'job.vcf: line 1 passed over' windows-chain.err; then
+  pass "a script's chain: frames and note identical"
+else
+  fail "a script's chain ($(cat native-chain.err windows-chain.err | head -2 | tr '\n' ' '))"
+fi
+mkdir -p sequence
+python3 - <<'PYTHON'
+import struct
+data = open("frames-48x32.raw", "rb").read()
+size = 48 * 32 * 4
+for f in range(len(data) // size):
+    frame = data[f * size:(f + 1) * size]
+    rows = b"".join(frame[(31 - r) * 48 * 4 + c * 4:(31 - r) * 48 * 4 + c * 4 + 3] for r in range(32) for c in range(48))
+    header = b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 48, 32, 1, 24, 0, len(rows), 0, 0, 0, 0)
+    open("sequence/shot%d.bmp" % (f + 1), "wb").write(header + rows)
+PYTHON
+"$native" run --script job.vcf --seed 7 --images 'sequence/shot*.bmp' native-sequence 2>/dev/null
+wine "$windows" run --script job.vcf --seed 7 --images 'sequence/shot*.bmp' windows-sequence 2>/dev/null
+if [ -s windows-sequence/shot1.bmp ] && diff -r native-sequence windows-sequence >/dev/null; then
+  pass "a script's chain over an image sequence: pictures identical"
+else
+  fail "a script's chain over an image sequence"
+fi
 
 # The host's own commands print the same text.
 for command in "config --logo full0.bmp --x 3 --t1 200 --bb 1" "info --logo full0.bmp --size 48x32" "info --logo masked2.bmp"; do
@@ -94,7 +132,7 @@ else
   fail "a partial frame: status $status, $(cat windows-bad.err)"
 fi
 wine "$windows" run --logo full0.bmp movie.mp4 out.mp4 2>windows-video.err
-if [ $? -ne 0 ] && grep -q 'raw frames only' windows-video.err; then pass "video files are refused"; else fail "video files: $(cat windows-video.err)"; fi
+if [ $? -ne 0 ] && grep -q 'raw frames and image sequences only' windows-video.err; then pass "video files are refused"; else fail "video files: $(cat windows-video.err)"; fi
 
 # Without --plugin, vanisk.exe loads the module beside itself; a wrong one is named.
 wine "$windows" --plugin missing.vdf config 2>windows-plugin.err

@@ -15,7 +15,8 @@ namespace {
 
 // The options of the video path, which parses them itself.
 bool isVideoOption(const std::string& option, bool withValue) {
-    static const char* const kWithValue[] = {"--codec", "--crf", "--preset", "--pix-fmt", "--audio", "--motion-reach"};
+    static const char* const kWithValue[] = {"--codec",   "--crf",   "--bitrate",     "--preset",
+                                             "--pix-fmt", "--audio", "--motion-reach"};
     static const char* const kFlags[] = {"--quiet", "--ignore-damage", "--motion-fill"};
     if (withValue) return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
     return std::find(std::begin(kFlags), std::end(kFlags), option) != std::end(kFlags);
@@ -30,6 +31,9 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             if (option == "--raw") {
                 options.raw = true;
                 parseFrameSize(option, words.takeValue(option), options.width, options.height);
+            } else if (option == "--images") {
+                options.imagePattern = words.takeValue(option);
+                if (options.imagePattern.empty()) throw CliError("--images: the pattern is empty", kUsageStatus);
             } else if (option == "--script") {
                 options.scriptFile = words.takeValue(option);
                 if (options.scriptFile.empty()) throw CliError("--script: the file name is empty", kUsageStatus);
@@ -57,6 +61,14 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             }
             return true;
         });
+    if (options.raw && !options.imagePattern.empty()) {
+        throw CliError("run: --raw and --images exclude each other", kUsageStatus);
+    }
+    if (!options.imagePattern.empty()) {
+        checkFileNames("run", files, {"OUTDIR"});
+        options.output = files[0];
+        return options;
+    }
     checkFileNames("run", files, {"INPUT", "OUTPUT"});
     options.input = files[0];
     options.output = files[1];
@@ -72,9 +84,9 @@ int runRunCommand(PluginModule& plugin, ArgumentList& arguments) {
     std::vector<std::string> notes;
     options.filter.chain = runChain(options.scriptFile, options.filter.settings, plugin.definition().name, notes);
     for (const std::string& note : notes) std::fprintf(stderr, "vanisk: note: %s\n", note.c_str());
-    if (options.raw) {
+    if (options.raw || !options.imagePattern.empty()) {
         if (!leftOver.empty()) throw CliError("run: unknown option " + leftOver[0], kUsageStatus);
-        return runRawFrames(plugin, options);
+        return options.raw ? runRawFrames(plugin, options) : runImageSequence(plugin, options);
     }
     ArgumentList videoOptions(leftOver);
     return runVideoFile(plugin, options, videoOptions);

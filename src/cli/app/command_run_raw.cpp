@@ -65,13 +65,7 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
                            frameSize + " frame has " + std::to_string(frameBytes));
         }
         // A frame outside the window goes out as it came.
-        const uint32_t* result = source.data();
-        if (filter.touches(filter.nextFrame())) {
-            filter.process(source.data(), destination.data());
-            result = destination.data();
-        } else {
-            filter.skip();
-        }
+        const uint32_t* result = filter.processOrPass(source.data(), destination.data());
         ++frames;
         if (std::fwrite(result, 1, frameBytes, output) != frameBytes) {
             throw CliError(options.output + ": writing failed: " + std::strerror(errno));

@@ -15,6 +15,7 @@ struct RunCommandOptions {
     FilterRunOptions filter;  // its chain made from --script or several --logo
     std::string scriptFile;   // --script: a processing-settings script
     bool raw = false;
+    std::string imagePattern;  // --images: an image sequence in, OUTDIR (`output`) out
     int32_t width = 0;   // with raw: the frame size
     int32_t height = 0;
     std::string input;   // "-": standard input (raw only)
@@ -25,6 +26,9 @@ struct RunCommandOptions {
 
 // Raw BGRA frames in, raw frames out.
 int runRawFrames(PluginModule& plugin, const RunCommandOptions& options);
+
+// An image sequence in, 24-bit BMPs of the same names into the folder `output`.
+int runImageSequence(PluginModule& plugin, const RunCommandOptions& options);
 
 // Any video file in, any video file out, through ffmpeg.
 int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, ArgumentList& videoOptions);

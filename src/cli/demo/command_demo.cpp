@@ -20,6 +20,7 @@
 #include "system/file_system.h"
 #include "system/interrupt.h"
 #include "images/png_writer.h"
+#include "plugin/linked_core.h"
 #include "video/frame_decoder.h"
 #include "video/frame_encoder.h"
 #include "video/video_render.h"
@@ -284,7 +285,7 @@ int runDemoCommand(PluginModule& plugin, ArgumentList& arguments) {
     const DemoLogo logo = makeDemoLogo(kOpacity, kLogoColour);
     const DemoClip clip = makeDemoClip(tools, files, logo);
     const std::vector<uint32_t> black = writeDemoSet(files, logo);
-    removeDemoLogo(plugin, files, options.settings, proposedAlpha(maxChannel(black)));
+    removeDemoLogo(plugin, files, options.settings, builtInProposedAlpha(maxChannel(black)));
     const DemoResult result = measureDemoResult(tools, files, clip, logo);
     writeDemoPictures(files, clip, result, logo);
 

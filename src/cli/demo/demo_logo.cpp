@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "filter/alpha_proposal.h"
-#include "filter/module_defaults.h"
 
 namespace vanisk::cli {
 
@@ -118,12 +116,6 @@ std::vector<uint32_t> maskPicture(const DemoLogo& logo) {
     std::vector<uint32_t> picture(logo.mask.size());
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = logo.mask[i] ? 0xffffff : 0x000000;
     return picture;
-}
-
-int32_t proposedAlpha(int32_t maxBlackDeviation) {
-    // The sample is the same on every machine: the built-in defaults, not a
-    // defaults file's.
-    return alphaForDeviation(maxBlackDeviation, kBuiltInDefaults.alphaTolerance, kBuiltInDefaults.alphaMinimum);
 }
 
 int32_t maxChannel(const std::vector<uint32_t>& picture) {

@@ -30,10 +30,6 @@ std::vector<uint32_t> logoOverBlack(const DemoLogo& logo);
 std::vector<uint32_t> logoOverWhite(const DemoLogo& logo);
 std::vector<uint32_t> maskPicture(const DemoLogo& logo);
 
-// The strength the editor's dialog proposes for a black bitmap whose
-// channels rise at most `maxBlackDeviation` above its key colour, with the
-// built-in defaults.
-int32_t proposedAlpha(int32_t maxBlackDeviation);
 int32_t maxChannel(const std::vector<uint32_t>& picture);
 
 // Squared error over RGB channels, for the PSNR of the logo rectangle.

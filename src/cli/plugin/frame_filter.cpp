@@ -1,5 +1,7 @@
 #include "plugin/frame_filter.h"
 
+#include <algorithm>
+
 #include "app/cli_error.h"
 #include "filter/settings_table.h"
 #include "plugin/linked_core.h"
@@ -45,7 +47,7 @@ std::vector<ChainLink> chainLinks(const FilterRunOptions& options) {
 // until the clone's start has answered: only a failed start needs its
 // reason, found by running the start's steps again on the unstarted original.
 FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, int32_t width, int32_t height)
-    : frameNumber_(options.firstFrame) {
+    : frameNumber_(options.firstFrame), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     const std::vector<ChainLink> links = chainLinks(options);
     // Every instance would append to the one trace file, each frame's lines
     // of one instance in among the other's.
@@ -69,13 +71,27 @@ FrameFilter::FrameFilter(PluginModule& plugin, const FilterRunOptions& options, 
 
 void FrameFilter::process(const uint32_t* source, uint32_t* destination) {
     // An instance takes its frame into a buffer of its own before it writes
-    // the destination, so the chain can pass the frame on in place.
+    // the destination, so the chain can pass the frame on in place. Outside
+    // its window an instance only copies the frame (and draws no noise), so
+    // the frame passes on without it: a chain of many segments costs, on
+    // each frame, only the instances whose segment holds it.
     const uint32_t* frame = source;
-    for (const std::unique_ptr<HostInstance>& instance : instances_) {
-        instance->run(frame, destination, frameNumber_);
+    for (std::size_t i = 0; i < instances_.size(); ++i) {
+        if (!windows_[i].holds(frameNumber_)) continue;
+        instances_[i]->run(frame, destination, frameNumber_);
         frame = destination;
     }
+    if (frame != destination) std::copy(source, source + pixels_, destination);
     ++frameNumber_;
+}
+
+const uint32_t* FrameFilter::processOrPass(const uint32_t* source, uint32_t* destination) {
+    if (!touches(frameNumber_)) {
+        skip();
+        return source;
+    }
+    process(source, destination);
+    return destination;
 }
 
 bool FrameFilter::touches(uint32_t frame) const {

@@ -52,6 +52,9 @@ public:
     // Filters the frame in `source` (top-down rows) into `destination`
     // through every instance in turn; the two may be the same buffer.
     void process(const uint32_t* source, uint32_t* destination);
+    // The frame to hand on: `destination` filtered as above, or `source`
+    // itself for a frame no instance touches (counted as skip() counts it).
+    const uint32_t* processOrPass(const uint32_t* source, uint32_t* destination);
     // Ends every instance.
     void end();
 
@@ -71,6 +74,7 @@ private:
     std::vector<std::unique_ptr<HostInstance>> instances_;
     std::vector<FrameWindow> windows_;
     uint32_t frameNumber_;
+    std::size_t pixels_;  // of a frame
 };
 
 }  // namespace vanisk::cli

@@ -142,6 +142,10 @@ BitmapSetPictures readBitmapSetPictures(HostInstance& instance) {
     return pictures;
 }
 
+int32_t builtInProposedAlpha(int32_t maxBlackDeviation) {
+    return alphaForDeviation(maxBlackDeviation, kBuiltInDefaults.alphaTolerance, kBuiltInDefaults.alphaMinimum);
+}
+
 std::string explainStartFailure(HostInstance& instance, int32_t width, int32_t height) {
     const std::unique_ptr<FilterInstance> copy = scratchCopy(instance);
     const int32_t requestedX = copy->logoX;

@@ -43,6 +43,11 @@ struct BitmapSetFacts {
     int32_t proposedAlpha = 0;     // the strength the dialog proposes for the set
 };
 
+// The strength the dialog proposes for a set whose black bitmap deviates
+// this much from its key, by the module's built-in defaults (not a defaults
+// file's): the same on every machine.
+int32_t builtInProposedAlpha(int32_t maxBlackDeviation);
+
 // The set named by this path, or by the instance's own path, loaded on a
 // fresh record.
 BitmapSetFacts readBitmapSetFacts(const std::string& path);

@@ -1,5 +1,6 @@
 #include "settings/job_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -176,7 +177,8 @@ std::vector<Argument> readArguments(const std::string& statement, std::size_t i)
 std::optional<std::size_t> instanceIndex(const std::string& object) {
     const std::string prefix = std::string(kFilterList) + ".instance[";
     if (object.compare(0, prefix.size(), prefix) != 0 || object.back() != ']') return std::nullopt;
-    const std::string digits = object.substr(prefix.size(), object.size() - prefix.size() - 1);
+    std::string digits = object.substr(prefix.size(), object.size() - prefix.size() - 1);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
     if (digits.size() > 6) return kMaxJobInstances;  // past any chain that is read
     return static_cast<std::size_t>(std::stoul(digits));
 }
@@ -311,7 +313,7 @@ private:
     }
 
     void readInstanceCall(const std::string& statement, const Call& call, std::size_t index) {
-        const std::string name = "instance[" + std::to_string(index) + "]";
+        const std::string name = call.object.substr(std::strlen(kFilterList) + 1);  // "instance[N]" as written
         if (instances_ == 0 || index != instances_ - 1) {
             fail(name + " is not the instance just added (" +
                  (instances_ == 0 ? std::string("none is") : "instance[" + std::to_string(instances_ - 1) + "] is") +

@@ -30,12 +30,28 @@ std::string commonFilters(const VideoFacts& facts) {
 // source's format (the scaler before it passes frames of that size and format
 // through untouched). Without the format before the split, the graph may
 // convert the whole frame to BGRA for the crop's sake and hand the encoder it back.
+std::string cropFilter(const CropRectangle& crop) {
+    return "crop=" + std::to_string(crop.width) + ":" + std::to_string(crop.height) + ":" + std::to_string(crop.x) +
+           ":" + std::to_string(crop.y) + ":exact=1,format=bgra";
+}
+
 std::string cropGraph(const VideoFacts& facts, const DecodeOptions& options) {
-    const CropRectangle& crop = *options.crop;
-    return "[0:" + std::to_string(facts.videoStream) + "]" + commonFilters(facts) + ",format=" +
-           options.yuv.pixelFormat + ",split=2[full][rect];[rect]crop=" + std::to_string(crop.width) + ":" +
-           std::to_string(crop.height) + ":" + std::to_string(crop.x) + ":" + std::to_string(crop.y) +
-           ":exact=1,format=bgra[crop]";
+    const std::string head = "[0:" + std::to_string(facts.videoStream) + "]" + commonFilters(facts) + ",format=" +
+                             options.yuv.pixelFormat;
+    if (options.stacked.size() < 2) return head + ",split=2[full][rect];[rect]" + cropFilter(*options.crop) + "[crop]";
+    // Parts far apart, each converted alone and padded to one width, so
+    // that the picture between them is never converted.
+    const std::size_t parts = options.stacked.size();
+    std::string graph = head + ",split=" + std::to_string(parts + 1) + "[full]";
+    for (std::size_t i = 0; i < parts; ++i) graph += "[part" + std::to_string(i) + "]";
+    std::string stack;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::string name = std::to_string(i);
+        graph += ";[part" + name + "]" + cropFilter(options.stacked[i]) + ",pad=" + std::to_string(options.crop->width) +
+                 ":" + std::to_string(options.stacked[i].height) + ":0:0[padded" + name + "]";
+        stack += "[padded" + name + "]";
+    }
+    return graph + ";" + stack + "vstack=inputs=" + std::to_string(parts) + "[crop]";
 }
 
 void add(std::vector<std::string>& command, std::initializer_list<const char*> words) {

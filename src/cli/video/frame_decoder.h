@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "system/child_process.h"
 #include "video/crop_reader.h"
@@ -24,6 +25,10 @@ struct DecodeOptions {
     // Set: the decoder hands over each frame twice, whole in `yuv` (the
     // source's own format) and this crop of it in BGRA.
     std::optional<CropRectangle> crop;
+    // More than one: the BGRA picture is these parts of the frame instead,
+    // stacked top down, each at the left of rows as wide as the widest;
+    // `crop` then has that picture's size (its position is not used).
+    std::vector<CropRectangle> stacked;
     YuvFormat yuv;
 };
 

@@ -15,16 +15,22 @@
 namespace vanisk::cli {
 
 // Filters each decoded BGRA frame into the relay's spare buffer, which needs
-// the frame's size.
+// the frame's size. Frames the filter does not touch pass as decoded.
 FrameStep wholeFrameStep(FrameFilter& filter);
 
 // Takes each frame's BGRA crop from the decoder's second pipe, filters it and
-// pastes it into the decoded YUV frame, which is the frame to encode. Holds
-// the crop's two buffers, allocated once.
+// pastes it into the decoded YUV frame, which is the frame to encode; frames
+// the filter does not touch go on as decoded, without the crop's round trip
+// through BGRA. Holds the crop's buffers, allocated once. `pastes` are the
+// parts of the crop each instance of the chain may change, in the chain's
+// order (a chain's crop may span the picture between its rectangles, or stack
+// parts of the frame, and only the instances' parts go back); on each frame
+// only the parts of the instances whose window holds it go back. Empty: the
+// whole crop, at `crop`.
 class CropStep {
 public:
     CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,
-             int32_t frameWidth, int32_t frameHeight, std::string input);
+             int32_t frameWidth, int32_t frameHeight, std::string input, std::vector<CropPaste> pastes = {});
     const uint32_t* operator()(uint32_t* decoded, uint32_t* spare);
     // The last frame's crop as decoded and as filtered.
     const uint32_t* sourceCrop() const { return cropPixels_.data(); }
@@ -40,6 +46,8 @@ private:
     std::string input_;
     std::vector<uint32_t> cropPixels_;
     std::vector<uint32_t> filtered_;
+    std::vector<CropPaste> pastes_;
+    std::vector<uint32_t> pastePixels_;  // one part's rows, as the paste takes them
 };
 
 }  // namespace vanisk::cli

@@ -1,5 +1,6 @@
 #include "video/rectangle_frames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vanisk::cli {
@@ -133,6 +134,40 @@ bool evenCropAround(const LogoRectangle& logo, int32_t frameWidth, int32_t frame
     const int32_t bottom = (logo.y + logo.height + 1) & ~1;
     crop = {left, top, right - left, bottom - top};
     return true;
+}
+
+std::vector<CropRectangle> groupOverlapping(const std::vector<CropRectangle>& rectangles,
+                                            std::vector<std::size_t>& groupOf) {
+    std::vector<CropRectangle> groups = rectangles;
+    groupOf.resize(rectangles.size());
+    for (std::size_t i = 0; i < groupOf.size(); ++i) groupOf[i] = i;
+    const auto overlap = [](const CropRectangle& a, const CropRectangle& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    // A merged group may reach another: merge until no pair overlaps.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t a = 0; a < groups.size() && !merged; ++a) {
+            for (std::size_t b = a + 1; b < groups.size() && !merged; ++b) {
+                if (!overlap(groups[a], groups[b])) continue;
+                const int32_t left = std::min(groups[a].x, groups[b].x);
+                const int32_t top = std::min(groups[a].y, groups[b].y);
+                const int32_t right = std::max(groups[a].x + groups[a].width, groups[b].x + groups[b].width);
+                const int32_t bottom = std::max(groups[a].y + groups[a].height, groups[b].y + groups[b].height);
+                groups[a] = {left, top, right - left, bottom - top};
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(b));
+                for (std::size_t& group : groupOf) {
+                    if (group == b) {
+                        group = a;
+                    } else if (group > b) {
+                        --group;
+                    }
+                }
+                merged = true;
+            }
+        }
+    }
+    return groups;
 }
 
 void cropBands(const CropRectangle& crop, const YuvFormat& format, int32_t frameWidth, int32_t frameHeight,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plugin/preview_rectangle.h"
 
@@ -24,6 +25,14 @@ struct CropRectangle {
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+};
+
+// A part of the filtered BGRA crop that goes back into the frame: where it
+// lies in the frame, and where its top left corner lies in the crop.
+struct CropPaste {
+    CropRectangle frame;
+    int32_t cropX = 0;
+    int32_t cropY = 0;
 };
 
 // A planar YUV frame as ffmpeg lays it out (the luma plane, then the two
@@ -56,6 +65,12 @@ std::size_t yuv420FrameBytes(int32_t width, int32_t height);
 // even size. False when the rectangle does not lie wholly inside the frame
 // (the full-frame path then runs and the start says what is wrong).
 bool evenCropAround(const LogoRectangle& logo, int32_t frameWidth, int32_t frameHeight, CropRectangle& crop);
+
+// Groups the rectangles that overlap: each group is the smallest rectangle
+// holding its members, no two groups overlap, and `groupOf[i]` names the
+// group of rectangle i. Even rectangles give even groups.
+std::vector<CropRectangle> groupOverlapping(const std::vector<CropRectangle>& rectangles,
+                                            std::vector<std::size_t>& groupOf);
 
 // Writes the BGRA crop (top row first, crop.width pixels a row) into the YUV
 // frame at the crop's place, converted with the format's matrix and range as

@@ -89,6 +89,7 @@ EncodeTarget targetFor(const RenderJob& job, const AtomicOutput& output, const s
     target.colourPrimaries = facts.colourPrimaries;
     target.colourTransfer = facts.colourTransfer;
     target.fieldOrder = facts.fieldOrder;
+    target.sourceBitRate = facts.bitRate;
     target.streamSource = job.input;
     return target;
 }
@@ -124,8 +125,9 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
         return std::nullopt;
     }
     RectangleOnly plan;
-    for (const LogoRectangle& logo : logos) {
-        if (!evenCropAround(logo, facts.width, facts.height, plan.crop)) return std::nullopt;
+    std::vector<CropRectangle> parts(logos.size());
+    for (std::size_t i = 0; i < logos.size(); ++i) {
+        if (!evenCropAround(logos[i], facts.width, facts.height, parts[i])) return std::nullopt;
     }
     // The motion fill needs the band around each logo in the crop.
     LogoRectangle around = boundingRectangle(logos);
@@ -139,12 +141,44 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
     if (!evenCropAround(around, facts.width, facts.height, plan.crop)) return std::nullopt;
     plan.yuv = *yuv;
     plan.filter = job.filter;
+    // Where the frame's point (0, 0) lies in the crop, for each instance: the
+    // crop's corner, or, with parts of the frame stacked, its part's place.
+    std::vector<int32_t> shiftX(logos.size(), -plan.crop.x);
+    std::vector<int32_t> shiftY(logos.size(), -plan.crop.y);
+    std::vector<std::size_t> groupOf;
+    const std::vector<CropRectangle> groups = groupOverlapping(parts, groupOf);
+    int32_t stackWidth = 0;
+    int64_t stackHeight = 0;
+    for (const CropRectangle& group : groups) {
+        stackWidth = std::max(stackWidth, group.width);
+        stackHeight += group.height;
+    }
+    // Logos far apart (opposite corners) go as their parts alone, stacked,
+    // rather than with the picture between them, where that halves the
+    // pixels at least; the motion fill works on the band around the logos in
+    // one crop.
+    if (groups.size() > 1 && !job.motionFill &&
+        stackWidth * stackHeight * 2 <= static_cast<int64_t>(plan.crop.width) * plan.crop.height) {
+        int32_t top = 0;
+        std::vector<int32_t> groupTop;
+        for (const CropRectangle& group : groups) {
+            groupTop.push_back(top);
+            top += group.height;
+        }
+        plan.stacked = groups;
+        plan.crop = {0, 0, stackWidth, static_cast<int32_t>(stackHeight)};
+        for (std::size_t i = 0; i < logos.size(); ++i) {
+            shiftX[i] = -groups[groupOf[i]].x;
+            shiftY[i] = groupTop[groupOf[i]] - groups[groupOf[i]].y;
+        }
+    }
+    for (std::size_t i = 0; i < logos.size() && logos.size() > 1; ++i) {
+        plan.pastes.push_back(CropPaste{parts[i], parts[i].x + shiftX[i], parts[i].y + shiftY[i]});
+    }
     // One last Config call puts each rectangle where it lies in the crop.
     for (std::size_t i = 0; i < links.size(); ++i) {
-        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX),
-                                                std::to_string(logos[i].x - plan.crop.x));
-        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY),
-                                                std::to_string(logos[i].y - plan.crop.y));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX), std::to_string(logos[i].x + shiftX[i]));
+        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY), std::to_string(logos[i].y + shiftY[i]));
     }
     plan.filter.chain = links;
     return plan;
@@ -183,6 +217,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     decode.threads = decoderThreads;
     if (rectangle) {
         decode.crop = rectangle->crop;
+        decode.stacked = rectangle->stacked;
         decode.yuv = rectangle->yuv;
     }
     processes.decodeWith(facts, decode);
@@ -210,7 +245,8 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         if (rectangle) {
             // The relay carries the whole YUV frames; the crops come on their
             // own, and the filtered crop is pasted into the frame it came with.
-            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input);
+            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input,
+                          rectangle->pastes);
             stages.step = std::ref(step);
             const std::size_t words = (yuvFrameBytes(rectangle->yuv, facts.width, facts.height) + 3) / 4;
             if (job.motionFill) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "motion_fill/motion_fill.h"
 #include "plugin/frame_filter.h"
@@ -48,6 +49,12 @@ struct RectangleOnly {
     CropRectangle crop;
     YuvFormat yuv;
     FilterRunOptions filter;  // the job's chain, each instance's logo placed in the crop
+    // Logos far apart: the crop is these parts of the frame stacked (as the
+    // decoder stacks them), `crop` only its size; empty: `crop` itself.
+    std::vector<CropRectangle> stacked;
+    // With several instances: each one's rectangle widened to even edges,
+    // the parts of the crop that go back into the frame; empty: all of it.
+    std::vector<CropPaste> pastes;
 };
 
 // Whether only the logo's rectangle needs to pass through BGRA: the output

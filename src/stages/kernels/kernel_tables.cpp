@@ -11,6 +11,18 @@ KernelTables tablesOf(KernelWidth width) {
 
 }  // namespace
 
+KernelWidth widestKernels() {
+#if VANISK_WIDE_KERNELS
+    static const KernelWidth widest = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? KernelWidth::Wide : KernelWidth::Plain;
+    }();
+    return widest;
+#else
+    return KernelWidth::Plain;
+#endif
+}
+
 const KernelTables& kernelTables(KernelWidth width) {
     static const KernelTables plain = tablesOf(KernelWidth::Plain);
     static const KernelTables wide = tablesOf(KernelWidth::Wide);

@@ -27,6 +27,10 @@ struct KernelTables {
     NoiseKernels noise;            // stage 12, noise
 };
 
+// The widest build this processor runs (AVX2 where this build has such loops
+// and the processor has it), decided once per process.
+KernelWidth widestKernels();
+
 // The set of that width (the plain one where this build has no wide loops).
 const KernelTables& kernelTables(KernelWidth width);
 

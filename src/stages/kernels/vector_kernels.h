@@ -1,8 +1,8 @@
 // Two builds of the few loops that the compiler turns into vector code: the
 // plain one, which runs on every processor the filter supports (SSE2 on
 // 32-bit Windows), and one for AVX2, which handles twice as many values per
-// instruction. Both do the same integer arithmetic on every value, so they
-// give the same bytes; the wider one is taken where the processor has it.
+// instruction. What every kernel file needs to build both; the tables of
+// them and the choice between them are in kernel_tables.h.
 #pragma once
 
 // The wide build needs a compiler that builds single functions for AVX2 and
@@ -17,8 +17,5 @@
 namespace vanisk {
 
 enum class KernelWidth { Plain, Wide };
-
-// The widest build this processor runs, decided once per process.
-KernelWidth widestKernels();
 
 }  // namespace vanisk

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "images/image_sequence.h"
 #include "settings/job_script.h"
 #include "support/bitmap_sets.h"
 #include "support/test_support.h"
@@ -145,6 +146,55 @@ TEST_F(RunChain, AnEditorsSavedScriptRunsWithANoteOnWhatWasPassedOver) {
     EXPECT_EQ(lastErr, "vanisk: note: " + script +
                            ": lines 1-2 and 6 passed over: the editor's own settings (audio, subset, codec, mode), "
                            "not the filter chain's; vanisk filters every frame of its INPUT\n");
+}
+
+// An image sequence goes through the same chain as raw frames: each picture
+// comes out as a 24-bit BMP of its name, with the raw run's pixels.
+TEST_F(RunChain, AnImageSequenceRunsTheScriptAsRawFramesDo) {
+    const std::string script = writeScript(
+        "job.vcf", cli::writeJobScript(kFilterName, {configLine({"--logo", first, "--end", "2"}),
+                                                     configLine({"--logo", second})}));
+    std::filesystem::create_directories(folder.file("frames"));
+    for (int f = 0; f < kFrames; ++f) {
+        const std::string frame = frameOf(frames, f);
+        Picture picture(kWidth, kHeight);
+        for (int row = 0; row < kHeight; ++row) {
+            for (int column = 0; column < kWidth; ++column) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, frame.data() + (static_cast<std::size_t>(kHeight - 1 - row) * kWidth + column) * 4, 4);
+                picture.at(row, column) = pixel & 0xffffff;
+            }
+        }
+        writeBmp(folder.file("frames/shot" + std::to_string(f + 9) + ".bmp"), picture);
+    }
+    const std::string raw = run({"--script", script, "--noise", "0"});
+    const CommandResult result = runVanisk({"run", "--script", script, "--noise", "0", "--images",
+                                            folder.file("frames/shot*.bmp"), folder.file("out")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (int f = 0; f < kFrames; ++f) {
+        // Numbered as people number them: shot9 is the first frame, shot12 the last.
+        const cli::BgraImage image = cli::readBmpImage(folder.file("out/shot" + std::to_string(f + 9) + ".bmp"));
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+        const std::string expected = frameOf(raw, f);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+            if (i % 4 != 3 && image.pixels[i] != static_cast<uint8_t>(expected[i])) ++differing;
+        }
+        EXPECT_EQ(differing, 0u) << "frame " << f;
+    }
+    EXPECT_FALSE(frameOf(raw, 0) == frameOf(frames, 0));
+
+    // Refused before any picture is written: an existing output, the input folder.
+    const CommandResult again = runVanisk({"run", "--logo", first, "--images", folder.file("frames/shot*.bmp"),
+                                           folder.file("out")});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "vanisk: " + folder.file("out/shot9.bmp") + " exists; -y replaces it\n");
+    const CommandResult inPlace = runVanisk({"run", "--logo", first, "-y", "--images",
+                                             folder.file("frames/shot*.bmp"), folder.file("frames")});
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_EQ(inPlace.err, "vanisk: " + folder.file("frames/shot9.bmp") +
+                               ": the output is a picture of the sequence; write into another folder\n");
 }
 
 TEST_F(RunChain, RefusesWhatTheChainCannotHonourBeforeAnyFrame) {

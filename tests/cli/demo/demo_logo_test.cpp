@@ -8,6 +8,7 @@
 #include "demo/demo_logo.h"
 #include "demo/demo_pictures.h"
 #include "images/png_writer.h"
+#include "plugin/linked_core.h"
 
 namespace vanisk::cli {
 namespace {
@@ -50,9 +51,9 @@ TEST(DemoLogo, BurnsInWithTheKnownOpacity) {
 }
 
 TEST(DemoLogo, ProposedAlphaFollowsTheDialog) {
-    EXPECT_EQ(proposedAlpha(40), 255);
-    EXPECT_EQ(proposedAlpha(120), 215);
-    EXPECT_EQ(proposedAlpha(200), 150);
+    EXPECT_EQ(builtInProposedAlpha(40), 255);
+    EXPECT_EQ(builtInProposedAlpha(120), 215);
+    EXPECT_EQ(builtInProposedAlpha(200), 150);
 }
 
 TEST(DemoLogo, PsnrOfTheRectangle) {

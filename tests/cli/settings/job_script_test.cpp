@@ -92,7 +92,7 @@ TEST(JobScriptReader, TakesTheChainOutOfAnEditorsSavedSettings) {
         "VirtualDub.video.filters.instance[0].SetClipping(0,0,0,0);",
         "  VirtualDub.video.filters.instance[0]." + kFirst + ";  // the channel's logo",
         "VirtualDub.video.filters.Add(\"Vanisk (0.5)\");",
-        "VirtualDub.video.filters.instance[1].SetEnabled(true);",
+        "VirtualDub.video.filters.instance[0000001].SetEnabled(true);",
         "VirtualDub.video.filters.instance[1]." + kSecond + ";",
         "VirtualDub.video.filters.EndUpdate();",
         "VirtualDub.audio.filters.Clear();",
@@ -175,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"earlier instance", {kClear, kAdd, kConfig0, kAdd, kConfig0},
                   "job.vcf:5: instance[0] is not the instance just added (instance[1] is); each Add is followed by "
                   "the lines of its own instance"},
+        BadScript{"index far ahead", {kClear, kAdd, "VirtualDub.video.filters.instance[0000099999999]." + kFirst + ";"},
+                  "job.vcf:3: instance[0000099999999] is not the instance just added (instance[0] is); each Add is "
+                  "followed by the lines of its own instance"},
         BadScript{"configured twice", {kClear, kAdd, kConfig0, kConfig0}, "job.vcf:4: instance[0] is configured a second time"},
         BadScript{"never configured", {kClear, kAdd, kAdd, "VirtualDub.video.filters.instance[1]." + kFirst + ";"},
                   "job.vcf:2: instance[0] is added here but never configured; a Config(...) line must follow its Add"},

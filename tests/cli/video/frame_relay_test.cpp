@@ -8,6 +8,14 @@
 namespace vanisk::cli {
 namespace {
 
+// The filter of these tests: adds 1000 to both words of a frame, into `to`
+// (which may be `from`), and returns `to` as the frame to encode.
+const uint32_t* addThousand(const uint32_t* from, uint32_t* to) {
+    to[0] = from[0] + 1000;
+    to[1] = from[1] + 1000;
+    return to;
+}
+
 // Frames numbered 1..count, each filled with its number; the filter adds 1000.
 struct NumberedFrames {
     explicit NumberedFrames(uint32_t frames) : count(frames) {}
@@ -27,11 +35,7 @@ struct NumberedFrames {
             frame[0] = frame[1] = nextRead++;
             return true;
         };
-        s.step = [](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
-            spare[0] = decoded[0] + 1000;
-            spare[1] = decoded[1] + 1000;
-            return spare;
-        };
+        s.step = [](uint32_t* decoded, uint32_t* spare) { return addThousand(decoded, spare); };
         s.write = [this](const uint32_t* frame) {
             if (frame[0] - 1000 == failWriteAt) throw std::runtime_error("write failed");
             EXPECT_EQ(frame[0], frame[1]);
@@ -72,11 +76,9 @@ TEST(FrameRelay, SourceAndDestinationBuffersMayDifferInSize) {
 TEST(FrameRelay, AStepMayChangeTheDecodedFrameInPlace) {
     NumberedFrames frames(50);
     FrameRelayStages stages = frames.stages();
-    stages.step = [](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
+    stages.step = [](uint32_t* decoded, uint32_t* spare) {
         EXPECT_EQ(spare, nullptr);
-        decoded[0] += 1000;
-        decoded[1] += 1000;
-        return decoded;
+        return addThousand(decoded, decoded);
     };
     EXPECT_EQ(relayFrames(2, 0, stages), 50u);
     ASSERT_EQ(frames.written.size(), 50u);
@@ -88,15 +90,8 @@ TEST(FrameRelay, AStepMayChangeTheDecodedFrameInPlace) {
 TEST(FrameRelay, AStepMayChooseTheSpareOrTheDecodedFramePerFrame) {
     NumberedFrames frames(200);
     FrameRelayStages stages = frames.stages();
-    stages.step = [](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
-        if (decoded[0] % 3 == 0) {
-            decoded[0] += 1000;
-            decoded[1] += 1000;
-            return decoded;
-        }
-        spare[0] = decoded[0] + 1000;
-        spare[1] = decoded[1] + 1000;
-        return spare;
+    stages.step = [](uint32_t* decoded, uint32_t* spare) {
+        return addThousand(decoded, decoded[0] % 3 == 0 ? decoded : spare);
     };
     EXPECT_EQ(relayFrames(2, 2, stages), 200u);
     ASSERT_EQ(frames.written.size(), 200u);

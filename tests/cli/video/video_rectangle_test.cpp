@@ -198,6 +198,7 @@ std::string cropRectangles(cli::PluginModule& plugin, const cli::RectangleOnly& 
     cli::FrameFilter filter(plugin, plan.filter, plan.crop.width, plan.crop.height);
     cli::DecodeOptions options;
     options.crop = plan.crop;
+    options.stacked = plan.stacked;
     options.yuv = plan.yuv;
     cli::FrameDecoder decoder(tools, job.input, facts, options);
     std::vector<uint8_t> yuv(cli::yuvFrameBytes(plan.yuv, facts.width, facts.height));
@@ -248,8 +249,24 @@ TEST(RectangleOnlyRun, FiltersTheRectangleExactlyAsTheFullFrame) {
     }
 }
 
+// Rows of `part` (at `x`, `y` in pictures `width` wide) from every picture of `pictures`.
+std::string partOf(const std::string& pictures, int32_t width, int32_t height, const CropRectangle& part, int32_t x,
+                   int32_t y) {
+    const std::size_t pictureBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::string rows;
+    for (std::size_t start = 0; start + pictureBytes <= pictures.size(); start += pictureBytes) {
+        for (int32_t row = 0; row < part.height; ++row) {
+            rows.append(pictures, start + (static_cast<std::size_t>(y + row) * width + x) * 4,
+                        static_cast<std::size_t>(part.width) * 4);
+        }
+    }
+    return rows;
+}
+
 // A chain's crop holds every instance's rectangle, each instance placed in
-// it; the instances' rectangles come out as on the full frame.
+// it: one crop around rectangles that lie close, the parts of the frame
+// stacked for rectangles far apart. The instances' rectangles come out as on
+// the full frame.
 TEST(RectangleOnlyRun, FiltersAChainInTheCropAroundAllItsRectangles) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
@@ -257,23 +274,50 @@ TEST(RectangleOnlyRun, FiltersAChainInTheCropAroundAllItsRectangles) {
     makeClip(folder.file("in.mp4"), 12);
     const cli::VideoFacts facts = probe(folder.file("in.mp4"));
     cli::PluginModule plugin(cli::linkedPluginEntryPoints());
-    cli::RenderJob job = jobFor(folder.file("in.mp4"), {});
-    for (const std::vector<std::string>& settings : std::vector<std::vector<std::string>>{
-             {"--logo", logo, "--x", "5", "--y", "7"},
-             {"--logo", logo, "--x", "39", "--y", "29", "--alpha", "120", "--noise", "6"},
-             {"--logo", logo, "--x", "9", "--y", "11", "--start", "3", "--end", "8"}}) {
-        job.filter.chain.push_back(cli::ChainLink{jobFor(job.input, settings).filter.settings, settings[3]});
+    struct Case {
+        std::vector<std::vector<std::string>> instances;
+        CropRectangle crop;
+        std::size_t stacked;
+    };
+    const Case cases[] = {
+        {{{"--x", "5", "--y", "7"}, {"--x", "13", "--y", "9", "--alpha", "120", "--noise", "6"},
+          {"--x", "9", "--y", "11", "--start", "3", "--end", "8"}},
+         {4, 6, 26, 18}, 0},
+        {{{"--x", "5", "--y", "7"}, {"--x", "39", "--y", "29", "--alpha", "120", "--noise", "6"},
+          {"--x", "9", "--y", "11", "--start", "3", "--end", "8"}},
+         {0, 0, 22, 32}, 2},
+    };
+    for (const Case& c : cases) {
+        cli::RenderJob job = jobFor(folder.file("in.mp4"), {});
+        for (std::vector<std::string> settings : c.instances) {
+            settings.insert(settings.begin(), {"--logo", logo});
+            job.filter.chain.push_back(cli::ChainLink{jobFor(job.input, settings).filter.settings, settings[3]});
+        }
+        const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_TRUE(sameCrop(plan->crop, c.crop)) << plan->crop.x << "," << plan->crop.y << " " << plan->crop.width
+                                                  << "x" << plan->crop.height;
+        EXPECT_EQ(plan->stacked.size(), c.stacked);
+        ASSERT_EQ(plan->pastes.size(), 3u);
+        const CropRectangle whole{0, 0, facts.width, facts.height};
+        const std::string full = fullFrameRectangles(plugin, job, facts, whole);
+        const std::string cropped = cropRectangles(plugin, *plan, job, facts);
+        cli::RenderJob last = job;
+        last.filter.chain.erase(last.filter.chain.begin(), last.filter.chain.end() - 1);
+        const std::string lastOnly = fullFrameRectangles(plugin, last, facts, whole);
+        bool chainShows = false;
+        for (const cli::CropPaste& paste : plan->pastes) {
+            const std::string expected = partOf(full, facts.width, facts.height, paste.frame, paste.frame.x, paste.frame.y);
+            EXPECT_EQ(expected.size(), 12u * static_cast<std::size_t>(paste.frame.width * paste.frame.height) * 4);
+            EXPECT_TRUE(expected == partOf(cropped, plan->crop.width, plan->crop.height, paste.frame, paste.cropX,
+                                           paste.cropY))
+                << paste.frame.x << "," << paste.frame.y;
+            chainShows = chainShows ||
+                         expected != partOf(lastOnly, facts.width, facts.height, paste.frame, paste.frame.x, paste.frame.y);
+        }
+        // Each instance changed its rectangle: the chain is not its last instance alone.
+        EXPECT_TRUE(chainShows);
     }
-    const std::optional<cli::RectangleOnly> plan = cli::planRectangleOnly(plugin, job, facts);
-    ASSERT_TRUE(plan.has_value());
-    EXPECT_TRUE(sameCrop(plan->crop, {4, 6, 52, 36})) << plan->crop.x << "," << plan->crop.y << " "
-                                                      << plan->crop.width << "x" << plan->crop.height;
-    const std::string full = fullFrameRectangles(plugin, job, facts, plan->crop);
-    EXPECT_TRUE(full == cropRectangles(plugin, *plan, job, facts));
-    // Each instance changed its rectangle: the chain is not its last instance alone.
-    cli::RenderJob last = job;
-    last.filter.chain.erase(last.filter.chain.begin(), last.filter.chain.end() - 1);
-    EXPECT_FALSE(full == fullFrameRectangles(plugin, last, facts, plan->crop));
 }
 
 TEST(RectangleOnlyRun, TakenWhereTheOutputKeepsAPlanarYuvSourceAsItIs) {
@@ -407,57 +451,98 @@ std::string decodeYuv(const std::string& path) {
 
 // A lossless yuv420p output holds the decoded frames outside the crop and the
 // full-frame path's filtered rectangle, converted, inside it.
-TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglePasted) {
+// Outside the instances' rectangles (widened to even edges) the output is
+// the decoder's picture, sample for sample; inside, the full-frame run's
+// rectangle converted once. With two logos in opposite corners, the picture
+// between them stays untouched too.
+TEST(RectangleOnlyRun, LosslessOutputIsTheSourceWithTheFilteredRectanglesPasted) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
     const std::string logo = writeLogoSet(folder);
+    for (const char* name : {"a_x_1_y_3_0.bmp", "a_x_1_y_3_2.bmp", "b_x_45_y_33_0.bmp", "b_x_45_y_33_2.bmp"}) {
+        const std::string from = folder.file(std::string("logo") + name[std::strlen(name) - 5] + ".bmp");
+        const std::string bytes = readFile(from);
+        writeFile(folder.file(name), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
     makeClip(folder.file("in.mp4"), 10, "64x48", true);
     const std::string decoded = decodeFrames(folder.file("in.mp4"));
     writeFile(folder.file("in.bgra"), std::vector<uint8_t>(decoded.begin(), decoded.end()));
-    const std::vector<std::string> settings{"--logo", logo, "--x", "31", "--y", "17", "--alpha", "100", "--seed", "7"};
-    std::vector<std::string> raw{"run"};
-    raw.insert(raw.end(), settings.begin(), settings.end());
-    raw.insert(raw.end(), {"--raw", "64x48", folder.file("in.bgra"), folder.file("out.bgra")});
-    ASSERT_EQ(runVanisk(raw).status, 0);
-    std::vector<std::string> video{"run"};
-    video.insert(video.end(), settings.begin(), settings.end());
-    video.insert(video.end(), {"--codec", "ffv1", "--pix-fmt", "yuv420p", folder.file("in.mp4"), folder.file("out.mkv")});
-    const CommandResult result = runVanisk(video);
-    ASSERT_EQ(result.status, 0) << result.err;
-
-    const cli::VideoFacts in = probe(folder.file("in.mp4"));
-    const cli::VideoFacts out = probe(folder.file("out.mkv"));
-    EXPECT_EQ(countFrames(folder.file("out.mkv")), 10);
-    EXPECT_EQ(out.pixelFormat, "yuv420p");
-    EXPECT_NEAR(out.duration, in.duration, 0.002);
-    ASSERT_EQ(out.otherStreams.size(), 1u);
-
-    const CropRectangle crop{30, 16, 18, 14};
-    std::string expected = decodeYuv(folder.file("in.mp4"));
-    const std::string filtered = readFile(folder.file("out.bgra"));
-    const std::size_t yuvBytes = cli::yuv420FrameBytes(64, 48);
-    ASSERT_EQ(expected.size(), 10 * yuvBytes);
-    ASSERT_EQ(filtered.size(), 10u * 64 * 48 * 4);
-    std::vector<uint32_t> rectangle(static_cast<std::size_t>(crop.width * crop.height));
-    for (std::size_t frame = 0; frame < 10; ++frame) {
-        const auto* pixels = reinterpret_cast<const uint32_t*>(filtered.data() + frame * 64 * 48 * 4);
-        for (int row = 0; row < crop.height; ++row) {
-            std::memcpy(rectangle.data() + row * crop.width, pixels + (crop.y + row) * 64 + crop.x,
-                        static_cast<std::size_t>(crop.width) * 4);
-        }
-        cli::pasteBgraIntoYuv(rectangle.data(), crop, *cli::yuvFormatFor("yuv420p", "", ""),
-                              reinterpret_cast<uint8_t*>(expected.data() + frame * yuvBytes), 64, 48);
+    // The second logo only on frames 4 to 6: elsewhere its rectangle is the decoder's too.
+    std::string script;
+    for (const std::vector<std::string>& instance :
+         {std::vector<std::string>{"config", "--logo", folder.file("a_x_1_y_3_0.bmp"), "--alpha", "100"},
+          std::vector<std::string>{"config", "--logo", folder.file("b_x_45_y_33_0.bmp"), "--start", "4", "--end", "6"}}) {
+        const CommandResult line = runVanisk(instance);
+        ASSERT_EQ(line.status, 0) << line.err;
+        script += "VirtualDub.video.filters.Add(\"Vanisk (0.5)\");\nVirtualDub.video.filters.instance[" +
+                  std::to_string(script.empty() ? 0 : 1) + "]." + line.out.substr(0, line.out.size() - 1) + ";\n";
     }
-    const std::string got = decodeYuv(folder.file("out.mkv"));
-    ASSERT_EQ(got.size(), expected.size());
-    std::size_t differing = 0, first = got.size();
-    for (std::size_t at = 0; at < got.size() && at < expected.size(); ++at) {
-        if (got[at] != expected[at]) {
-            if (first == got.size()) first = at;
-            ++differing;
+    writeFile(folder.file("job.vcf"), std::vector<uint8_t>(script.begin(), script.end()));
+    struct Paste {
+        CropRectangle crop;
+        std::size_t firstFrame = 0;
+        std::size_t lastFrame = 9;
+    };
+    struct Case {
+        std::vector<std::string> settings;
+        std::vector<Paste> pastes;
+    };
+    const Case cases[] = {
+        {{"--logo", logo, "--x", "31", "--y", "17", "--alpha", "100"}, {{{30, 16, 18, 14}}}},
+        {{"--logo", folder.file("a_x_1_y_3_0.bmp"), "--logo", folder.file("b_x_45_y_33_0.bmp"), "--alpha", "100"},
+         {{{0, 2, 18, 14}}, {{44, 32, 18, 14}}}},
+        {{"--script", folder.file("job.vcf")}, {{{0, 2, 18, 14}}, {{44, 32, 18, 14}, 4, 6}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> raw{"run", "--seed", "7"};
+        raw.insert(raw.end(), c.settings.begin(), c.settings.end());
+        raw.insert(raw.end(), {"--raw", "64x48", "-y", folder.file("in.bgra"), folder.file("out.bgra")});
+        ASSERT_EQ(runVanisk(raw).status, 0);
+        std::vector<std::string> video{"run", "--seed", "7"};
+        video.insert(video.end(), c.settings.begin(), c.settings.end());
+        video.insert(video.end(),
+                     {"--codec", "ffv1", "--pix-fmt", "yuv420p", "-y", folder.file("in.mp4"), folder.file("out.mkv")});
+        const CommandResult result = runVanisk(video);
+        ASSERT_EQ(result.status, 0) << result.err;
+
+        const cli::VideoFacts in = probe(folder.file("in.mp4"));
+        const cli::VideoFacts out = probe(folder.file("out.mkv"));
+        EXPECT_EQ(countFrames(folder.file("out.mkv")), 10);
+        EXPECT_EQ(out.pixelFormat, "yuv420p");
+        EXPECT_NEAR(out.duration, in.duration, 0.002);
+        ASSERT_EQ(out.otherStreams.size(), 1u);
+
+        std::string expected = decodeYuv(folder.file("in.mp4"));
+        const std::string filtered = readFile(folder.file("out.bgra"));
+        const std::size_t yuvBytes = cli::yuv420FrameBytes(64, 48);
+        ASSERT_EQ(expected.size(), 10 * yuvBytes);
+        ASSERT_EQ(filtered.size(), 10u * 64 * 48 * 4);
+        for (const Paste& paste : c.pastes) {
+            const CropRectangle& crop = paste.crop;
+            std::vector<uint32_t> rectangle(static_cast<std::size_t>(crop.width * crop.height));
+            for (std::size_t frame = paste.firstFrame; frame <= paste.lastFrame; ++frame) {
+                const auto* pixels = reinterpret_cast<const uint32_t*>(filtered.data() + frame * 64 * 48 * 4);
+                for (int row = 0; row < crop.height; ++row) {
+                    std::memcpy(rectangle.data() + row * crop.width, pixels + (crop.y + row) * 64 + crop.x,
+                                static_cast<std::size_t>(crop.width) * 4);
+                }
+                cli::pasteBgraIntoYuv(rectangle.data(), crop, *cli::yuvFormatFor("yuv420p", "", ""),
+                                      reinterpret_cast<uint8_t*>(expected.data() + frame * yuvBytes), 64, 48);
+            }
         }
+        const std::string got = decodeYuv(folder.file("out.mkv"));
+        ASSERT_EQ(got.size(), expected.size());
+        std::size_t differing = 0, first = got.size();
+        for (std::size_t at = 0; at < got.size() && at < expected.size(); ++at) {
+            if (got[at] != expected[at]) {
+                if (first == got.size()) first = at;
+                ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.settings[1] << ": first at frame " << first / yuvBytes << " byte "
+                                 << first % yuvBytes;
+        EXPECT_NE(decodeYuv(folder.file("in.mp4")), got);
     }
-    EXPECT_EQ(differing, 0u) << "first at frame " << first / yuvBytes << " byte " << first % yuvBytes;
 }
 
 // Frames larger than a pipe holds, and a crop larger than ffmpeg's write
