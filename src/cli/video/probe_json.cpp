@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 namespace vanisk::cli {
 
@@ -179,8 +178,8 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::member(const std::string& name) const {
-    for (const JsonMember& found : members) {
-        if (found.name == name) return &found.value;
+    for (const auto& [key, value] : members) {
+        if (key == name) return &value;
     }
     return nullptr;
 }

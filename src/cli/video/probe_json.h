@@ -12,6 +12,9 @@ namespace vanisk::cli {
 
 constexpr int kMaxJsonDepth = 16;
 
+// An object's member: a record of its own rather than a std::pair, whose
+// instantiation inside JsonValue would need JsonValue complete (clang
+// refuses that with libstdc++).
 struct JsonMember;
 
 struct JsonValue {
