@@ -6,18 +6,25 @@
 //        DIR/perfect/KIND_x_X_y_Y_{0,1,2}.bmp (and DIR/perfect-keyed/ when black
 //        keys leave logo pixels uncorrected), DIR/removelogo-mask.pgm and
 //        DIR/geometry.sh; FILE holds the kind's text rendered white on black
-//        as raw RGB24 of the given size
-//   burn --logo DIR/logo.bin                     BGRA frames on stdin, with the logo, to stdout
+//        as raw RGB24 of the given size; --corner top-left|top-right|bottom-left|
+//        bottom-right puts it in another corner than the kind's own
+//   burn --logo DIR/logo.bin [--frames A-B,C-]   BGRA frames on stdin, with the logo (on the frames
+//        of those ranges only, counted from 0, ends included), to stdout
 //   score --logo DIR/logo.bin --clean FILE --frame WxH --at X,Y [--keep FILE]
 //        BGRA frames on stdin against FILE, the clean clip's rectangle frames;
 //        --keep writes the scored rectangle's frames
 //   check-set --logo DIR/logo.bin --set PATH     a set made by extraction against the truth
+//   compare --frame WxH FILE FILE                how many frames of two raw BGRA files differ, and
+//        the first and last of them
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "area_score.h"
 #include "logo_files.h"
@@ -75,6 +82,40 @@ vq::Coverage readTextCoverage(const std::string& path, Size size) {
     return coverage;
 }
 
+// "A-B,C-" as inclusive frame ranges; an open end runs to the clip's end.
+std::vector<std::pair<std::size_t, std::size_t>> parseFrameRanges(const std::string& text) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string range = text.substr(at, comma - at);
+        const std::size_t dash = range.find('-');
+        char* end = nullptr;
+        bool good = dash != std::string::npos && dash > 0;
+        std::pair<std::size_t, std::size_t> parsed{0, static_cast<std::size_t>(-1)};
+        if (good) {
+            parsed.first = std::strtoull(range.c_str(), &end, 10);
+            good = end == range.c_str() + dash;
+        }
+        if (good && dash + 1 < range.size()) {
+            parsed.second = std::strtoull(range.c_str() + dash + 1, &end, 10);
+            good = *end == '\0' && parsed.second >= parsed.first;
+        }
+        if (!good) throw std::runtime_error("--frames " + text + ": expected ranges such as 0-99,200-");
+        ranges.push_back(parsed);
+        at = comma + 1;
+    }
+    return ranges;
+}
+
+vq::Corner parseCorner(const std::string& text) {
+    if (text == "top-left") return vq::Corner::TopLeft;
+    if (text == "top-right") return vq::Corner::TopRight;
+    if (text == "bottom-left") return vq::Corner::BottomLeft;
+    if (text == "bottom-right") return vq::Corner::BottomRight;
+    throw std::runtime_error("--corner " + text + ": expected top-left, top-right, bottom-left or bottom-right");
+}
+
 int commandKinds() {
     for (const vq::LogoKind& kind : vq::logoKinds()) std::printf("%s|%s|%d|%s\n", kind.name, kind.text, kind.fontSize, kind.description);
     return 0;
@@ -82,9 +123,12 @@ int commandKinds() {
 
 int commandLogo(int argc, char** argv) {
     if (argc < 3) throw std::runtime_error("logo: the kind is missing");
-    const vq::LogoKind* kind = vq::findLogoKind(argv[2]);
-    if (kind == nullptr) throw std::runtime_error(std::string("logo: unknown kind ") + argv[2]);
+    const vq::LogoKind* known = vq::findLogoKind(argv[2]);
+    if (known == nullptr) throw std::runtime_error(std::string("logo: unknown kind ") + argv[2]);
     const auto options = readOptions(argc, argv, 3);
+    vq::LogoKind placed = *known;
+    if (options.count("corner") != 0) placed.corner = parseCorner(options.at("corner"));
+    const vq::LogoKind* kind = &placed;
     const Size frame = parsePair(required(options, "frame"), 'x', "frame");
     const std::string out = required(options, "out");
     vq::Coverage text;
@@ -111,9 +155,16 @@ int commandLogo(int argc, char** argv) {
 int commandBurn(int argc, char** argv) {
     const auto options = readOptions(argc, argv, 2);
     const vq::BurntLogo logo = vq::readLogoDescription(required(options, "logo"));
+    const auto ranges = options.count("frames") != 0 ? parseFrameRanges(options.at("frames"))
+                                                      : std::vector<std::pair<std::size_t, std::size_t>>{{0, static_cast<std::size_t>(-1)}};
     std::vector<uint8_t> frame(static_cast<std::size_t>(logo.frameWidth) * logo.frameHeight * 4);
-    while (vq::readFrame(stdin, frame, "standard input")) {
-        vq::burnIn(logo, frame.data());
+    for (std::size_t number = 0; vq::readFrame(stdin, frame, "standard input"); ++number) {
+        for (const auto& range : ranges) {
+            if (number >= range.first && number <= range.second) {
+                vq::burnIn(logo, frame.data());
+                break;
+            }
+        }
         vq::writeFrame(stdout, frame);
     }
     if (std::fflush(stdout) != 0) throw std::runtime_error("standard output: write failed");
@@ -155,6 +206,33 @@ int commandCheckSet(int argc, char** argv) {
     return 0;
 }
 
+int commandCompare(int argc, char** argv) {
+    if (argc != 6 || std::string(argv[2]) != "--frame") throw std::runtime_error("compare: expected --frame WxH FILE FILE");
+    const Size frame = parsePair(argv[3], 'x', "frame");
+    const std::size_t frameBytes = static_cast<std::size_t>(frame.width) * frame.height * 4;
+    if (frameBytes == 0) throw std::runtime_error("compare: --frame must not be empty");
+    std::size_t framesA = 0;
+    std::size_t framesB = 0;
+    const std::vector<uint8_t> a = vq::readFramesFile(argv[4], frameBytes, framesA);
+    const std::vector<uint8_t> b = vq::readFramesFile(argv[5], frameBytes, framesB);
+    if (framesA != framesB) {
+        throw std::runtime_error(std::string("compare: ") + argv[4] + " has " + std::to_string(framesA) + " frames, " +
+                                 argv[5] + " " + std::to_string(framesB));
+    }
+    std::size_t changed = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t f = 0; f < framesA; ++f) {
+        if (!std::equal(a.begin() + f * frameBytes, a.begin() + (f + 1) * frameBytes, b.begin() + f * frameBytes)) {
+            if (changed++ == 0) first = f;
+            last = f;
+        }
+    }
+    if (changed == 0) std::printf("frames %zu changed 0\n", framesA);
+    else std::printf("frames %zu changed %zu first %zu last %zu\n", framesA, changed, first, last);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,7 +243,8 @@ int main(int argc, char** argv) {
         if (command == "burn") return commandBurn(argc, argv);
         if (command == "score") return commandScore(argc, argv);
         if (command == "check-set") return commandCheckSet(argc, argv);
-        throw std::runtime_error("expected a command: kinds, logo, burn, score or check-set");
+        if (command == "compare") return commandCompare(argc, argv);
+        throw std::runtime_error("expected a command: kinds, logo, burn, score, check-set or compare");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vanisk-quality-measure: %s\n", error.what());
         return 1;

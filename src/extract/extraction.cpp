@@ -43,6 +43,8 @@ namespace {
 // Whether the logo shows around `frame`, by the majority of a few frames
 // there: one frame alone may hide it (a flash, a white sky).
 int presenceAround(const LogoFit& fit, const FrameRun& readRun, int64_t frame) {
+    // A rectangle the user gave has no edges to tell the logo by.
+    if (fit.edges.empty()) return -1;
     constexpr int kProbeFrames = 3;
     int seen = 0, shows = 0;
     const bool read = readRun(std::max<int64_t>(0, frame - kProbeFrames / 2), kProbeFrames, [&](const FrameView& view) {
@@ -63,8 +65,9 @@ void placeSegments(const LogoFit& fit, ExtractionResult& result, const SegmentSe
     for (const auto& [frame, there] : fit.showing) samples.push_back(PresenceSample{frame, there});
     result.segments = findLogoSegments(std::move(samples), settings);
     if (readRun)
-        probes += refineSegmentEdges(result.segments,
-                                     [&](int64_t frame) { return presenceAround(fit, readRun, frame); });
+        probes += refineSegmentEdges(
+            result.segments, [&](int64_t frame) { return presenceAround(fit, readRun, frame); }, 1, 20,
+            settings.shortestBreak);
     result.windows = segmentWindows(result.segments, settings);
     if (result.windows.empty()) result.windows.push_back(SegmentWindow{});
     // One window is the instance's own frame window; several are one
@@ -77,26 +80,35 @@ void placeSegments(const LogoFit& fit, ExtractionResult& result, const SegmentSe
 ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const ExtractionOptions& options) {
     LogoEstimate estimate = finishLogoFit(fit);
     if (estimate.failure != FitFailure::None) {
-        ExtractionResult result = failed(estimate.failure == FitFailure::LogoChanges ? ExtractionFailure::LogoChanges
-                                                                                     : ExtractionFailure::TooFewFrames,
-                                         estimate.reason);
+        const bool changes = estimate.failure == FitFailure::LogoChanges;
+        // In a rectangle the user drew, a spot with no logo over a busy
+        // picture looks the same to the fit as a logo that changes.
+        const std::string reason =
+            changes && options.rectangle
+                ? "no steady logo in the given rectangle (an animated logo, or none there): " + estimate.changeDetail
+                : estimate.reason;
+        ExtractionResult result =
+            failed(changes ? ExtractionFailure::LogoChanges : ExtractionFailure::TooFewFrames, reason);
         result.framesRead = framesRead;
         return result;
     }
     ExtractionResult result;
     result.set = buildLogoSet(estimate, options.set);
     // A searched pattern that fits as barely opaque is picture detail that
-    // held still for a while, or a logo too faint to be worth a set: refuse
-    // rather than write one. A rectangle the user drew is fitted as it is.
+    // held still for a while, or a logo too faint to be worth a set; in a
+    // rectangle the user drew it is a spot with no logo. Refuse rather than
+    // write a set that would only blur the picture there.
     constexpr double kFaintestLogo = 0.15;
-    if (!options.rectangle && estimate.method != FitMethod::Still && result.set.opacityMax < kFaintestLogo) {
+    // A clip that never changes there tells no opacity: its set is kept.
+    if (estimate.method != FitMethod::Still && result.set.opacityMax < kFaintestLogo) {
         char opacity[16];
         std::snprintf(opacity, sizeof opacity, "%.2f", result.set.opacityMax);
-        ExtractionResult refused = failed(ExtractionFailure::NoStaticLogo,
-                                          "no static logo found in " + std::to_string(framesRead) +
-                                              " frames (the most persistent pattern, at " +
-                                              std::to_string(estimate.area.x) + "," + std::to_string(estimate.area.y) +
-                                              ", is at most " + opacity + " opaque)");
+        const std::string reason =
+            options.rectangle ? "no logo in the given rectangle: at most " + std::string(opacity) + " opaque"
+                              : "no static logo found in " + std::to_string(framesRead) +
+                                    " frames (the most persistent pattern, at " + std::to_string(estimate.area.x) +
+                                    "," + std::to_string(estimate.area.y) + ", is at most " + opacity + " opaque)";
+        ExtractionResult refused = failed(ExtractionFailure::NoStaticLogo, reason);
         refused.framesRead = framesRead;
         return refused;
     }
@@ -254,7 +266,9 @@ ExtractionResult extractLogo(int frameWidth, int frameHeight, const FramePass& r
         result.framesRead = extraction.framesRead;
         return result;
     }
-    return std::move(extraction.logos.front());
+    ExtractionResult result = std::move(extraction.logos.front());
+    result.notes.insert(result.notes.end(), extraction.notes.begin(), extraction.notes.end());
+    return result;
 }
 
 }  // namespace vanisk::extract

@@ -419,11 +419,11 @@ double shareShown(const LogoSearch& search, size_t read, const std::vector<LogoE
 }
 
 // A logo comes and goes for stretches of frames: each verdict is the
-// majority of the five frames read around it, which drops single frames
-// whose picture happened to have edges where the logo's are and keeps the
-// edges of a stretch where they are.
+// majority of the nine frames read around it, which drops short runs of
+// frames whose picture happened to have edges where the logo's are and
+// keeps the edges of a stretch where they are.
 std::vector<uint8_t> withoutBlips(const LogoSearch& search, const std::vector<uint8_t>& presence) {
-    constexpr size_t kReach = 2;
+    constexpr size_t kReach = 4;
     std::vector<size_t> read;  // the frames read, skipped ones left out
     for (size_t f = 0; f < presence.size(); ++f)
         if (search.frameRead[f] >= 0) read.push_back(f);

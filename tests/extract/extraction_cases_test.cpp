@@ -14,16 +14,6 @@
 namespace vanisk::extract::test {
 namespace {
 
-LogoPlacement placed(LogoKind kind, int x, int y, int64_t from = 0, int64_t to = INT64_MAX) {
-    LogoPlacement placement;
-    placement.logo = makeLogo(kind);
-    placement.x = x;
-    placement.y = y;
-    placement.fromFrame = from;
-    placement.toFrame = to;
-    return placement;
-}
-
 ExtractionResult extract(const ClipSpec& clip, const ExtractionOptions& options = {}) {
     return extractLogo(clip.width, clip.height, renderedFrames(clip), options);
 }
@@ -48,8 +38,8 @@ std::vector<RefusalCase> refusalCases() {
         // The logo jumps to another corner every 80 frames.
         ClipSpec clip;
         clip.seed = 22;
-        clip.logos = {placed(LogoKind::OpaqueEmblem, 30, 20, 0, 80), placed(LogoKind::OpaqueEmblem, 560, 20, 80, 160),
-                      placed(LogoKind::OpaqueEmblem, 560, 290, 160, 240)};
+        clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 30, 20, 0, 80), placedLogo(LogoKind::OpaqueEmblem, 560, 20, 80, 160),
+                      placedLogo(LogoKind::OpaqueEmblem, 560, 290, 160, 240)};
         cases.push_back({"moving_logo", clip, ExtractionFailure::LogoChanges, "changes over the clip"});
     }
     {
@@ -57,8 +47,8 @@ std::vector<RefusalCase> refusalCases() {
         ClipSpec clip;
         clip.seed = 23;
         for (int64_t from = 0; from < 240; from += 20) {
-            clip.logos.push_back(placed(LogoKind::TranslucentWhiteText, 540, 24, from, from + 10));
-            clip.logos.push_back(placed(LogoKind::PureRed, 550, 20, from + 10, from + 20));
+            clip.logos.push_back(placedLogo(LogoKind::TranslucentWhiteText, 540, 24, from, from + 10));
+            clip.logos.push_back(placedLogo(LogoKind::PureRed, 550, 20, from + 10, from + 20));
         }
         cases.push_back({"animated_logo", clip, ExtractionFailure::LogoChanges, "changes over the clip"});
     }
@@ -66,7 +56,7 @@ std::vector<RefusalCase> refusalCases() {
         // A logo of opacity 0.1 is found, but too faint to be worth a set.
         ClipSpec clip;
         clip.seed = 25;
-        clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24)};
+        clip.logos = {placedLogo(LogoKind::TranslucentWhiteText, 540, 24)};
         for (float& alpha : clip.logos.front().logo.alpha) alpha *= 0.2f;
         cases.push_back({"faint_logo", clip, ExtractionFailure::NoStaticLogo, "opaque)"});
     }
@@ -74,7 +64,7 @@ std::vector<RefusalCase> refusalCases() {
         ClipSpec clip;
         clip.seed = 24;
         clip.frames = 20;
-        clip.logos = {placed(LogoKind::OpaqueEmblem, 30, 20)};
+        clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 30, 20)};
         cases.push_back({"too_short", clip, ExtractionFailure::TooFewFrames, "too short: 20 frames sampled"});
     }
     return cases;
@@ -93,10 +83,42 @@ std::string refusalName(const testing::TestParamInfo<RefusalCase>& refusal) { re
 
 INSTANTIATE_TEST_SUITE_P(Clips, ExtractionRefusal, testing::ValuesIn(refusalCases()), refusalName);
 
+// A rectangle the user drew is refused in words about that rectangle: a
+// logo that changes there, or none at all, is not a set.
+TEST(ExtractionCases, AGivenRectangleWithoutASteadyLogoIsRefused) {
+    struct Case {
+        const char* name;
+        ClipSpec clip;
+        PixelRect rectangle;
+        ExtractionFailure failure;
+        const char* reasonStart;
+    };
+    std::vector<Case> cases;
+    for (const RefusalCase& refusal : refusalCases()) {
+        if (std::string(refusal.name) == "animated_logo") {
+            cases.push_back({"animated", refusal.clip, PixelRect{530, 14, 100, 60}, ExtractionFailure::LogoChanges,
+                             "no steady logo in the given rectangle (an animated logo, or none there): "});
+        }
+        if (std::string(refusal.name) == "no_logo") {
+            cases.push_back({"empty", refusal.clip, PixelRect{300, 150, 60, 40}, ExtractionFailure::NoStaticLogo,
+                             "no logo in the given rectangle: at most 0."});
+        }
+    }
+    ASSERT_EQ(cases.size(), 2u);
+    for (const Case& c : cases) {
+        ExtractionOptions options;
+        options.rectangle = c.rectangle;
+        const ExtractionResult result = extract(c.clip, options);
+        EXPECT_EQ(result.failure, c.failure) << c.name << ": " << result.reason;
+        EXPECT_EQ(result.reason.rfind(c.reasonStart, 0), 0u) << c.name << ": " << result.reason;
+        EXPECT_TRUE(result.set.mask.bytes.empty()) << c.name;
+    }
+}
+
 TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowProposed) {
     ClipSpec clip;
     clip.seed = 31;
-    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24, 100, 240)};
+    clip.logos = {placedLogo(LogoKind::TranslucentWhiteText, 540, 24, 100, 240)};
     const ExtractionResult result = extract(clip);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
@@ -145,8 +167,8 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
     constexpr int64_t kLastBefore = 329;
     constexpr int64_t kFirstAfter = 470;
     clip.frames = 800;
-    clip.logos = {placed(LogoKind::OpaqueEmblem, 540, 24, 0, kLastBefore + 1),
-                  placed(LogoKind::OpaqueEmblem, 540, 24, kFirstAfter)};
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 540, 24, 0, kLastBefore + 1),
+                  placedLogo(LogoKind::OpaqueEmblem, 540, 24, kFirstAfter)};
     int framesRead = 0;
     const Extraction extraction = extractLogos(clip.width, clip.height, everyNthFrame(clip, 5), {},
                                                framesOnDemand(clip, framesRead));
@@ -179,6 +201,29 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
     EXPECT_EQ(logo.windowEnd, 0);
 }
 
+// Two logos in opposite corners, one coming in late: a set for each, the
+// late one fitted on the frames that show it.
+TEST(ExtractionCases, EveryLogoOfTheFrameGetsItsOwnSetAndSegments) {
+    ClipSpec clip;
+    clip.seed = 38;
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 24, 20), placedLogo(LogoKind::TranslucentWhiteText, 520, 300, 80)};
+    const Extraction extraction = extractLogos(clip.width, clip.height, renderedFrames(clip));
+    ASSERT_EQ(extraction.failure, ExtractionFailure::None) << extraction.reason;
+    ASSERT_EQ(extraction.logos.size(), 2u);
+    for (const ExtractionResult& logo : extraction.logos) {
+        const bool late = logo.set.rectangle.x > clip.width / 2;
+        const LogoPlacement& truth = clip.logos[late ? 1 : 0];
+        expectLogoRecovered(measureExtraction(logo, truth));
+        ASSERT_EQ(logo.windows.size(), 1u);
+        if (late) {
+            EXPECT_NEAR(static_cast<double>(logo.windows[0].start), 80, 4);
+            EXPECT_LE(logo.framesShowing, 160);
+        } else {
+            EXPECT_EQ(logo.windows[0], SegmentWindow{});
+        }
+    }
+}
+
 // The layer widened `factor` times, each column taken from the nearest one.
 LogoLayer widened(const LogoLayer& layer, double factor) {
     LogoLayer wide;
@@ -198,7 +243,7 @@ TEST(ExtractionCases, WideFadingTextInTheLowerBandIsFound) {
     // A channel's name wider than a quarter of the frame, fading out to its right.
     ClipSpec clip;
     clip.seed = 36;
-    clip.logos = {placed(LogoKind::FadingText, 26, 306)};
+    clip.logos = {placedLogo(LogoKind::FadingText, 26, 306)};
     clip.logos.front().logo = widened(clip.logos.front().logo, 2.4);
     ASSERT_GT(clip.logos.front().logo.width, clip.width / 4);
     const ExtractionResult result = extract(clip);
@@ -211,7 +256,7 @@ TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
     ClipSpec clip;
     clip.seed = 32;
     clip.still = true;
-    clip.logos = {placed(LogoKind::OpaqueEmblem, 560, 24)};
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 560, 24)};
     const ExtractionResult result = extract(clip);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     EXPECT_EQ(result.set.mode, SetMode::MaskOnly);
@@ -219,6 +264,8 @@ TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
     EXPECT_TRUE(result.set.overBlack.bytes.empty());
     ASSERT_FALSE(result.notes.empty());
     EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos) << result.notes.front();
+    // Nothing tells a logo from the still picture: the user learns how to choose it.
+    EXPECT_NE(result.notes.back().find("give --rect"), std::string::npos) << result.notes.back();
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
     EXPECT_TRUE(measures.rectangleHoldsLogo);
     EXPECT_GE(measures.visibleMasked, 0.99);
@@ -228,7 +275,7 @@ TEST(ExtractionCases, LogoNextToALetterboxBarIsFound) {
     ClipSpec clip;
     clip.seed = 33;
     clip.barHeight = 44;
-    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 52)};
+    clip.logos = {placedLogo(LogoKind::TranslucentWhiteText, 540, 52)};
     const ExtractionResult result = extract(clip);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
@@ -238,7 +285,7 @@ TEST(ExtractionCases, LogoNextToALetterboxBarIsFound) {
 TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
     ClipSpec clip;
     clip.seed = 34;
-    clip.logos = {placed(LogoKind::BoxUnderText, 300, 150)};
+    clip.logos = {placedLogo(LogoKind::BoxUnderText, 300, 150)};
     ExtractionOptions options;
     options.rectangle = PixelRect{290, 140, 104, 52};
     const ExtractionResult result = extract(clip, options);
@@ -252,7 +299,7 @@ TEST(ExtractionCases, GivenRectangleIsFittedWithoutASearch) {
 TEST(ExtractionCases, GivenRectangleOverALateLogoIsFittedOnTheFramesThatShowIt) {
     ClipSpec clip;
     clip.seed = 37;
-    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24, 140, 240)};
+    clip.logos = {placedLogo(LogoKind::TranslucentWhiteText, 540, 24, 140, 240)};
     ExtractionOptions options;
     options.rectangle = PixelRect{530, 14, 104, 48};
     const ExtractionResult result = extract(clip, options);
@@ -270,7 +317,7 @@ TEST(ExtractionCases, TexturedSurroundingsAreFittedWhereThePictureIsFlatAcrossAP
     ClipSpec clip;
     clip.seed = 35;
     clip.textured = true;
-    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24)};
+    clip.logos = {placedLogo(LogoKind::TranslucentWhiteText, 540, 24)};
     struct Case {
         int minimumLineFrames;
         FitMethod method;

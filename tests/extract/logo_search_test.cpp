@@ -14,16 +14,6 @@
 namespace vanisk::extract::test {
 namespace {
 
-LogoPlacement placed(LogoKind kind, int x, int y, int64_t from = 0, int64_t to = INT64_MAX) {
-    LogoPlacement placement;
-    placement.logo = makeLogo(kind);
-    placement.x = x;
-    placement.y = y;
-    placement.fromFrame = from;
-    placement.toFrame = to;
-    return placement;
-}
-
 // A clip made of stretches of other clips: frames [0, lengths[0]) from the
 // first, then the next length's from the second, and so on; each stretch
 // starts at its clip's frame 0.
@@ -50,6 +40,13 @@ SearchOutcome search(int width, int height, const FramePass& pass) {
 
 SearchOutcome search(const ClipSpec& clip) { return search(clip.width, clip.height, renderedFrames(clip)); }
 
+ClipSpec clipWith(std::vector<LogoPlacement> logos, uint32_t seed) {
+    ClipSpec clip;
+    clip.seed = seed;
+    clip.logos = std::move(logos);
+    return clip;
+}
+
 // Frames [from, to) of `presence` that disagree with `expected`.
 int disagreeing(const std::vector<uint8_t>& presence, int from, int to, uint8_t expected) {
     int wrong = 0;
@@ -63,9 +60,7 @@ bool boxHolds(const PixelRect& box, const LogoPlacement& logo) {
 }
 
 TEST(LogoSearch, ReportsTheLogoWithItsPresencePerSampledFrame) {
-    ClipSpec clip;
-    clip.seed = 31;
-    clip.logos = {placed(LogoKind::TranslucentWhiteText, 540, 24, 100, 240)};
+    const ClipSpec clip = clipWith({placedLogo(LogoKind::TranslucentWhiteText, 540, 24, 100, 240)}, 31);
     const SearchOutcome outcome = search(clip);
     ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
     ASSERT_EQ(outcome.logos.size(), 1u);
@@ -105,9 +100,9 @@ struct PresenceCase {
 void PrintTo(const PresenceCase& presence, std::ostream* out) { *out << presence.name; }
 
 std::vector<PresenceCase> presenceCases() {
-    const LogoPlacement text = placed(LogoKind::TranslucentWhiteText, 540, 24);
-    const LogoPlacement emblem = placed(LogoKind::OpaqueEmblem, 30, 20);
-    const LogoPlacement box = placed(LogoKind::BoxUnderText, 510, 290);
+    const LogoPlacement text = placedLogo(LogoKind::TranslucentWhiteText, 540, 24);
+    const LogoPlacement emblem = placedLogo(LogoKind::OpaqueEmblem, 30, 20);
+    const LogoPlacement box = placedLogo(LogoKind::BoxUnderText, 510, 290);
     return {
         {"ad_break", {{text, {{0, 80}, {160, 240}}}}},
         {"late_logo", {{emblem, {{140, 240}}}}},
@@ -158,11 +153,11 @@ TEST(LogoSearch, WhatHoldsStillInOneLongShotIsNoLogo) {
     // in the corner band; short moving scenes follow. Only the translucent
     // text that shows in all of them is a logo, and its box does not reach
     // over the still pattern beside it.
-    const LogoPlacement text = placed(LogoKind::TranslucentWhiteText, 540, 24);
+    const LogoPlacement text = placedLogo(LogoKind::TranslucentWhiteText, 540, 24);
     ClipSpec shot;
     shot.seed = 43;
     shot.still = true;
-    shot.logos = {placed(LogoKind::OpaqueEmblem, 470, 20), text};
+    shot.logos = {placedLogo(LogoKind::OpaqueEmblem, 470, 20), text};
     ClipSpec moving;
     moving.seed = 44;
     moving.logos = {text};
@@ -173,22 +168,10 @@ TEST(LogoSearch, WhatHoldsStillInOneLongShotIsNoLogo) {
                                               << outcome.box.height;
 }
 
-TEST(LogoSearch, AStillClipSaysThatNothingTellsTheLogoFromThePicture) {
-    ClipSpec clip;
-    clip.seed = 32;
-    clip.still = true;
-    clip.logos = {placed(LogoKind::OpaqueEmblem, 560, 24)};
-    const SearchOutcome outcome = search(clip);
-    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
-    EXPECT_EQ(outcome.scenes, 1);
-    ASSERT_EQ(outcome.notes.size(), 1u);
-    EXPECT_NE(outcome.notes.front().find("give --rect"), std::string::npos) << outcome.notes.front();
-}
-
 TEST(LogoSearch, TheSameLogoAtTwoPlacesInTurnIsSaidToMoveWithBothPlaces) {
     ClipSpec clip;
     clip.seed = 22;
-    clip.logos = {placed(LogoKind::OpaqueEmblem, 560, 20, 0, 120), placed(LogoKind::OpaqueEmblem, 560, 290, 120, 240)};
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 560, 20, 0, 120), placedLogo(LogoKind::OpaqueEmblem, 560, 290, 120, 240)};
     const SearchOutcome outcome = search(clip);
     EXPECT_EQ(outcome.failure, SearchFailure::LogoChanges);
     EXPECT_NE(outcome.reason.find("moving or replaced"), std::string::npos) << outcome.reason;

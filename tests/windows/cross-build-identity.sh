@@ -34,7 +34,7 @@ cases=(
   "mask bitmap|frames-48x32.raw|48x32|--logo masked0.bmp --x 5 --y 3 --alpha 0 --start 1 --end 4 --fade-in 2 --fade-out 1 --seed 4294967295"
   "mask only|frames-33x21.raw|33x21|--logo masked2.bmp --x 12 --y 9 --t1 5 --t2 15 --t3 60 --b2 2 --b3 9 --scene 0 --seed 3 --side 4"
   "experimental mask|frames-33x21.raw|33x21|--logo only_3.bmp --x 2 --y 2 --noise 0 --seed 1"
-  "rectangle lowered to fit|frames-33x21.raw|33x21|--allow-moved --logo full0.bmp --x 500 --y 400 --seed 11 --first-frame 100 --allow-moved"
+  "rectangle lowered to fit|frames-33x21.raw|33x21|--allow-moved --logo full0.bmp --x 500 --y 400 --seed 11 --first-frame 100"
   "broadcast size|frames-1920x1080-cuts.raw|1920x1080|--logo wide0.bmp --x 1580 --y 40 --bb 40 --b2 12 --b3 30 --feather 3 --noise 6 --seed 9"
 )
 for entry in "${cases[@]}"; do

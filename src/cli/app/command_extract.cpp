@@ -120,7 +120,9 @@ ExtractInput openInput(const ExtractOptions& options) {
 #ifdef _WIN32
     throw CliError("extract: vanisk.exe reads --raw frames or --images sequences, not video files", kUsageStatus);
 #else
-    return videoFileInput(options.input, options.samples, options.quiet, stopIfInterrupted);
+    // A given rectangle needs no search: the fit's pass alone.
+    const int passes = options.rectangle ? 1 : 2;
+    return videoFileInput(options.input, options.samples, passes, options.quiet, stopIfInterrupted);
 #endif
 }
 

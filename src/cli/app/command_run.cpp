@@ -15,7 +15,8 @@ namespace {
 
 // The options of the video path, which parses them itself.
 bool isVideoOption(const std::string& option, bool withValue) {
-    static const char* const kWithValue[] = {"--codec", "--crf", "--preset", "--pix-fmt", "--audio", "--motion-reach"};
+    static const char* const kWithValue[] = {"--codec",   "--crf",   "--bitrate",     "--preset",
+                                             "--pix-fmt", "--audio", "--motion-reach"};
     static const char* const kFlags[] = {"--quiet", "--ignore-damage", "--motion-fill"};
     if (withValue) return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
     return std::find(std::begin(kFlags), std::end(kFlags), option) != std::end(kFlags);

@@ -21,6 +21,8 @@ int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, Argumen
             }
         } else if (option == "--crf") {
             job.encoder.crf = static_cast<int>(parseIntegerOption(option, videoOptions.takeValue(option), 0, 63));
+        } else if (option == "--bitrate") {
+            job.encoder.bitRate = parseBitRate(option, videoOptions.takeValue(option));
         } else if (option == "--preset") {
             job.encoder.preset = videoOptions.takeValue(option);
         } else if (option == "--pix-fmt") {

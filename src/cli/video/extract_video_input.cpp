@@ -1,5 +1,5 @@
 // The video source of `vanisk extract`: the sampled stretches of a video
-// file, each decoded by ffmpeg from a seek, with a progress line over both
+// file, each decoded by ffmpeg from a seek, with a progress line over the
 // passes.
 #include <memory>
 
@@ -9,16 +9,18 @@
 
 namespace vanisk::cli {
 
-ExtractInput videoFileInput(const std::string& path, int64_t samples, bool quiet, std::function<void()> check) {
+ExtractInput videoFileInput(const std::string& path, int64_t samples, int passes, bool quiet,
+                            std::function<void()> check) {
     checkVideoInput(path, "");
     SampledClip clip = openVideoClip(path);
     const int64_t planned = sampledInput(path, clip, samples).samples;
-    // Two passes of the samples make the job the line counts; the tuning's
-    // reads after them go uncounted.
-    auto progress = std::make_shared<ProgressLine>(quiet, 2 * planned, path);
+    // The passes over the samples make the job the line counts, each pass's
+    // frames apart, as the samples are the frames read; the tuning's reads
+    // after them go uncounted.
+    auto progress = std::make_shared<ProgressLine>(quiet, planned, path, passes);
     auto done = std::make_shared<int64_t>(0);
     const auto read = clip.readFrames;
-    const int64_t total = 2 * planned;
+    const int64_t total = passes * planned;
     clip.readFrames = [read, progress, done, total](int64_t first, int count, int step, const FrameSink& take) {
         try {
             return read(first, count, step, [&](const uint32_t* frame) {

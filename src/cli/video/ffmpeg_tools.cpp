@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "app/cli_error.h"
@@ -20,22 +21,25 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
+using Q = QualityControl;
 constexpr CodecFacts kCodecs[] = {
-    {"libx264", "yuv420p", "yuv444p", true, false, true},
-    {"libx264rgb", "bgr0", "bgr0", true, false, false},
-    {"libx265", "yuv420p", "yuv444p", true, false, true},
-    {"libvpx", "yuv420p", "yuv420p", true, true, false},
-    {"libvpx-vp9", "yuv420p", "yuv444p", true, true, true},
-    {"libaom-av1", "yuv420p", "yuv444p", true, false, true},
-    {"libsvtav1", "yuv420p", "yuv420p", true, false, false},
-    {"ffv1", "bgr0", "bgr0", false, false, false},
-    {"utvideo", "gbrp", "gbrp", false, false, false},
-    {"huffyuv", "bgra", "bgra", false, false, false},
-    {"ffvhuff", "bgra", "bgra", false, false, false},
-    {"rawvideo", "bgra", "bgra", false, false, false},
-    {"png", "rgb24", "rgb24", false, false, false},
-    {"mpeg4", "yuv420p", "yuv420p", false, false, false},
-    {"prores_ks", "yuv422p10le", "yuv444p10le", false, false, false},
+    {"libx264", "yuv420p", "yuv444p", Q::Crf, false, true, true, false},
+    {"libx264rgb", "bgr0", "bgr0", Q::Crf, false, false, true, false},
+    {"libx265", "yuv420p", "yuv444p", Q::Crf, false, true, true, false},
+    {"libvpx", "yuv420p", "yuv420p", Q::Crf, true, false, true, false},
+    {"libvpx-vp9", "yuv420p", "yuv444p", Q::Crf, true, true, true, false},
+    {"libaom-av1", "yuv420p", "yuv444p", Q::Crf, false, true, true, false},
+    {"libsvtav1", "yuv420p", "yuv420p", Q::Crf, false, false, true, false},
+    {"ffv1", "bgr0", "bgr0", Q::None, false, false, false, true},
+    {"utvideo", "gbrp", "gbrp", Q::None, false, false, false, true},
+    {"huffyuv", "bgra", "bgra", Q::None, false, false, false, true},
+    {"ffvhuff", "bgra", "bgra", Q::None, false, false, false, true},
+    {"rawvideo", "bgra", "bgra", Q::None, false, false, false, true},
+    {"png", "rgb24", "rgb24", Q::None, false, false, false, true},
+    {"mpeg2video", "yuv420p", "yuv420p", Q::Quantiser, false, false, true, false},
+    {"mpeg4", "yuv420p", "yuv420p", Q::Quantiser, false, false, true, false},
+    // Its quality is the profile's; it ignores -b:v.
+    {"prores_ks", "yuv422p10le", "yuv444p10le", Q::None, false, false, false, false},
 };
 
 // The source formats a codec that keeps them writes unchanged.
@@ -117,10 +121,50 @@ std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int3
     return odd ? codec->oddPixelFormat : codec->pixelFormat;
 }
 
+std::string parseBitRate(const std::string& option, const std::string& text) {
+    std::size_t digits = 0;
+    bool point = false;
+    for (; digits < text.size(); ++digits) {
+        const char letter = text[digits];
+        if (letter == '.' && !point && digits > 0) {
+            point = true;
+        } else if (!std::isdigit(static_cast<unsigned char>(letter))) {
+            break;
+        }
+    }
+    const std::string number = text.substr(0, digits);
+    const std::string unit = text.substr(digits);
+    const bool known = unit.empty() || unit == "k" || unit == "K" || unit == "m" || unit == "M";
+    if (number.empty() || number.back() == '.' || !known) {
+        throw CliError(option + ": '" + text + "' is not a bit rate like 8M or 2500k", kUsageStatus);
+    }
+    const double scale = unit.empty() ? 1 : (unit == "k" || unit == "K") ? 1e3 : 1e6;
+    const double bits = std::strtod(number.c_str(), nullptr) * scale;
+    // Below a few kilobits no encoder keeps a picture; above 10 Gb/s is a typo.
+    if (bits < 1e4 || bits > 1e10) {
+        throw CliError(option + ": " + text + " is out of range 10k..10000M", kUsageStatus);
+    }
+    return number + (unit.empty() ? "" : std::string(1, static_cast<char>(unit == "m" ? 'M' : unit == "K" ? 'k' : unit[0])));
+}
+
 void checkEncoderOptions(const EncoderOptions& options) {
+    if (options.crf && !options.bitRate.empty()) {
+        throw CliError("--crf and --bitrate exclude each other: a constant quality or an average rate", kUsageStatus);
+    }
     const CodecFacts* codec = findCodec(options.codec);
-    if (options.crf && codec != nullptr && !codec->takesCrf) {
-        throw CliError("--crf: the codec " + options.codec + " takes no quality factor", kUsageStatus);
+    if (codec == nullptr) return;
+    const std::string why = codec->lossless ? " (it is lossless)" : "";
+    if (options.crf && codec->quality == Q::None) {
+        throw CliError("--crf: the codec " + options.codec + " takes no quality factor" + why, kUsageStatus);
+    }
+    if (options.crf && codec->quality == Q::Quantiser && (*options.crf < kBestQuantiser || *options.crf > kWorstQuantiser)) {
+        throw CliError("--crf: the codec " + options.codec + " takes --crf as its quantiser -q:v, " +
+                           std::to_string(kBestQuantiser) + " (best) .. " + std::to_string(kWorstQuantiser) + "; got " +
+                           std::to_string(*options.crf),
+                       kUsageStatus);
+    }
+    if (!options.bitRate.empty() && !codec->takesBitRate) {
+        throw CliError("--bitrate: the codec " + options.codec + " takes no bit rate" + why, kUsageStatus);
     }
 }
 

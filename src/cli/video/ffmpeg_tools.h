@@ -37,19 +37,41 @@ std::string muxerForName(const std::string& path);
 
 struct EncoderOptions {
     std::string codec = "libx264";
-    std::optional<int> crf;      // none: the codec's default of ours (18 where it applies)
+    std::optional<int> crf;      // none: the codec's default of ours (see QualityControl)
+    std::string bitRate;         // ffmpeg's spelling ("8M", "2500k"); empty: none asked for
     std::string preset;          // empty: the encoder's default
     std::string pixelFormat;     // empty: chosen for the codec
+};
+
+// How an encoder is told its constant quality, which --crf sets.
+enum class QualityControl {
+    Crf,        // -crf, 0..63 (default 18)
+    Quantiser,  // -q:v, 1 (best) .. 31; by default the source's bit rate instead
+    None,       // lossless, or a quality set by profile: --crf is refused
 };
 
 struct CodecFacts {
     const char* name;
     const char* pixelFormat;     // for even sizes
     const char* oddPixelFormat;  // when a side is odd and the format subsamples
-    bool takesCrf;
+    QualityControl quality;
     bool crfNeedsZeroBitrate;
     bool keepsSourceFormat;      // writes the planar YUV formats of 8 and 10 bits as they come
+    bool takesBitRate;           // -b:v means something to it
+    bool lossless;
 };
+
+// The quantiser range of the codecs whose --crf is their -q:v.
+constexpr int kBestQuantiser = 1;
+constexpr int kWorstQuantiser = 31;
+// Where a quantiser codec's source has no known bit rate: near the best,
+// as a broadcast's MPEG-2 is written.
+constexpr int kDefaultQuantiser = 2;
+
+// Checks and normalises a --bitrate value: a whole or decimal number of
+// bits a second with an optional k or M ("8M", "2500k", "1.5M"). Throws a
+// usage error naming the option otherwise.
+std::string parseBitRate(const std::string& option, const std::string& text);
 
 // What we know of the codec, or null for one we do not know.
 const CodecFacts* findCodec(const std::string& name);
@@ -62,7 +84,8 @@ std::string chosenPixelFormat(const EncoderOptions& options, int32_t width, int3
                               const std::string& sourceFormat);
 
 // Checks the encoder options against what we know of the codec: throws
-// CliError for a quality factor given to a codec that takes none.
+// CliError naming the codec for a quality factor or a bit rate given to a
+// codec that takes none, a quantiser out of its range, or both at once.
 void checkEncoderOptions(const EncoderOptions& options);
 
 }  // namespace vanisk::cli

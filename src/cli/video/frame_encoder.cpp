@@ -87,17 +87,34 @@ void addStreams(std::vector<std::string>& command, const EncodeTarget& target) {
     }
 }
 
-void addQuality(std::vector<std::string>& command, const EncoderOptions& options) {
+// The encoder's quality: the rate asked for, or its own constant-quality
+// control set from --crf. An encoder with a quantiser and no CRF (MPEG-2,
+// MPEG-4 part 2) would fall to its library default of 200 kb/s without one:
+// by default it writes at the source's bit rate, so a broadcast's MPEG-2
+// keeps its quality, or near its best quantiser where the rate is unknown.
+void addQuality(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
     const CodecFacts* codec = findCodec(options.codec);
-    if ((codec == nullptr || codec->takesCrf) && (codec != nullptr || options.crf)) {
-        command.emplace_back("-crf");
-        command.push_back(std::to_string(options.crf.value_or(18)));
-        if (codec != nullptr && codec->crfNeedsZeroBitrate) add(command, {"-b:v", "0"});
+    auto say = [&](const char* option, const std::string& value) {
+        command.emplace_back(option);
+        command.push_back(value);
+    };
+    if (!options.bitRate.empty()) {
+        say("-b:v", options.bitRate);
+    } else if (codec == nullptr) {
+        if (options.crf) say("-crf", std::to_string(*options.crf));
+    } else if (codec->quality == QualityControl::Crf) {
+        say("-crf", std::to_string(options.crf.value_or(18)));
+        if (codec->crfNeedsZeroBitrate) add(command, {"-b:v", "0"});
+    } else if (codec->quality == QualityControl::Quantiser) {
+        if (options.crf) {
+            say("-q:v", std::to_string(*options.crf));
+        } else if (target.sourceBitRate > 0) {
+            say("-b:v", std::to_string(target.sourceBitRate));
+        } else {
+            say("-q:v", std::to_string(kDefaultQuantiser));
+        }
     }
-    if (!options.preset.empty()) {
-        command.emplace_back("-preset");
-        command.push_back(options.preset);
-    }
+    if (!options.preset.empty()) say("-preset", options.preset);
 }
 
 // The header of the frames' pipe when it describes itself (YUV frames of a
@@ -144,6 +161,13 @@ std::vector<std::pair<std::string, std::string>> colourTags(const std::string& p
 void addFields(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
     if (!interlaced(target)) return;
     if (codesFields(options.codec)) add(command, {"-flags", "+ildct+ilme"});
+    // x264 writes the order into the stream (its pic_struct), top first
+    // unless told: MPEG-TS takes it from there, and a bottom-first clip
+    // would come out labelled top-first.
+    if (options.codec == "libx264") {
+        const bool topFirst = target.fieldOrder == "tt" || target.fieldOrder == "tb";
+        add(command, {"-x264-params", topFirst ? "tff=1" : "bff=1"});
+    }
     command.emplace_back("-field_order");
     command.push_back(target.fieldOrder);
 }
@@ -231,7 +255,7 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
     addStreams(command, target);
     command.emplace_back("-c:v");
     command.push_back(options.codec);
-    addQuality(command, options);
+    addQuality(command, options, target);
     if (described) {
         // The filters come on descriptor 3 with the pipe's header, once the
         // probe has answered; ffmpeg reads them as it opens the output.

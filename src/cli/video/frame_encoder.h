@@ -42,6 +42,7 @@ struct EncodeTarget {
     std::string colourPrimaries;
     std::string colourTransfer;
     std::string fieldOrder;         // "tt", "bb", "tb", "bt" for interlaced video; else progressive
+    int64_t sourceBitRate = 0;      // bits a second of the source's video (or whole file); 0: unknown
     std::string streamSource;             // empty: no other streams
     std::vector<CarriedStream> streams;   // of `streamSource`, in output order after the video
     // Set: `streams` are all of the source's streams but its video ones

@@ -9,6 +9,11 @@ namespace vanisk::cli {
 
 FrameStep wholeFrameStep(FrameFilter& filter) {
     return [&filter](uint32_t* decoded, uint32_t* spare) -> const uint32_t* {
+        // A frame outside every window goes on as decoded.
+        if (!filter.touches(filter.nextFrame())) {
+            filter.skip();
+            return decoded;
+        }
         filter.process(decoded, spare);
         return spare;
     };
@@ -35,7 +40,13 @@ CropStep::CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectang
 
 const uint32_t* CropStep::operator()(uint32_t* decoded, uint32_t* /*spare*/) {
     if (!decoder_.nextCrop(cropPixels_.data())) throw CliError(input_ + ": the decoder stopped inside a frame");
+    // Outside every window the crop would only go to BGRA and back, which
+    // is not lossless: the decoded frame goes on as it is.
     const uint32_t frameNumber = filter_.nextFrame();
+    if (!filter_.touches(frameNumber)) {
+        filter_.skip();
+        return decoded;
+    }
     filter_.process(cropPixels_.data(), filtered_.data());
     uint8_t* frame = reinterpret_cast<uint8_t*>(decoded);
     if (pastes_.empty()) {

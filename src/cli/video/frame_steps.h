@@ -15,16 +15,18 @@
 namespace vanisk::cli {
 
 // Filters each decoded BGRA frame into the relay's spare buffer, which needs
-// the frame's size.
+// the frame's size. Frames the filter does not touch pass as decoded.
 FrameStep wholeFrameStep(FrameFilter& filter);
 
 // Takes each frame's BGRA crop from the decoder's second pipe, filters it and
-// pastes it into the decoded YUV frame, which is the frame to encode. Holds
-// the crop's buffers, allocated once. `pastes` are the parts of the crop
-// each instance of the chain may change, in the chain's order (a chain's crop
-// may span the picture between its rectangles, or stack parts of the frame,
-// and only the instances' parts go back); on each frame only the parts of the
-// instances whose window holds it go back. Empty: the whole crop, at `crop`.
+// pastes it into the decoded YUV frame, which is the frame to encode; frames
+// the filter does not touch go on as decoded, without the crop's round trip
+// through BGRA. Holds the crop's buffers, allocated once. `pastes` are the
+// parts of the crop each instance of the chain may change, in the chain's
+// order (a chain's crop may span the picture between its rectangles, or stack
+// parts of the frame, and only the instances' parts go back); on each frame
+// only the parts of the instances whose window holds it go back. Empty: the
+// whole crop, at `crop`.
 class CropStep {
 public:
     CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,

@@ -2,14 +2,36 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vanisk::cli {
 
-ProgressLine::ProgressLine(bool quiet, int64_t total, std::string outputName)
+std::string progressLineText(int64_t framesDone, int64_t total, int passes, double elapsed) {
+    const double rate = elapsed > 0 ? static_cast<double>(framesDone) / elapsed : 0;
+    const int64_t all = total * passes;
+    const int64_t pass = total > 0 && passes > 1 ? std::min<int64_t>(framesDone / total, passes - 1) : 0;
+    std::string line = "frame " + std::to_string(framesDone - pass * total);
+    if (total > 0) {
+        line.push_back('/');
+        line += std::to_string(total);
+    }
+    if (passes > 1) line += ", pass " + std::to_string(pass + 1) + " of " + std::to_string(passes);
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "  %.1f fps  elapsed %s", rate, formatClock(elapsed).c_str());
+    line += figures;
+    if (total > 0 && rate > 0) {
+        const double remaining = static_cast<double>(all > framesDone ? all - framesDone : 0) / rate;
+        line += "  ETA " + formatClock(remaining);
+    }
+    return line;
+}
+
+ProgressLine::ProgressLine(bool quiet, int64_t total, std::string outputName, int passes)
     : quiet_(quiet),
       terminal_(isatty(2) != 0),
       total_(total),
+      passes_(passes < 1 ? 1 : passes),
       outputName_(std::move(outputName)),
       start_(std::chrono::steady_clock::now()),
       lastShown_(start_) {}
@@ -24,20 +46,7 @@ void ProgressLine::update(int64_t framesDone) {
     if (shown_ && now - lastShown_ < std::chrono::milliseconds(200)) return;
     lastShown_ = now;
     shown_ = true;
-    const double elapsed = elapsedSeconds();
-    const double rate = elapsed > 0 ? static_cast<double>(framesDone) / elapsed : 0;
-    std::string line = "\rframe " + std::to_string(framesDone);
-    if (total_ > 0) {
-        line.push_back('/');
-        line += std::to_string(total_);
-    }
-    char figures[96];
-    std::snprintf(figures, sizeof figures, "  %.1f fps  elapsed %s", rate, formatClock(elapsed).c_str());
-    line += figures;
-    if (total_ > 0 && rate > 0) {
-        const double remaining = static_cast<double>(total_ > framesDone ? total_ - framesDone : 0) / rate;
-        line += "  ETA " + formatClock(remaining);
-    }
+    std::string line = "\r" + progressLineText(framesDone, total_, passes_, elapsedSeconds());
     line += "\033[K";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);

@@ -173,6 +173,11 @@ std::optional<VideoFacts> parseProbeOutput(const std::string& text) {
         facts.duration = parseSeconds(format, "duration") - facts.videoDelay;
         if (facts.duration < 0) facts.duration = 0;
     }
+    // A transport stream tells no stream's rate: the file's, audio and all,
+    // is then the closest to the video's.
+    facts.bitRate = std::atoll(field(*video, "bit_rate").c_str());
+    if (facts.bitRate <= 0) facts.bitRate = std::atoll(field(format, "bit_rate").c_str());
+    if (facts.bitRate < 0) facts.bitRate = 0;
     const std::string frames = field(*video, "nb_frames");
     if (!frames.empty() && frames != "N/A" && std::atoll(frames.c_str()) > 0) {
         facts.frameCount = std::atoll(frames.c_str());
@@ -187,8 +192,8 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     ChildProcess probe({ffprobe, "-v", "error", "-show_entries",
                         "stream=index,codec_type,codec_name,pix_fmt,color_space,color_range,color_primaries,"
                         "color_transfer,field_order,width,height,r_frame_rate,avg_frame_rate,nb_frames,"
-                        "duration,start_time,sample_aspect_ratio:stream_side_data=rotation:stream_disposition=attached_pic:"
-                        "format=duration,start_time",
+                        "duration,start_time,sample_aspect_ratio,bit_rate:stream_side_data=rotation:"
+                        "stream_disposition=attached_pic:format=duration,start_time,bit_rate",
                         "-of", "json", ffmpegPath(path)},
                        ChildInput::Null, ChildOutput::Pipe);
     const std::string text = readAll(probe.outputDescriptor());

@@ -41,6 +41,7 @@ struct VideoFacts {
     bool frameCountExact = false;  // counted: from the header or from the packets
     double duration = 0;        // seconds, 0 when unknown
     double videoDelay = 0;      // how much later than the file's start the video begins
+    int64_t bitRate = 0;        // bits a second: the video stream's, else the whole file's; 0 when unknown
     std::vector<StreamFacts> otherStreams;  // audio, subtitles, attachments, data, in file order
     int untypedStreams = 0;     // streams of none of these kinds and not video, never carried
 

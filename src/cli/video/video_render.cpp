@@ -89,6 +89,7 @@ EncodeTarget targetFor(const RenderJob& job, const AtomicOutput& output, const s
     target.colourPrimaries = facts.colourPrimaries;
     target.colourTransfer = facts.colourTransfer;
     target.fieldOrder = facts.fieldOrder;
+    target.sourceBitRate = facts.bitRate;
     target.streamSource = job.input;
     return target;
 }

@@ -14,8 +14,9 @@ namespace {
 std::string streamField(const std::string& path, const std::string& field) {
     const CommandResult result = runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                              "stream=" + field, "-of", "csv=p=0", "file:" + path});
-    std::string value = result.out;
-    while (!value.empty() && (value.back() == '\n' || value.back() == ',')) value.pop_back();
+    // The first line: a transport stream lists its program's streams again.
+    std::string value = result.out.substr(0, result.out.find('\n'));
+    while (!value.empty() && value.back() == ',') value.pop_back();
     return value;
 }
 
@@ -32,6 +33,10 @@ TEST(VideoPicture, InterlacedVideoKeepsItsFieldOrder) {
         {"tff", ".mkv", {}},
         {"bff", ".mp4", {}},
         {"tff", ".mkv", {"--codec", "ffv1"}},  // the full-frame path, another encoder
+        // MPEG-TS reads the order from x264's stream, not from the container.
+        {"bff", ".ts", {}},
+        {"tff", ".ts", {}},
+        {"bff", ".ts", {"--codec", "mpeg2video"}},
     };
     for (const Case& c : cases) {
         const std::string input = folder.file(std::string("in-") + c.setfield + c.container);

@@ -54,6 +54,27 @@ TEST(VideoProbe, AProgramsStreamsAreListedOnce) {
     EXPECT_EQ(facts.otherStreams[2].index, 3);
 }
 
+TEST(VideoProbe, TheBitRateIsTheVideosElseTheFilesElseUnknown) {
+    struct Case {
+        std::string streamRate;  // JSON members, with their trailing comma
+        std::string fileRate;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {R"("bit_rate": "5000000",)", R"("bit_rate": "5400000",)", 5000000},
+        {"", R"("bit_rate": "5400000",)", 5400000},  // a transport stream's: no stream tells its own
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<VideoFacts> facts = parseProbeOutput(
+            R"({"streams": [{)" + c.streamRate +
+            R"( "index": 0, "codec_type": "video", "width": 720, "height": 576, "r_frame_rate": "25/1"}],)"
+            R"( "format": {)" + c.fileRate + R"( "duration": "2.0"}})");
+        ASSERT_TRUE(facts.has_value()) << c.streamRate << c.fileRate;
+        EXPECT_EQ(facts->bitRate, c.expected) << c.streamRate << c.fileRate;
+    }
+}
+
 TEST(VideoProbe, AVaryingRateIsWrittenAtItsAverage) {
     const VideoFacts facts = *parseProbeOutput(R"({"streams": [
         {"index": 0, "codec_type": "video", "width": 640, "height": 480, "r_frame_rate": "60/1",

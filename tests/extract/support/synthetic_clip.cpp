@@ -286,4 +286,14 @@ void renderFrame(const ClipSpec& clip, int index, std::vector<uint8_t>& bgra) {
     }
 }
 
+LogoPlacement placedLogo(LogoKind kind, int x, int y, int64_t from, int64_t to) {
+    LogoPlacement placement;
+    placement.logo = makeLogo(kind);
+    placement.x = x;
+    placement.y = y;
+    placement.fromFrame = from;
+    placement.toFrame = to;
+    return placement;
+}
+
 }  // namespace vanisk::extract::test

@@ -38,6 +38,9 @@ struct LogoPlacement {
     int64_t toFrame = INT64_MAX;
 };
 
+// A logo of `kind` with its top-left pixel at (x, y), shown in frames from .. to - 1.
+LogoPlacement placedLogo(LogoKind kind, int x, int y, int64_t from = 0, int64_t to = INT64_MAX);
+
 struct ClipSpec {
     int width = 640;
     int height = 360;
