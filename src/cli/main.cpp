@@ -51,7 +51,7 @@ void printUsage() {
         "      --ignore-damage  a damaged input is a note, not exit status 3\n"
         "      --quiet        no progress line and no summary\n"
         "      --motion-fill  where the camera moves, the picture the logo hides is taken from the\n"
-        "                     frames around (up to 12 before and after; --motion-reach N: N), the\n"
+        "                     frames around (up to 24 before and after; --motion-reach N: N), the\n"
         "                     filter's output kept wherever nothing can be borrowed\n"
         "  vanisk extract [--rect X,Y,W,H] [--frames N] [--name STEM] [--no-tune | --tune-seconds N]\n"
         "                 [--quiet] [-y|-n] INPUT OUTDIR\n"
