@@ -466,8 +466,9 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
         }
         if (differ >= 20 && differ * 10 > logo * 3) {
             estimate.failure = FitFailure::LogoChanges;
-            estimate.reason = "the logo changes over the clip (animated?): " + std::to_string(differ) + " of its " +
-                              std::to_string(logo) + " pixels look otherwise in frames around a busy picture";
+            estimate.changeDetail = std::to_string(differ) + " of its " + std::to_string(logo) +
+                                    " pixels look otherwise in frames around a busy picture";
+            estimate.reason = "the logo changes over the clip (animated?): " + estimate.changeDetail;
             return estimate;
         }
     }
@@ -482,8 +483,9 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
     }
     if (off >= 20 && off * 10 > logo * 3) {
         estimate.failure = FitFailure::LogoChanges;
-        estimate.reason = "the logo changes over the clip (animated?): " + std::to_string(off) + " of its " +
-                          std::to_string(logo) + " pixels follow no fixed opacity";
+        estimate.changeDetail =
+            std::to_string(off) + " of its " + std::to_string(logo) + " pixels follow no fixed opacity";
+        estimate.reason = "the logo changes over the clip (animated?): " + estimate.changeDetail;
     }
     return estimate;
 }

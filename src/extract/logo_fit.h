@@ -45,6 +45,9 @@ enum class FitFailure {
 struct LogoEstimate {
     FitFailure failure = FitFailure::None;
     std::string reason;
+    // With LogoChanges: what shows it ("231 of its 493 pixels follow no
+    // fixed opacity"), for a message that names what the user gave.
+    std::string changeDetail;
     PixelRect area;
     FitMethod method = FitMethod::Line;
     std::vector<float> slope;         // [p * 3 + channel], channels B, G, R

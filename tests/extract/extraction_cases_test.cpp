@@ -83,6 +83,38 @@ std::string refusalName(const testing::TestParamInfo<RefusalCase>& refusal) { re
 
 INSTANTIATE_TEST_SUITE_P(Clips, ExtractionRefusal, testing::ValuesIn(refusalCases()), refusalName);
 
+// A rectangle the user drew is refused in words about that rectangle: a
+// logo that changes there, or none at all, is not a set.
+TEST(ExtractionCases, AGivenRectangleWithoutASteadyLogoIsRefused) {
+    struct Case {
+        const char* name;
+        ClipSpec clip;
+        PixelRect rectangle;
+        ExtractionFailure failure;
+        const char* reasonStart;
+    };
+    std::vector<Case> cases;
+    for (const RefusalCase& refusal : refusalCases()) {
+        if (std::string(refusal.name) == "animated_logo") {
+            cases.push_back({"animated", refusal.clip, PixelRect{530, 14, 100, 60}, ExtractionFailure::LogoChanges,
+                             "no steady logo in the given rectangle (an animated logo, or none there): "});
+        }
+        if (std::string(refusal.name) == "no_logo") {
+            cases.push_back({"empty", refusal.clip, PixelRect{300, 150, 60, 40}, ExtractionFailure::NoStaticLogo,
+                             "no logo in the given rectangle: at most 0."});
+        }
+    }
+    ASSERT_EQ(cases.size(), 2u);
+    for (const Case& c : cases) {
+        ExtractionOptions options;
+        options.rectangle = c.rectangle;
+        const ExtractionResult result = extract(c.clip, options);
+        EXPECT_EQ(result.failure, c.failure) << c.name << ": " << result.reason;
+        EXPECT_EQ(result.reason.rfind(c.reasonStart, 0), 0u) << c.name << ": " << result.reason;
+        EXPECT_TRUE(result.set.mask.bytes.empty()) << c.name;
+    }
+}
+
 TEST(ExtractionCases, LogoInPartOfTheClipIsFittedWhereItShowsAndTheWindowProposed) {
     ClipSpec clip;
     clip.seed = 31;
@@ -167,6 +199,29 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
     // Two windows are two instances: the settings' own window stays open.
     EXPECT_EQ(logo.windowStart, 0);
     EXPECT_EQ(logo.windowEnd, 0);
+}
+
+// Two logos in opposite corners, one coming in late: a set for each, the
+// late one fitted on the frames that show it.
+TEST(ExtractionCases, EveryLogoOfTheFrameGetsItsOwnSetAndSegments) {
+    ClipSpec clip;
+    clip.seed = 38;
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 24, 20), placedLogo(LogoKind::TranslucentWhiteText, 520, 300, 80)};
+    const Extraction extraction = extractLogos(clip.width, clip.height, renderedFrames(clip));
+    ASSERT_EQ(extraction.failure, ExtractionFailure::None) << extraction.reason;
+    ASSERT_EQ(extraction.logos.size(), 2u);
+    for (const ExtractionResult& logo : extraction.logos) {
+        const bool late = logo.set.rectangle.x > clip.width / 2;
+        const LogoPlacement& truth = clip.logos[late ? 1 : 0];
+        expectLogoRecovered(measureExtraction(logo, truth));
+        ASSERT_EQ(logo.windows.size(), 1u);
+        if (late) {
+            EXPECT_NEAR(static_cast<double>(logo.windows[0].start), 80, 4);
+            EXPECT_LE(logo.framesShowing, 160);
+        } else {
+            EXPECT_EQ(logo.windows[0], SegmentWindow{});
+        }
+    }
 }
 
 // The layer widened `factor` times, each column taken from the nearest one.
