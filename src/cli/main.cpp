@@ -64,7 +64,7 @@ void printUsage() {
         "                                           search still running after N s, default %d; --no-tune:\n"
         "                                           by rule); PATTERN names numbered 24-bit BMPs or PNGs\n"
         "                                           such as 'frames/shot*.bmp'\n"
-        "  vanisk preview [settings] INPUT --frame N [--fast] [-y|-n] OUT.png|OUT.jpg\n"
+        "  vanisk preview [settings] [--script FILE] INPUT --frame N [--fast] [-y|-n] OUT.png|OUT.jpg\n"
         "                                           frame N, original (logo rectangle outlined) beside\n"
         "                                           processed; --fast seeks instead of filtering the\n"
         "                                           frames before N\n"
