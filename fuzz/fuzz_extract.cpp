@@ -261,8 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (uint8_t& setting : settings) setting = input.byte();
     if (flags & 2) {
         options.search.minimumFrames = 1 + settings[0] % 40;
-        options.search.groupFrames = 1 + settings[1] % 16;
-        options.search.interleave = 1 + settings[2] % 4;
+        options.search.sceneCap = 1 + settings[1] % 40;
+        options.search.sceneChange = 1 + settings[2] % 16;
         options.fit.minimumLineFrames = 1 + settings[3] % 12;
         options.fit.minimumSpreadFrames = 1 + settings[4] % 24;
         options.fit.margin = settings[5] % 7;

@@ -43,6 +43,8 @@ namespace {
 // Whether the logo shows around `frame`, by the majority of a few frames
 // there: one frame alone may hide it (a flash, a white sky).
 int presenceAround(const LogoFit& fit, const FrameRun& readRun, int64_t frame) {
+    // A rectangle the user gave has no edges to tell the logo by.
+    if (fit.edges.empty()) return -1;
     constexpr int kProbeFrames = 3;
     int seen = 0, shows = 0;
     const bool read = readRun(std::max<int64_t>(0, frame - kProbeFrames / 2), kProbeFrames, [&](const FrameView& view) {
@@ -63,8 +65,9 @@ void placeSegments(const LogoFit& fit, ExtractionResult& result, const SegmentSe
     for (const auto& [frame, there] : fit.showing) samples.push_back(PresenceSample{frame, there});
     result.segments = findLogoSegments(std::move(samples), settings);
     if (readRun)
-        probes += refineSegmentEdges(result.segments,
-                                     [&](int64_t frame) { return presenceAround(fit, readRun, frame); });
+        probes += refineSegmentEdges(
+            result.segments, [&](int64_t frame) { return presenceAround(fit, readRun, frame); }, 1, 20,
+            settings.shortestBreak);
     result.windows = segmentWindows(result.segments, settings);
     if (result.windows.empty()) result.windows.push_back(SegmentWindow{});
     // One window is the instance's own frame window; several are one

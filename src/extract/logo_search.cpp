@@ -20,6 +20,8 @@ constexpr int kBarClearance = 3;
 constexpr int kMergeRadius = 3;
 // The scene's first frame is kept at every this many cells each way.
 constexpr int kKeyStep = 4;
+// A logo edge's evidence is at least this many times the typical cell's.
+constexpr double kAboveTypical = 2.5;
 // Cells with this share of a logo edge's least evidence may widen its box.
 constexpr double kGrowthShare = 0.7;
 // Planes of gradient per cell: per channel, horizontal and vertical.
@@ -159,6 +161,18 @@ EvidenceMap evidenceMap(const LogoSearch& search) {
     return map;
 }
 
+// The median evidence of the searched cells in `area`: most are picture.
+double typicalScore(const LogoSearch& search, const EvidenceMap& map, const ActiveArea& area) {
+    std::vector<float> scores;
+    for (const LogoSearch::Span& span : search.spans)
+        for (int hx = span.begin; hx < span.end; ++hx)
+            if (area.holds(hx, span.row)) scores.push_back(map.score[cellIndex(search, hx, span.row)]);
+    if (scores.empty()) return 0;
+    auto middle = scores.begin() + static_cast<ptrdiff_t>(scores.size() / 2);
+    std::nth_element(scores.begin(), middle, scores.end());
+    return *middle;
+}
+
 BinaryGrid thresholded(const LogoSearch& search, const EvidenceMap& map, const ActiveArea& area, double least) {
     BinaryGrid grid = makeGrid(search.hw, search.hh);
     for (int hy = std::max(area.firstY, 0); hy <= area.lastY; ++hy)
@@ -179,8 +193,9 @@ PixelRect largestLogo(const LogoSearch& search) {
 // Straight runs of edge cells longer than a logo can be are the picture's
 // (the border of a pillarbox that some programmes have, a horizon): dropped,
 // so that a logo next to one is not merged with it into something no logo
-// is. A run goes on over short gaps where the line was weaker.
-void dropLongLines(const LogoSearch& search, BinaryGrid& grid) {
+// is. A run goes on over short gaps where the line was weaker; cells of it
+// with evidence of `keep` or more stay.
+void dropLongLines(const LogoSearch& search, BinaryGrid& grid, const EvidenceMap& map, double keep) {
     constexpr int kGap = 3;
     std::vector<uint8_t> drop(grid.cells.size(), 0);
     // Along one line of cells: `count` cells from `first`, `step` apart.
@@ -204,8 +219,9 @@ void dropLongLines(const LogoSearch& search, BinaryGrid& grid) {
     const PixelRect largest = largestLogo(search);
     for (int hx = 0; hx < search.hw; ++hx) scan(static_cast<size_t>(hx), width, search.hh, largest.height / 2);
     for (int hy = 0; hy < search.hh; ++hy) scan(cellIndex(search, 0, hy), 1, search.hw, largest.width / 2);
+    // A logo the line runs through keeps its own, stronger cells.
     for (size_t cell = 0; cell < drop.size(); ++cell)
-        if (drop[cell]) grid.cells[cell] = 0;
+        if (drop[cell] && map.score[cell] < keep) grid.cells[cell] = 0;
 }
 
 // Weak evidence that continues a logo's strokes comes in connected runs;
@@ -306,7 +322,7 @@ std::vector<Candidate> connectedParts(const LogoSearch& search, const BinaryGrid
 // tenfold: cells weaker than this share of a part's mean are the picture's
 // (the border of a pillarbox, leftovers of a still shot) even where they
 // touch the logo.
-constexpr double kShareOfLogo = 0.35;
+constexpr double kShareOfLogo = 0.5;
 
 double meanScore(const Candidate& candidate) {
     return candidate.mass / static_cast<double>(std::max<size_t>(candidate.cells.size(), 1));
@@ -718,18 +734,21 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
     // logo as much as a logo does: only a logo of a clip with several scenes
     // has to show in more than one.
     const bool fewScenes = search.scenes < search.settings.fewestScenes;
-    const double least = fewScenes ? search.settings.fewScenesScore
+    const double floor = fewScenes ? search.settings.fewScenesScore
                                    : std::max(search.settings.logoScore,
                                               search.settings.sceneNoise * search.settings.sceneCap /
                                                   std::sqrt(static_cast<double>(search.scenes)));
+    // Noisy pictures (grain, codec noise over short scenes) leave evidence
+    // everywhere; the typical cell's tells how much: a logo stands well above it.
+    const double least = std::max(floor, kAboveTypical * typicalScore(search, map, area));
     BinaryGrid strong = thresholded(search, map, area, least);
     BinaryGrid weak = thresholded(search, map, area, kGrowthShare * least);
     if (fewScenes) {
         keepSteadyEdges(search, map, strong);
         keepSteadyEdges(search, map, weak);
     }
-    dropLongLines(search, strong);
-    dropLongLines(search, weak);
+    dropLongLines(search, strong, map, 2 * least);
+    dropLongLines(search, weak, map, 2 * least);
     dropLoneCells(search, weak);
     std::vector<FoundLogo> logos;
     for (const Candidate& candidate : findCandidates(search, strong, map)) {

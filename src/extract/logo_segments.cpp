@@ -4,6 +4,23 @@
 
 namespace vanisk::extract {
 
+namespace {
+
+void joinShortBreaks(std::vector<LogoSegment>& segments, int64_t shortestBreak) {
+    std::vector<LogoSegment> joined;
+    for (const LogoSegment& segment : segments) {
+        if (!joined.empty() && segment.firstShowing - joined.back().lastShowing - 1 < shortestBreak) {
+            joined.back().lastShowing = segment.lastShowing;
+            joined.back().firstAbsentAfter = segment.firstAbsentAfter;
+            continue;
+        }
+        joined.push_back(segment);
+    }
+    segments = std::move(joined);
+}
+
+}  // namespace
+
 std::vector<LogoSegment> findLogoSegments(std::vector<PresenceSample> samples, const SegmentSettings& settings) {
     std::stable_sort(samples.begin(), samples.end(),
                      [](const PresenceSample& a, const PresenceSample& b) { return a.frame < b.frame; });
@@ -51,6 +68,7 @@ std::vector<LogoSegment> findLogoSegments(std::vector<PresenceSample> samples, c
         if (showing >= settings.shortestRun) segments.push_back(segment);
         if (toClipEnd) break;
     }
+    joinShortBreaks(segments, settings.shortestBreak);
     return segments;
 }
 
@@ -73,7 +91,7 @@ int narrowEdge(int64_t& absent, int64_t& showing, const PresenceProbe& probe, in
 }  // namespace
 
 int refineSegmentEdges(std::vector<LogoSegment>& segments, const PresenceProbe& probe, int64_t closeEnough,
-                       int maxProbes) {
+                       int maxProbes, int64_t shortestBreak) {
     int asked = 0;
     for (LogoSegment& segment : segments) {
         if (segment.lastAbsentBefore >= 0)
@@ -81,6 +99,7 @@ int refineSegmentEdges(std::vector<LogoSegment>& segments, const PresenceProbe& 
         if (segment.firstAbsentAfter >= 0)
             asked += narrowEdge(segment.firstAbsentAfter, segment.lastShowing, probe, closeEnough, maxProbes);
     }
+    joinShortBreaks(segments, shortestBreak);
     return asked;
 }
 

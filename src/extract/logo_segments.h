@@ -24,6 +24,10 @@ struct SegmentSettings {
     // Fewer consecutive samples with the logo make no segment: picture
     // detail that happened to line up with its edges for a moment.
     int shortestRun = 3;
+    // Fewer frames between two segments are no break: an ad break lasts
+    // seconds at least, while the logo can hide for a second or so (a bright
+    // passage behind white text), where correcting it does no harm.
+    int64_t shortestBreak = 50;
     // Frames the window opens before the logo's first frame and closes after
     // its last, for an edge known to a frame or two.
     int margin = 2;
@@ -43,7 +47,8 @@ struct LogoSegment {
     friend bool operator==(const LogoSegment&, const LogoSegment&) = default;
 };
 
-// The segments, in order, of samples in any order (sorted by frame here).
+// The segments, in order, of samples in any order (sorted by frame here);
+// segments closer than `shortestBreak` frames are one.
 std::vector<LogoSegment> findLogoSegments(std::vector<PresenceSample> samples, const SegmentSettings& settings = {});
 
 // Whether the logo shows at a frame, from the frames read there: 1 yes, 0
@@ -53,9 +58,10 @@ using PresenceProbe = std::function<int(int64_t frame)>;
 // Narrows every edge that samples far apart leave open (the frames between
 // the last sample without the logo and the first with it) by halving it,
 // asking `probe` at the middle, until at most `closeEnough` frames remain
-// open or `maxProbes` per edge are spent. Returns the probes asked.
+// open or `maxProbes` per edge are spent; segments that come closer than
+// `shortestBreak` frames then are one. Returns the probes asked.
 int refineSegmentEdges(std::vector<LogoSegment>& segments, const PresenceProbe& probe, int64_t closeEnough = 1,
-                       int maxProbes = 20);
+                       int maxProbes = 20, int64_t shortestBreak = SegmentSettings{}.shortestBreak);
 
 // The filter's frame window for one segment, as its settings say it:
 // frames `start` .. `end` (end 0: to the clip's end), the first `fadeIn`

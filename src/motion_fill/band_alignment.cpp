@@ -154,6 +154,16 @@ int matchBlocks(const LumaPlane& from, const LumaPlane& to, const BandMasks& mas
 
 namespace {
 
+double centralX(const LumaPlane& plane, int x, int y) {
+    const int west = x > 0 ? x - 1 : x, east = x + 1 < plane.width ? x + 1 : x;
+    return (plane.at(east, y) - plane.at(west, y)) / static_cast<double>(east - west);
+}
+
+double centralY(const LumaPlane& plane, int x, int y) {
+    const int north = y > 0 ? y - 1 : y, south = y + 1 < plane.height ? y + 1 : y;
+    return (plane.at(x, south) - plane.at(x, north)) / static_cast<double>(south - north);
+}
+
 // Solves the n x n system (n <= 6) in place by elimination with partial
 // pivoting; false when it is singular.
 bool solveSmall(double (&matrix)[6][6], double (&vector)[6], int n) {
@@ -183,25 +193,33 @@ bool solveSmall(double (&matrix)[6][6], double (&vector)[6], int n) {
 }  // namespace
 
 AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks, const AffineMap& map,
-                       MotionKind kind) {
+                       MotionKind kind, int iterations) {
     // Parameters on coordinates centred at the logo, in units of 32 pixels
     // for the linear part, so that the system is well conditioned.
     constexpr double kUnit = 32;
     constexpr double kHuber = 6;  // luma levels
     const double ox = masks.logo.x + 0.5 * masks.logo.width, oy = masks.logo.y + 0.5 * masks.logo.height;
     const int parameters = kind == MotionKind::translation ? 2 : kind == MotionKind::similarity ? 4 : 6;
+    // About 4000 samples whatever the band's size: more do not sharpen a
+    // fit of at most six numbers.
+    int step = 2;
+    while (masks.openPixels[0] / (step * step) > 4000) ++step;
     AffineMap current = map;
-    for (int iteration = 0; iteration < 6; ++iteration) {
+    for (int iteration = 0; iteration < iterations; ++iteration) {
         double normal[6][6] = {}, right[6] = {};
         int used = 0;
-        for (int y = 0; y < masks.height; y += 2) {
-            for (int x = 0; x < masks.width; x += 2) {
+        for (int y = 0; y < masks.height; y += step) {
+            for (int x = 0; x < masks.width; x += step) {
                 if (masks.blockedAt(0, x, y)) continue;
                 const double qx = current.mapX(x, y), qy = current.mapY(x, y);
                 if (!(qx >= 1 && qy >= 1 && qx <= masks.width - 2 && qy <= masks.height - 2)) continue;
                 if (!openFootprint(masks, qx, qy)) continue;
-                const double gx = 0.5 * (bilinear(to, qx + 1, qy) - bilinear(to, qx - 1, qy));
-                const double gy = 0.5 * (bilinear(to, qx, qy + 1) - bilinear(to, qx, qy - 1));
+                // The mean of the two pictures' gradients, each at its own
+                // nearest pixel (which converges as fast as the gradient
+                // sampled where the map lands, for no samples).
+                const int nearX = static_cast<int>(qx + 0.5), nearY = static_cast<int>(qy + 0.5);
+                const double gx = 0.5 * (centralX(from, x, y) + centralX(to, nearX, nearY));
+                const double gy = 0.5 * (centralY(from, x, y) + centralY(to, nearX, nearY));
                 const double r = bilinear(to, qx, qy) - from.at(x, y);
                 const double weight = std::fabs(r) <= kHuber ? 1.0 : kHuber / std::fabs(r);
                 const double cx = (x - ox) / kUnit, cy = (y - oy) / kUnit;
@@ -219,11 +237,13 @@ AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMas
                 }
                 for (int row = 0; row < parameters; ++row) {
                     right[row] -= weight * j[row] * r;
-                    for (int column = 0; column < parameters; ++column) normal[row][column] += weight * j[row] * j[column];
+                    for (int column = row; column < parameters; ++column) normal[row][column] += weight * j[row] * j[column];
                 }
                 ++used;
             }
         }
+        for (int row = 1; row < parameters; ++row)
+            for (int column = 0; column < row; ++column) normal[row][column] = normal[column][row];
         if (used < 4 * parameters || !solveSmall(normal, right, parameters)) return current;
         // The step moves the map at the logo's middle by (right[0], right[1])
         // and changes its linear part by the rest, per unit of offset.

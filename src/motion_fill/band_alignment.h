@@ -37,9 +37,10 @@ inline constexpr int kTrimmedPart = 4;
 // Refines `map` by Gauss-Newton steps on the luma differences of the
 // surroundings, each difference weighted down beyond a few levels (Huber),
 // so that the alignment is as exact as the picture allows and a subject
-// moving through the surroundings does not pull it.
+// moving through the surroundings does not pull it; at most `iterations`
+// steps.
 AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks, const AffineMap& map,
-                       MotionKind kind);
+                       MotionKind kind, int iterations);
 
 struct AlignmentResidual {
     double meanDifference = 0;  // luma levels, over all but the worst agreeing quarter

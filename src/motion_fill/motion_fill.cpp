@@ -118,13 +118,26 @@ bool MotionFill::linkToPrevious(const BandFrame& current, const BandFrame& previ
         searchShift(current.luma[1], previous.luma[1], masks_, 1, 2 * coarse.dx, 2 * coarse.dy, 2);
     if (!middle.found) return false;
     map = translationMap(2 * middle.dx, 2 * middle.dy);
-    return refineAndAccept(current, previous, map);
+    return refineAndAccept(current, previous, map, true);
 }
 
-bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map) {
+bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
+    const PixelRect& logo = masks_.logo;
+    for (std::size_t i = 0; i < fillPixels_.size(); ++i) {
+        if (sampleCounts_[i] >= settings_.sources) continue;
+        const int x = logo.x + fillPixels_[i] % logo.width, y = logo.y + fillPixels_[i] / logo.width;
+        if (openFootprint(masks_, map.mapX(x, y), map.mapY(x, y))) return true;
+    }
+    return false;
+}
+
+bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst) {
     // A wider search around the prediction, then a narrow one around the
     // fitted map, which brings the blocks far from the middle of a zoom in.
+    // A map chained from measured links is close enough for the direct
+    // refinement alone.
     for (int radius : {2, 1}) {
+        if (!matchBlocksFirst) break;
         const int count = matchBlocks(from.luma[0], to.luma[0], masks_, map, radius, matches_);
         const MotionFit fit =
             fitMotion(std::span<const PointMatch>(matches_.data(), static_cast<std::size_t>(count)), settings_.kind,
@@ -132,7 +145,8 @@ bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, Aff
         if (!fit.valid) break;
         map = fit.map;
     }
-    map = refineDirect(from.luma[0], to.luma[0], masks_, map, settings_.kind);
+    // A chained map is already close: a few steps correct its drift.
+    map = refineDirect(from.luma[0], to.luma[0], masks_, map, settings_.kind, matchBlocksFirst ? 6 : 4);
     const AlignmentResidual residual = alignmentResidual(from.luma[0], to.luma[0], masks_, map);
     return residual.samples >= std::max(16, residual.candidates / 5) &&
            residual.meanDifference <= settings_.acceptedResidual;
@@ -168,9 +182,11 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
         AffineMap past, future;
         bool pastOpen = true, futureOpen = true;
         const auto tryFrame = [&](int64_t source, AffineMap& map) {
-            if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1) return;
+            // Most frames of a slow move show nothing new yet: their
+            // alignment is not worth measuring.
+            if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;
             AffineMap refined = map;
-            if (!refineAndAccept(target, slot(source), refined)) return;
+            if (!refineAndAccept(target, slot(source), refined, false)) return;
             map = refined;
             remaining -= sampleFrom(slot(source), map);
         };

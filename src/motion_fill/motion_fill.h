@@ -16,7 +16,7 @@
 namespace vanisk::motion_fill {
 
 struct MotionFillSettings {
-    int reach = 12;             // frames looked at on either side of the frame filled
+    int reach = 24;             // frames looked at on either side of the frame filled
     int margin = 48;            // the band: the logo's rectangle grown by this many pixels
     int maskGrowth = 2;         // a source pixel this close to the logo is not borrowed
     int sources = 3;            // frames combined per pixel, the nearest first
@@ -69,7 +69,9 @@ private:
     }
     bool held(int64_t frame) const { return frame >= oldestFrame() && frame <= newest_ && frame >= 0; }
     bool linkToPrevious(const BandFrame& current, const BandFrame& previous, AffineMap& map);
-    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map);
+    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst);
+    // Whether the map puts some pixel still short of sources on an open one.
+    bool showsAnyNeeded(const AffineMap& map) const;
     int sampleFrom(const BandFrame& source, const AffineMap& map);
     void combineSamples(bool continuesLast);
     void featherWeights();

@@ -75,7 +75,7 @@ double meanMaskedOpacity(const LogoModel& logo) {
 }
 
 std::string formatNote(const char* format, double a, double b) {
-    char text[200];
+    char text[320];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
 }

@@ -146,6 +146,29 @@ int optionValue(const std::string& settings, const std::string& option) {
     return -1;
 }
 
+// PSNR over a logo's box of a raw output of the clip, against the clip
+// without any logo.
+double boxPsnr(const ClipSpec& clip, const std::string& output, const LogoPlacement& placement) {
+    FILE* in = std::fopen(output.c_str(), "rb");
+    std::vector<uint8_t> frame(static_cast<size_t>(clip.width) * clip.height * 4), clean;
+    double squares = 0;
+    double count = 0;
+    for (int i = 0; in && i < clip.frames; ++i) {
+        if (std::fread(frame.data(), 1, frame.size(), in) != frame.size()) break;
+        renderBackground(clip, i, clean);
+        for (int row = placement.y; row < placement.y + placement.logo.height; ++row)
+            for (int column = placement.x; column < placement.x + placement.logo.width; ++column)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const size_t at = (static_cast<size_t>(row) * clip.width + column) * 4 + ch;
+                    const double d = static_cast<double>(frame[at]) - clean[at];
+                    squares += d * d;
+                    count += 1;
+                }
+    }
+    if (in) std::fclose(in);
+    return 10 * std::log10(255.0 * 255.0 / (squares / std::max(1.0, count)));
+}
+
 // PSNR over the logo's box of `vanisk run` with a set, against the clip without logo.
 double psnrAfterRun(const ClipSpec& clip, const std::string& raw, const std::string& logo,
                     const std::string& settings, const std::string& output) {
@@ -156,25 +179,18 @@ double psnrAfterRun(const ClipSpec& clip, const std::string& raw, const std::str
         arguments.push_back(word);
     const auto result = runVanisk(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
-    FILE* in = std::fopen(output.c_str(), "rb");
-    const LogoPlacement& logo0 = clip.logos.front();
-    std::vector<uint8_t> frame(static_cast<size_t>(clip.width) * clip.height * 4), clean;
-    double squares = 0;
-    double count = 0;
-    for (int i = 0; in && i < clip.frames; ++i) {
-        if (std::fread(frame.data(), 1, frame.size(), in) != frame.size()) break;
-        renderBackground(clip, i, clean);
-        for (int row = logo0.y; row < logo0.y + logo0.logo.height; ++row)
-            for (int column = logo0.x; column < logo0.x + logo0.logo.width; ++column)
-                for (int ch = 0; ch < 3; ++ch) {
-                    const size_t at = (static_cast<size_t>(row) * clip.width + column) * 4 + ch;
-                    const double d = static_cast<double>(frame[at]) - clean[at];
-                    squares += d * d;
-                    count += 1;
-                }
-    }
-    if (in) std::fclose(in);
-    return 10 * std::log10(255.0 * 255.0 / (squares / std::max(1.0, count)));
+    return boxPsnr(clip, output, clip.logos.front());
+}
+
+// Runs the run: line extract printed, writing `output`.
+void runTheRunLine(const std::string& line, const std::string& output) {
+    std::vector<std::string> run = words(line);
+    ASSERT_GE(run.size(), 2u);
+    run.erase(run.begin());
+    run.back() = output;
+    run.insert(run.begin() + 1, {"--seed", "1"});
+    const auto removed = runVanisk(run);
+    ASSERT_EQ(removed.status, 0) << removed.err;
 }
 
 // The set a perfect capture gives: the burnt-in opacity and colour themselves.
@@ -454,19 +470,53 @@ TEST_F(ExtractCommand, AnAdBreakGivesTwoSegmentsAndTheRunLeavesTheBreakAlone) {
     ASSERT_EQ(instances.size(), 2u) << vanisk::test::readFile(lines["script"]);
     EXPECT_EQ(optionValue(lines["settings"], "--start"), -1) << lines["settings"];
 
-    std::vector<std::string> run = words(lines["run"]);
-    ASSERT_GE(run.size(), 2u);
-    run.erase(run.begin());
-    run.back() = path("clean.raw");
-    run.insert(run.begin() + 1, {"--seed", "1"});
-    const auto removed = runVanisk(run);
-    ASSERT_EQ(removed.status, 0) << removed.err;
+    runTheRunLine(lines["run"], path("clean.raw"));
     const std::string before = vanisk::test::readFile(raw);
     const std::string after = vanisk::test::readFile(path("clean.raw"));
     ASSERT_EQ(before.size(), after.size());
     EXPECT_TRUE(sameFrames(before, after, firstEnd + 1, secondStart));
     EXPECT_FALSE(sameFrames(before, after, 0, 10));
     EXPECT_FALSE(sameFrames(before, after, 790, 800));
+}
+
+// Two logos: an opaque emblem top left and translucent text bottom right.
+// Each gets a set of its own, both are instances of the job script, and the
+// run removes each as well as an extraction of that logo alone does.
+TEST_F(ExtractCommand, TwoLogosGiveTwoSetsAndOneScriptThatRemovesBoth) {
+    ClipSpec both = clipWithLogo(LogoKind::OpaqueEmblem, 24, 45);
+    both.logos.front().y = 20;
+    both.logos.push_back(clipWithLogo(LogoKind::TranslucentWhiteText, 500, 45).logos.front());
+    const std::string raw = writeRaw(both, "both.raw");
+    const auto result = runVanisk({"extract", "--no-tune", "--raw", "640x360", raw, path("logos")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> sets;
+    std::istringstream stream(result.out);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("logo: ", 0) == 0) sets.push_back(line.substr(6));
+    ASSERT_EQ(sets.size(), 2u) << result.out;
+    EXPECT_EQ(sets[0].rfind(path("logos") + "/both-1_x_", 0), 0u) << sets[0];
+    EXPECT_EQ(sets[1].rfind(path("logos") + "/both-2_x_", 0), 0u) << sets[1];
+    for (const char* picture : {"logos/both-1-logo.png", "logos/both-2-logo.png"})
+        EXPECT_TRUE(fs::exists(path(picture))) << picture;
+    const std::vector<std::string> instances = scriptInstances(path("logos/both.vcf"));
+    ASSERT_EQ(instances.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(instances[i].rfind("Config(\"" + sets[i] + "\"", 0), 0u) << instances[i];
+    runTheRunLine(fields(result.out)["run"], path("both-out.raw"));
+
+    for (const LogoPlacement& logo : both.logos) {
+        ClipSpec alone = both;
+        alone.logos = {logo};
+        const std::string name = logo.x < 320 ? "emblem" : "text";
+        const std::string aloneRaw = writeRaw(alone, name + ".raw");
+        const auto single =
+            runVanisk({"extract", "--no-tune", "--raw", "640x360", aloneRaw, path("alone-" + name)});
+        ASSERT_EQ(single.status, 0) << single.err;
+        runTheRunLine(fields(single.out)["run"], path(name + "-out.raw"));
+        const double together = boxPsnr(both, path("both-out.raw"), logo);
+        const double byItself = boxPsnr(alone, path(name + "-out.raw"), logo);
+        std::printf("    %s: logo area PSNR %.2f dB with both logos, %.2f dB alone\n", name.c_str(), together, byItself);
+        EXPECT_GE(together, byItself - 0.5) << name;
+    }
 }
 
 struct OutputRefusal {

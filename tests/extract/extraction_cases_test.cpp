@@ -201,6 +201,29 @@ TEST(ExtractionCases, AnAdBreakSplitsTheLogoIntoSegmentsWithEdgesNarrowedBetween
     EXPECT_EQ(logo.windowEnd, 0);
 }
 
+// Two logos in opposite corners, one coming in late: a set for each, the
+// late one fitted on the frames that show it.
+TEST(ExtractionCases, EveryLogoOfTheFrameGetsItsOwnSetAndSegments) {
+    ClipSpec clip;
+    clip.seed = 38;
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 24, 20), placedLogo(LogoKind::TranslucentWhiteText, 520, 300, 80)};
+    const Extraction extraction = extractLogos(clip.width, clip.height, renderedFrames(clip));
+    ASSERT_EQ(extraction.failure, ExtractionFailure::None) << extraction.reason;
+    ASSERT_EQ(extraction.logos.size(), 2u);
+    for (const ExtractionResult& logo : extraction.logos) {
+        const bool late = logo.set.rectangle.x > clip.width / 2;
+        const LogoPlacement& truth = clip.logos[late ? 1 : 0];
+        expectLogoRecovered(measureExtraction(logo, truth));
+        ASSERT_EQ(logo.windows.size(), 1u);
+        if (late) {
+            EXPECT_NEAR(static_cast<double>(logo.windows[0].start), 80, 4);
+            EXPECT_LE(logo.framesShowing, 160);
+        } else {
+            EXPECT_EQ(logo.windows[0], SegmentWindow{});
+        }
+    }
+}
+
 // The layer widened `factor` times, each column taken from the nearest one.
 LogoLayer widened(const LogoLayer& layer, double factor) {
     LogoLayer wide;

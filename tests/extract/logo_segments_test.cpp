@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SegmentCase{"whole_clip", "##########", {{0, 90, -1, -1}}},
         SegmentCase{"ad_break", "####......####", {{0, 30, -1, 40}, {100, 130, 90, -1}}},
+        // Three samples without it, but under fifty frames: the logo hid
+        // for a moment, no ad break is that short.
+        SegmentCase{"short_break", "####...####", {{0, 100, -1, -1}}},
         SegmentCase{"late_start", "....######", {{40, 90, 30, -1}}},
         SegmentCase{"early_end", "######....", {{0, 50, -1, 60}}},
         // Single missing samples, and two in a row, are a moment where the

@@ -5,6 +5,7 @@
 
 #include "app/cli_error.h"
 #include "app/tune_progress_line.h"
+#include "filter/settings_table.h"
 #include "plugin/tune_evaluator.h"
 #include "tune/run_placement.h"
 #include "tune/tune_samples.h"
@@ -27,7 +28,7 @@ SettingsOptions withChosen(const SettingsOptions& user, const tune::TuneSettings
 std::string settingsText(const SettingsOptions& user, const tune::TuneSettings& chosen) {
     std::string text;
     for (const auto& [option, value] : user.settings) {
-        if (option == "--logo" || tune::isSearchedOption(option)) continue;
+        if (option == pathOption() || tune::isSearchedOption(option)) continue;
         text += option + " " + value + " ";
     }
     return text + tune::settingsFlags(chosen);

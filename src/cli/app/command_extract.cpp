@@ -120,8 +120,9 @@ ExtractInput openInput(const ExtractOptions& options) {
 #ifdef _WIN32
     throw CliError("extract: vanisk.exe reads --raw frames or --images sequences, not video files", kUsageStatus);
 #else
-    // A given rectangle needs no search: the fit's pass alone.
-    const int passes = options.rectangle ? 1 : 2;
+    // Two passes, the search and the fit; with a given rectangle the search
+    // looks inside it only, for the frames that show the logo.
+    const int passes = 2;
     return videoFileInput(options.input, options.samples, passes, options.quiet, stopIfInterrupted);
 #endif
 }

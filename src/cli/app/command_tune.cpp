@@ -12,6 +12,7 @@
 #include "app/commands.h"
 #include "app/sampled_clip.h"
 #include "app/set_logo_model.h"
+#include "filter/settings_table.h"
 #include "settings/config_line.h"
 #include "tune/rule_proposal.h"
 
@@ -59,7 +60,7 @@ TuneCommandOptions parseTuneOptions(ArgumentList& arguments) {
 // The set the settings name: the last --logo, or the --config line's path.
 std::string namedSet(const SettingsOptions& settings) {
     for (auto setting = settings.settings.rbegin(); setting != settings.settings.rend(); ++setting) {
-        if (setting->first == "--logo") return setting->second;
+        if (setting->first == pathOption()) return setting->second;
     }
     if (!settings.configLine.empty()) {
         ConfigArguments arguments{};

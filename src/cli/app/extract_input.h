@@ -51,7 +51,7 @@ ExtractInput sampledInput(std::string name, SampledClip clip, int64_t samples,
                           std::function<void()> check = {});
 
 // A video file, decoded by ffmpeg in stretches, read `passes` times (two:
-// the search, then the fit; one when the rectangle is given); `quiet` turns
+// the search, then the fit); `quiet` turns
 // the progress line off. POSIX only.
 ExtractInput videoFileInput(const std::string& path, int64_t samples, int passes, bool quiet,
                             std::function<void()> check = {});

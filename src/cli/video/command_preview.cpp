@@ -6,6 +6,7 @@
 
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
+#include "app/run_chain.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
 #include "app/rectangle_note.h"
@@ -23,6 +24,7 @@ namespace {
 
 struct PreviewOptions {
     FilterRunOptions filter;
+    std::string scriptFile;  // --script: the chain of a processing-settings script
     int64_t frame = -1;
     bool fast = false;
     ExistingOutput existing = ExistingOutput::Refuse;
@@ -36,6 +38,9 @@ PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
         "preview", arguments, options.filter.settings, [&](const std::string& option, ArgumentList& words) {
             if (option == "--frame") {
                 options.frame = parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX);
+            } else if (option == "--script") {
+                options.scriptFile = words.takeValue(option);
+                if (options.scriptFile.empty()) throw CliError("--script: the file name is empty", kUsageStatus);
             } else if (option == "--fast") {
                 options.fast = true;
             } else if (option == "-y" || option == "-n") {
@@ -73,6 +78,10 @@ PictureFormat pictureFormatOf(const std::string& path) {
 
 int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     PreviewOptions options = parsePreviewOptions(arguments);
+    // The chain run would drive, so a job can be looked at before it runs.
+    std::vector<std::string> notes;
+    options.filter.chain = runChain(options.scriptFile, options.filter.settings, plugin.definition().name, notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "vanisk: note: %s\n", note.c_str());
     const PictureFormat format = pictureFormatOf(options.output);
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
@@ -89,8 +98,11 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     // unless --fast trades that for a seek.
     options.filter.firstFrame = options.fast ? static_cast<uint32_t>(options.frame) : 0;
     FrameFilter filter(plugin, options.filter, facts.width, facts.height);
-    const LogoRectangle rectangle = findLogoRectangle(plugin, options.filter.settings, facts.width, facts.height);
-    printRectangleNote(plugin, options.filter.settings, facts.width, facts.height);
+    std::vector<LogoRectangle> rectangles;
+    for (const ChainLink& link : chainLinks(options.filter)) {
+        rectangles.push_back(findLogoRectangle(plugin, link.settings, facts.width, facts.height));
+    }
+    printRectangleNotes(plugin, options.filter, facts.width, facts.height);
 
     const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
     std::vector<uint32_t> source(pixels);
@@ -112,7 +124,7 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     filter.end();
 
     // Original with the rectangle outlined on the left, processed on the right.
-    outlineRectangle(source, facts.width, facts.height, rectangle, 0xff00ff);
+    for (const LogoRectangle& rectangle : rectangles) outlineRectangle(source, facts.width, facts.height, rectangle, 0xff00ff);
     const std::size_t width = static_cast<std::size_t>(facts.width);
     std::vector<uint32_t> sideBySide(pixels * 2);
     for (std::size_t row = 0; row < static_cast<std::size_t>(facts.height); ++row) {
@@ -131,8 +143,13 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     }
     throwIfInterrupted();
     output.commit();
-    std::printf("frame %lld: logo rectangle %dx%d at x %d, y %d; original (outlined) and processed written to %s\n",
-                static_cast<long long>(options.frame), rectangle.width, rectangle.height, rectangle.x, rectangle.y,
+    std::string where;
+    for (const LogoRectangle& rectangle : rectangles) {
+        where += (where.empty() ? "" : ", ") + std::to_string(rectangle.width) + "x" + std::to_string(rectangle.height) +
+                 " at x " + std::to_string(rectangle.x) + ", y " + std::to_string(rectangle.y);
+    }
+    std::printf("frame %lld: logo rectangle%s %s; original (outlined) and processed written to %s\n",
+                static_cast<long long>(options.frame), rectangles.size() > 1 ? "s" : "", where.c_str(),
                 options.output.c_str());
     return 0;
 }

@@ -54,8 +54,8 @@ private:
             if (at_ >= text_.size() || text_[at_] != '"' || !string(name)) return false;
             skipSpace();
             if (!take(':')) return false;
-            value.members.emplace_back(std::move(name), JsonValue{});
-            if (!read(value.members.back().second, depth + 1)) return false;
+            value.members.push_back(JsonMember{std::move(name), JsonValue{}});
+            if (!read(value.members.back().value, depth + 1)) return false;
             skipSpace();
             if (take('}')) return true;
             if (!take(',')) return false;

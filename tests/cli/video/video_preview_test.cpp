@@ -2,6 +2,8 @@
 // frame N as the filter makes it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/video_fixtures.h"
 
 namespace vanisk::test {
@@ -86,6 +88,37 @@ TEST_F(VideoPreview, OutlinesTheFittedPosition) {
                                             folder.file("in.mkv"), folder.file("fit.png")});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("at x 48, y 2"), std::string::npos) << result.out;
+}
+
+// A chain (several --logo, or --script) is previewed as run drives it: every
+// rectangle outlined, the processed half the chain's frame.
+TEST_F(VideoPreview, ShowsAChainWithEveryRectangleOutlined) {
+    for (const char* name : {"a_x_2_y_3_0.bmp", "a_x_2_y_3_2.bmp", "b_x_40_y_30_0.bmp", "b_x_40_y_30_2.bmp"}) {
+        const std::string bytes = readFile(folder.file(std::string("logo") + name[std::strlen(name) - 5] + ".bmp"));
+        writeFile(folder.file(name), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    const std::vector<std::string> logos{"--logo", folder.file("a_x_2_y_3_0.bmp"), "--logo",
+                                         folder.file("b_x_40_y_30_0.bmp"), "--seed", "3"};
+    std::vector<std::string> preview{"preview", "--frame", "4", folder.file("in.mkv"), folder.file("chain.png")};
+    preview.insert(preview.end(), logos.begin(), logos.end());
+    const CommandResult result = runVanisk(preview);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("logo rectangles 16x12 at x 2, y 3, 16x12 at x 40, y 30"), std::string::npos) << result.out;
+    std::vector<std::string> raw{"run", "--raw", "64x48", folder.file("in.bgra"), folder.file("chain.bgra")};
+    raw.insert(raw.end(), logos.begin(), logos.end());
+    ASSERT_EQ(runVanisk(raw).status, 0);
+    const std::string processed = readFile(folder.file("chain.bgra")).substr(4 * kFrameBytes, kFrameBytes);
+    const std::string picture = decodeFrames(folder.file("chain.png"));
+    ASSERT_EQ(picture.size(), 2 * kFrameBytes);
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            ASSERT_EQ(pixelAt(picture, 2 * kWidth, kWidth + column, row), pixelAt(processed, kWidth, column, row))
+                << "processed half at " << column << "," << row;
+        }
+    }
+    // Just outside each rectangle's top left corner.
+    EXPECT_EQ(pixelAt(picture, 2 * kWidth, 1, 2), 0xff00ffu);
+    EXPECT_EQ(pixelAt(picture, 2 * kWidth, 39, 29), 0xff00ffu);
 }
 
 TEST_F(VideoPreview, FramePastTheEndIsAnError) {
