@@ -19,6 +19,26 @@ FrameStep wholeFrameStep(FrameFilter& filter) {
     };
 }
 
+void pasteCropPart(const uint32_t* crop, int32_t cropWidth, const CropPaste& paste, const YuvFormat& yuv,
+                   uint8_t* frame, int32_t frameWidth, int32_t frameHeight, uint32_t* scratch) {
+    const CropRectangle& part = paste.frame;
+    const std::size_t width = static_cast<std::size_t>(part.width);
+    for (int32_t row = 0; row < part.height; ++row) {
+        const uint32_t* from = crop + static_cast<std::size_t>(paste.cropY + row) * static_cast<std::size_t>(cropWidth) +
+                               static_cast<std::size_t>(paste.cropX);
+        std::copy(from, from + width, scratch + static_cast<std::size_t>(row) * width);
+    }
+    pasteBgraIntoYuv(scratch, part, yuv, frame, frameWidth, frameHeight);
+}
+
+std::size_t largestPaste(const std::vector<CropPaste>& pastes) {
+    std::size_t largest = 0;
+    for (const CropPaste& paste : pastes) {
+        largest = std::max(largest, static_cast<std::size_t>(paste.frame.width) * static_cast<std::size_t>(paste.frame.height));
+    }
+    return largest;
+}
+
 CropStep::CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectangle& crop, const YuvFormat& yuv,
                    int32_t frameWidth, int32_t frameHeight, std::string input, std::vector<CropPaste> pastes)
     : filter_(filter),
@@ -30,13 +50,8 @@ CropStep::CropStep(FrameFilter& filter, FrameDecoder& decoder, const CropRectang
       input_(std::move(input)),
       cropPixels_(static_cast<std::size_t>(crop.width) * static_cast<std::size_t>(crop.height)),
       filtered_(cropPixels_.size()),
-      pastes_(std::move(pastes)) {
-    std::size_t largest = 0;
-    for (const CropPaste& paste : pastes_) {
-        largest = std::max(largest, static_cast<std::size_t>(paste.frame.width) * static_cast<std::size_t>(paste.frame.height));
-    }
-    pastePixels_.resize(largest);
-}
+      pastes_(std::move(pastes)),
+      pastePixels_(largestPaste(pastes_)) {}
 
 const uint32_t* CropStep::operator()(uint32_t* decoded, uint32_t* /*spare*/) {
     if (!decoder_.nextCrop(cropPixels_.data())) throw CliError(input_ + ": the decoder stopped inside a frame");
@@ -56,15 +71,8 @@ const uint32_t* CropStep::operator()(uint32_t* decoded, uint32_t* /*spare*/) {
     for (std::size_t i = 0; i < pastes_.size(); ++i) {
         // An instance outside its window left its rectangle as decoded.
         if (!filter_.windows()[i].holds(frameNumber)) continue;
-        const CropRectangle& part = pastes_[i].frame;
-        const std::size_t width = static_cast<std::size_t>(part.width);
-        for (int32_t row = 0; row < part.height; ++row) {
-            const uint32_t* from = filtered_.data() +
-                                   static_cast<std::size_t>(pastes_[i].cropY + row) * static_cast<std::size_t>(crop_.width) +
-                                   static_cast<std::size_t>(pastes_[i].cropX);
-            std::copy(from, from + width, pastePixels_.data() + static_cast<std::size_t>(row) * width);
-        }
-        pasteBgraIntoYuv(pastePixels_.data(), part, yuv_, frame, frameWidth_, frameHeight_);
+        pasteCropPart(filtered_.data(), crop_.width, pastes_[i], yuv_, frame, frameWidth_, frameHeight_,
+                      pastePixels_.data());
     }
     return decoded;
 }

@@ -14,6 +14,14 @@
 
 namespace vanisk::cli {
 
+// Pastes one part of a BGRA crop `cropWidth` pixels wide into the whole YUV
+// frame, its rows gathered into `scratch` (at least the part's size) first.
+void pasteCropPart(const uint32_t* crop, int32_t cropWidth, const CropPaste& paste, const YuvFormat& yuv,
+                   uint8_t* frame, int32_t frameWidth, int32_t frameHeight, uint32_t* scratch);
+
+// The size of the largest of `pastes`, in pixels.
+std::size_t largestPaste(const std::vector<CropPaste>& pastes);
+
 // Filters each decoded BGRA frame into the relay's spare buffer, which needs
 // the frame's size. Frames the filter does not touch pass as decoded.
 FrameStep wholeFrameStep(FrameFilter& filter);

@@ -172,7 +172,10 @@ std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const Rende
             shiftY[i] = groupTop[groupOf[i]] - groups[groupOf[i]].y;
         }
     }
-    for (std::size_t i = 0; i < logos.size() && logos.size() > 1; ++i) {
+    // Only the instances' parts go back: a chain's crop may hold the picture
+    // between them, the motion fill's the band around them, and those pixels
+    // would only make the round trip through BGRA.
+    for (std::size_t i = 0; i < logos.size() && (logos.size() > 1 || job.motionFill); ++i) {
         plan.pastes.push_back(CropPaste{parts[i], parts[i].x + shiftX[i], parts[i].y + shiftY[i]});
     }
     // One last Config call puts each rectangle where it lies in the crop.
@@ -254,9 +257,14 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
                 const YuvFormat yuv = rectangle->yuv;
                 motion = std::make_unique<MotionFillStage>(
                     *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, crop.x, crop.y),
-                    crop.width, crop.height, words, [crop, yuv, &facts](const uint32_t* picture, uint32_t* frame) {
-                        pasteBgraIntoYuv(picture, crop, yuv, reinterpret_cast<uint8_t*>(frame), facts.width,
-                                         facts.height);
+                    crop.width, crop.height, words,
+                    [crop, yuv, &facts, pastes = rectangle->pastes,
+                     scratch = std::vector<uint32_t>(largestPaste(rectangle->pastes))](const uint32_t* picture,
+                                                                                      uint32_t* frame) mutable {
+                        for (const CropPaste& paste : pastes) {
+                            pasteCropPart(picture, crop.width, paste, yuv, reinterpret_cast<uint8_t*>(frame),
+                                          facts.width, facts.height, scratch.data());
+                        }
                     });
                 motion->insertInto(stages, [&step](uint32_t*, const uint32_t*) {
                     return FilteredPictures{step.sourceCrop(), step.filteredCrop()};

@@ -88,11 +88,14 @@ TEST(VideoMotionFill, APanBringsTheHiddenPictureBackAndChangesNothingElse) {
     makePannedClip(folder.file("in.mkv"), 30, 3, true);
     const std::string clean = decodeFrames(folder.file("clean.mkv"));
     const std::string plain = runFiltered(folder, "in.mkv", "plain.mkv", {});
-    // The whole-frame path (an RGB output) and the rectangle-only one.
-    for (const std::vector<std::string>& path : {std::vector<std::string>{"--pix-fmt", "bgr0"}, std::vector<std::string>{}}) {
+    // The whole-frame path (an RGB output), the default, and the
+    // rectangle-only one (the source's YUV kept), whose crop the motion fill
+    // grows by its band: the band must not come back through BGRA.
+    for (const std::vector<std::string>& path : {std::vector<std::string>{"--pix-fmt", "bgr0"}, std::vector<std::string>{},
+                                                 std::vector<std::string>{"--pix-fmt", "yuv420p"}}) {
         std::vector<std::string> extra{"--motion-fill"};
         extra.insert(extra.end(), path.begin(), path.end());
-        const std::string reference = path.empty() ? plain : runFiltered(folder, "in.mkv", "plain-rgb.mkv", path);
+        const std::string reference = path.empty() ? plain : runFiltered(folder, "in.mkv", "plain-path.mkv", path);
         const std::string borrowed = runFiltered(folder, "in.mkv", "borrowed.mkv", extra);
         const Comparison without = compare(reference, reference, clean);
         const Comparison with = compare(borrowed, reference, clean);
