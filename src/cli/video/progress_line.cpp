@@ -46,7 +46,10 @@ void ProgressLine::update(int64_t framesDone) {
     if (shown_ && now - lastShown_ < std::chrono::milliseconds(200)) return;
     lastShown_ = now;
     shown_ = true;
-    std::string line = "\r" + progressLineText(framesDone, total_, passes_, elapsedSeconds());
+    // Appended piece by piece: GCC 12 takes "\r" + std::string for an
+    // overlapping copy and warns (-Wrestrict) at -O2.
+    std::string line = "\r";
+    line += progressLineText(framesDone, total_, passes_, elapsedSeconds());
     line += "\033[K";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
