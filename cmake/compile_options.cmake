@@ -20,9 +20,10 @@ if(VANISK_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(vanisk_options INTERFACE -fsanitize=address,undefined)
 endif()
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  # GCC 12's -Wrestrict misfires on std::string concatenation in 32-bit
-  # builds (GCC bug 105329); the warning has no true findings here.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12's -Wrestrict misfires on std::string concatenation (GCC bug
+  # 105329), in 32-bit builds and, on some code, in 64-bit ones too; the
+  # warning has no true findings here.
   target_compile_options(vanisk_options INTERFACE -Wno-restrict)
 endif()
 if(VANISK_FUZZ)
