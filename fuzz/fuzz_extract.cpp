@@ -190,6 +190,7 @@ void extractOnCrops(const Clip& clip, const ExtractionOptions& options, const Ex
     using namespace vanisk::extract;
     PixelRect box, picture;
     std::vector<LogoEdge> edges;
+    std::vector<uint8_t> presence;
     int framesRead = 0;
     FitSettings fitSettings = options.fit;
     if (options.rectangle) {
@@ -197,6 +198,16 @@ void extractOnCrops(const Clip& clip, const ExtractionOptions& options, const Ex
         if (!checkRectangle(*options.rectangle, clip.width, clip.height, reason)) return;
         box = *options.rectangle;
         fitSettings.margin = 0;
+        // The frames fitted are those the search, run inside the rectangle
+        // alone, sees showing a logo there (all of them when it sees none).
+        SearchSettings within = options.search;
+        within.within = box;
+        LogoSearch search = beginLogoSearch(clip.width, clip.height, within);
+        for (size_t f = 0; f < clip.frames.size(); ++f) {
+            addSearchFrame(search, frameView(clip.frames[f].data(), clip.width, clip.height, f));
+        }
+        const SearchOutcome outcome = finishLogoSearch(search);
+        if (outcome.failure == SearchFailure::None) presence = outcome.logos.front().presence;
     } else {
         if (clip.width < 16 || clip.height < 16) return;
         LogoSearch search = beginLogoSearch(clip.width, clip.height, options.search);
@@ -207,12 +218,17 @@ void extractOnCrops(const Clip& clip, const ExtractionOptions& options, const Ex
         if (outcome.failure != SearchFailure::None) return;
         if (!rectContains(PixelRect{0, 0, clip.width, clip.height}, outcome.box))
             fail("the search's box reaches outside the frame");
+        // With several logos the budgets and the one returned depend on all
+        // of them; the property is checked on a clip of one.
+        if (outcome.logos.size() > 1) return;
         box = outcome.box;
         picture = outcome.picture;
         edges = outcome.edges;
+        if (!outcome.logos.empty()) presence = outcome.logos.front().presence;
         framesRead = outcome.framesRead;
     }
     LogoFit fit = beginLogoFit(clip.width, clip.height, box, edges, fitSettings, picture);
+    fit.presence = presence;
     const PixelRect read = fit.readArea;
     if (!rectContains(PixelRect{0, 0, clip.width, clip.height}, read)) fail("the read area reaches outside the frame");
     if (!rectContains(read, fit.area)) fail("the fitted area reaches outside the read area");
