@@ -16,9 +16,12 @@ extract::FrameView pictureView(const uint32_t* picture, int width, int height, i
 }
 
 // Whether the filter rebuilt anything under the logo: outside its frame
-// window it passes the frame as it came, and then nothing may be borrowed
-// either.
-bool filterChangedMask(const MotionFillLogo& logo, const uint32_t* source, const uint32_t* filtered, int width) {
+// window an instance passes the frame as it came, and then nothing may be
+// borrowed either. The window is asked first: in a chain another instance
+// may have changed these pixels (stacked logos) while this one did nothing.
+bool filterChangedMask(const MotionFillLogo& logo, uint32_t frameNumber, const uint32_t* source,
+                       const uint32_t* filtered, int width) {
+    if (!logo.window.holds(frameNumber)) return false;
     for (int y = 0; y < logo.rect.height; ++y) {
         const std::size_t row = static_cast<std::size_t>(logo.rect.y + y) * width + logo.rect.x;
         for (int x = 0; x < logo.rect.width; ++x) {
@@ -31,33 +34,43 @@ bool filterChangedMask(const MotionFillLogo& logo, const uint32_t* source, const
 
 }  // namespace
 
-std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter, int32_t frameWidth,
-                                            int32_t frameHeight, int32_t offsetX, int32_t offsetY) {
+std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter,
+                                            const FrameFilter& started, int32_t frameWidth, int32_t frameHeight,
+                                            int32_t offsetX, int32_t offsetY) {
     std::vector<MotionFillLogo> logos;
-    for (const ChainLink& link : chainLinks(filter)) {
-        const tune::LogoModel model = logoModelOfSettings(plugin, link.settings, frameWidth, frameHeight);
+    const std::vector<ChainLink> links = chainLinks(filter);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const tune::LogoModel model = logoModelOfSettings(plugin, links[i].settings, frameWidth, frameHeight);
         logos.push_back(MotionFillLogo{
             extract::PixelRect{model.rect.x - offsetX, model.rect.y - offsetY, model.rect.width, model.rect.height},
-            model.mask});
+            model.mask, i < started.windows().size() ? started.windows()[i] : FrameWindow{}});
     }
     return logos;
 }
 
 MotionFillStage::MotionFillStage(const motion_fill::MotionFillSettings& settings,
                                  const std::vector<MotionFillLogo>& logos, int pictureWidth, int pictureHeight,
-                                 std::size_t frameWords, std::function<void(const uint32_t*, uint32_t*)> repaste)
+                                 std::size_t frameWords, uint32_t firstFrame,
+                                 std::function<void(const uint32_t*, uint32_t*)> repaste)
     : width_(pictureWidth),
       height_(pictureHeight),
       reach_(settings.reach),
+      firstFrame_(firstFrame),
       repaste_(std::move(repaste)),
       logos_(logos) {
     for (const MotionFillLogo& logo : logos_) {
+        // The other logos stand still within this one's band: neither a
+        // source nor a surrounding that moves with the camera.
+        std::vector<extract::PixelRect> others;
+        for (const MotionFillLogo& other : logos_)
+            if (&other != &logo && !(other.rect == logo.rect)) others.push_back(other.rect);
         borrowers_.push_back(std::make_unique<motion_fill::MotionFill>(settings, width_, height_, logo.rect,
-                                                                       logo.mask.data(), logo.rect.width));
+                                                                       logo.mask.data(), logo.rect.width, others));
     }
     held_.resize(static_cast<std::size_t>(reach_) + 1);
     for (Held& slot : held_) {
         slot.frame.assign(frameWords, 0);
+        slot.filtered.assign(logos_.size(), 0);
         if (repaste_) slot.picture.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
     }
 }
@@ -71,11 +84,11 @@ void MotionFillStage::complete(int64_t frame) {
     Held& slot = held(frame);
     uint32_t* picture = repaste_ ? slot.picture.data() : slot.frame.data();
     bool blended = false;
-    for (const std::unique_ptr<motion_fill::MotionFill>& borrower : borrowers_) {
+    for (std::size_t i = 0; i < borrowers_.size(); ++i) {
         // Asked for even when unused, so that each borrower sees every frame
         // in order and its weights ramp from the frame before.
-        const motion_fill::BorrowedFill& fill = borrower->borrow(frame);
-        if (!slot.filtered || fill.borrowedPixels == 0) continue;
+        const motion_fill::BorrowedFill& fill = borrowers_[i]->borrow(frame);
+        if (!slot.filtered[i] || fill.borrowedPixels == 0) continue;
         uint8_t* topLeft = reinterpret_cast<uint8_t*>(picture + static_cast<std::size_t>(fill.area.y) * width_ + fill.area.x);
         motion_fill::blendBorrowed(fill, topLeft, static_cast<std::ptrdiff_t>(width_) * 4);
         blended = true;
@@ -94,9 +107,9 @@ FrameStep MotionFillStage::around(FrameStep inner,
         Held& slot = held(frame);
         std::copy(stepped, stepped + slot.frame.size(), slot.frame.begin());
         if (repaste_) std::copy(seen.filtered, seen.filtered + slot.picture.size(), slot.picture.begin());
-        slot.filtered = false;
-        for (const MotionFillLogo& logo : logos_)
-            slot.filtered = slot.filtered || filterChangedMask(logo, seen.source, seen.filtered, width_);
+        const uint32_t number = firstFrame_ + static_cast<uint32_t>(frame);
+        for (std::size_t i = 0; i < logos_.size(); ++i)
+            slot.filtered[i] = filterChangedMask(logos_[i], number, seen.source, seen.filtered, width_) ? 1 : 0;
         if (frame < reach_) return stepped;  // the writer drops it
         // The frame `reach` back now has every frame it may borrow from.
         complete(emitted_);

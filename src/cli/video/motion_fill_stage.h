@@ -19,11 +19,13 @@
 namespace vanisk::cli {
 
 // A logo as the stage sees it: its rectangle in the filtered picture's
-// coordinates and the mask of the pixels the filter rebuilds (1), rows from
-// the top.
+// coordinates, the mask of the pixels the filter rebuilds (1), rows from
+// the top, and the frames its instance works on (numbered as the filter
+// numbers them).
 struct MotionFillLogo {
     extract::PixelRect rect;
     std::vector<uint8_t> mask;
+    FrameWindow window;
 };
 
 // Where the stage finds a frame's pictures: the BGRA picture the filter
@@ -35,19 +37,22 @@ struct FilteredPictures {
 };
 
 // The logo of each instance of the run's chain, its rectangle moved by
-// (-offsetX, -offsetY) into the picture the filter runs on. Throws CliError
-// when a set does not load or its rectangle does not fit in the frame.
-std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter, int32_t frameWidth,
-                                            int32_t frameHeight, int32_t offsetX, int32_t offsetY);
+// (-offsetX, -offsetY) into the picture the filter runs on, with the window
+// the started filter gives that instance. Throws CliError when a set does
+// not load or its rectangle does not fit in the frame.
+std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter,
+                                            const FrameFilter& started, int32_t frameWidth, int32_t frameHeight,
+                                            int32_t offsetX, int32_t offsetY);
 
 class MotionFillStage {
 public:
-    // `frameWords`: the size of a frame to encode. `repaste`, when the
+    // `frameWords`: the size of a frame to encode. `firstFrame`: the
+    // filter's number of the first frame stepped. `repaste`, when the
     // filtered picture is not the frame to encode (the logo's crop in a YUV
     // frame), writes a picture into such a frame; else the picture is the
     // frame. Every buffer is allocated here.
     MotionFillStage(const motion_fill::MotionFillSettings& settings, const std::vector<MotionFillLogo>& logos,
-                    int pictureWidth, int pictureHeight, std::size_t frameWords,
+                    int pictureWidth, int pictureHeight, std::size_t frameWords, uint32_t firstFrame,
                     std::function<void(const uint32_t* picture, uint32_t* frame)> repaste = {});
 
     // The step around the filter's: `pictures` says where the frame's source
@@ -67,7 +72,9 @@ private:
     struct Held {
         std::vector<uint32_t> frame;
         std::vector<uint32_t> picture;  // with a repaste only
-        bool filtered = false;          // the filter changed some masked pixel
+        // Per logo: its instance worked on the frame and changed some of
+        // its masked pixels.
+        std::vector<uint8_t> filtered;
     };
     Held& held(int64_t frame) { return held_[static_cast<std::size_t>(frame % static_cast<int64_t>(held_.size()))]; }
     void addSources(const uint32_t* source, int64_t frame);
@@ -77,6 +84,7 @@ private:
     int width_;
     int height_;
     int reach_;
+    uint32_t firstFrame_;
     std::function<void(const uint32_t*, uint32_t*)> repaste_;
     std::vector<MotionFillLogo> logos_;
     std::vector<std::unique_ptr<motion_fill::MotionFill>> borrowers_;  // one per logo

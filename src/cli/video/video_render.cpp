@@ -256,8 +256,9 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
                 const CropRectangle crop = rectangle->crop;
                 const YuvFormat yuv = rectangle->yuv;
                 motion = std::make_unique<MotionFillStage>(
-                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, crop.x, crop.y),
-                    crop.width, crop.height, words,
+                    *job.motionFill,
+                    motionFillLogos(plugin, job.filter, filter, facts.width, facts.height, crop.x, crop.y), crop.width,
+                    crop.height, words, job.filter.firstFrame,
                     [crop, yuv, &facts, pastes = rectangle->pastes,
                      scratch = std::vector<uint32_t>(largestPaste(rectangle->pastes))](const uint32_t* picture,
                                                                                       uint32_t* frame) mutable {
@@ -276,8 +277,8 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
             const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
             if (job.motionFill) {
                 motion = std::make_unique<MotionFillStage>(
-                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, 0, 0), facts.width,
-                    facts.height, pixels);
+                    *job.motionFill, motionFillLogos(plugin, job.filter, filter, facts.width, facts.height, 0, 0),
+                    facts.width, facts.height, pixels, job.filter.firstFrame);
                 motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {
                     return FilteredPictures{decoded, stepped};
                 });
