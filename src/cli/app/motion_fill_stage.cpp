@@ -1,6 +1,7 @@
-#include "video/motion_fill_stage.h"
+#include "app/motion_fill_stage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "app/set_logo_model.h"
@@ -32,6 +33,15 @@ bool filterChangedMask(const MotionFillLogo& logo, uint32_t frameNumber, const u
     return false;
 }
 
+// An instance's window numbered from the first frame pushed, which the
+// filter numbers `firstFrame`. One that ends before it holds no frame: it
+// becomes a window no clip reaches.
+FrameWindow pushedWindow(const FrameWindow& window, uint32_t firstFrame) {
+    if (window.end != 0 && window.end < firstFrame) return FrameWindow{UINT32_MAX, UINT32_MAX};
+    return FrameWindow{window.start > firstFrame ? window.start - firstFrame : 0,
+                       window.end == 0 ? 0 : window.end - firstFrame};
+}
+
 }  // namespace
 
 std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter,
@@ -43,19 +53,17 @@ std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRu
         const tune::LogoModel model = logoModelOfSettings(plugin, links[i].settings, frameWidth, frameHeight);
         logos.push_back(MotionFillLogo{
             extract::PixelRect{model.rect.x - offsetX, model.rect.y - offsetY, model.rect.width, model.rect.height},
-            model.mask, i < started.windows().size() ? started.windows()[i] : FrameWindow{}});
+            model.mask, i < started.windows().size() ? pushedWindow(started.windows()[i], filter.firstFrame) : FrameWindow{}});
     }
     return logos;
 }
 
 MotionFillStage::MotionFillStage(const motion_fill::MotionFillSettings& settings,
                                  const std::vector<MotionFillLogo>& logos, int pictureWidth, int pictureHeight,
-                                 std::size_t frameWords, uint32_t firstFrame,
-                                 std::function<void(const uint32_t*, uint32_t*)> repaste)
+                                 std::size_t frameWords, std::function<void(const uint32_t*, uint32_t*)> repaste)
     : width_(pictureWidth),
       height_(pictureHeight),
       reach_(settings.reach),
-      firstFrame_(firstFrame),
       repaste_(std::move(repaste)),
       logos_(logos) {
     for (const MotionFillLogo& logo : logos_) {
@@ -75,11 +83,6 @@ MotionFillStage::MotionFillStage(const motion_fill::MotionFillSettings& settings
     }
 }
 
-void MotionFillStage::addSources(const uint32_t* source, int64_t frame) {
-    for (const std::unique_ptr<motion_fill::MotionFill>& borrower : borrowers_)
-        borrower->addFrame(pictureView(source, width_, height_, frame));
-}
-
 void MotionFillStage::complete(int64_t frame) {
     Held& slot = held(frame);
     uint32_t* picture = repaste_ ? slot.picture.data() : slot.frame.data();
@@ -96,52 +99,24 @@ void MotionFillStage::complete(int64_t frame) {
     if (blended && repaste_) repaste_(slot.picture.data(), slot.frame.data());
 }
 
-FrameStep MotionFillStage::around(FrameStep inner,
-                                  std::function<FilteredPictures(uint32_t* decoded, const uint32_t* stepped)> pictures) {
-    return [this, inner = std::move(inner), pictures = std::move(pictures)](uint32_t* decoded,
-                                                                           uint32_t* spare) -> const uint32_t* {
-        const uint32_t* stepped = inner(decoded, spare);
-        const FilteredPictures seen = pictures(decoded, stepped);
-        const int64_t frame = stepped_++;
-        addSources(seen.source, frame);
-        Held& slot = held(frame);
-        std::copy(stepped, stepped + slot.frame.size(), slot.frame.begin());
-        if (repaste_) std::copy(seen.filtered, seen.filtered + slot.picture.size(), slot.picture.begin());
-        const uint32_t number = firstFrame_ + static_cast<uint32_t>(frame);
-        for (std::size_t i = 0; i < logos_.size(); ++i)
-            slot.filtered[i] = filterChangedMask(logos_[i], number, seen.source, seen.filtered, width_) ? 1 : 0;
-        if (frame < reach_) return stepped;  // the writer drops it
-        // The frame `reach` back now has every frame it may borrow from.
-        complete(emitted_);
-        uint32_t* out = stepped == decoded ? decoded : spare;
-        const std::vector<uint32_t>& ready = held(emitted_).frame;
-        std::copy(ready.begin(), ready.end(), out);
-        ++emitted_;
-        return out;
-    };
+const uint32_t* MotionFillStage::push(const uint32_t* source, const uint32_t* filtered, const uint32_t* frame) {
+    const int64_t number = pushed_++;
+    for (const std::unique_ptr<motion_fill::MotionFill>& borrower : borrowers_)
+        borrower->addFrame(pictureView(source, width_, height_, number));
+    Held& slot = held(number);
+    std::copy(frame, frame + slot.frame.size(), slot.frame.begin());
+    if (repaste_) std::copy(filtered, filtered + slot.picture.size(), slot.picture.begin());
+    for (std::size_t i = 0; i < logos_.size(); ++i)
+        slot.filtered[i] = filterChangedMask(logos_[i], static_cast<uint32_t>(number), source, filtered, width_) ? 1 : 0;
+    if (number < reach_) return nullptr;
+    // The frame `reach` back now has every frame it may borrow from.
+    return drain();
 }
 
-std::function<void(const uint32_t*)> MotionFillStage::writer(std::function<void(const uint32_t*)> write) {
-    return [this, write = std::move(write)](const uint32_t* frame) {
-        if (dropped_ < reach_) {
-            ++dropped_;
-            return;
-        }
-        write(frame);
-    };
-}
-
-void MotionFillStage::insertInto(FrameRelayStages& stages,
-                                 std::function<FilteredPictures(uint32_t* decoded, const uint32_t* stepped)> pictures) {
-    stages.step = around(std::move(stages.step), std::move(pictures));
-    stages.write = writer(std::move(stages.write));
-}
-
-void MotionFillStage::finish(const std::function<void(const uint32_t*)>& write) {
-    for (; emitted_ < stepped_; ++emitted_) {
-        complete(emitted_);
-        write(held(emitted_).frame.data());
-    }
+const uint32_t* MotionFillStage::drain() {
+    if (emitted_ == pushed_) return nullptr;
+    complete(emitted_);
+    return held(emitted_++).frame.data();
 }
 
 }  // namespace vanisk::cli
