@@ -16,7 +16,7 @@
 #include "system/interrupt.h"
 #include "video/frame_relay.h"
 #include "video/frame_steps.h"
-#include "video/motion_fill_stage.h"
+#include "video/motion_fill_relay.h"
 #include "video/progress_line.h"
 #include "video/rectangle_frames.h"
 #include "video/render_processes.h"
@@ -244,7 +244,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
         stages.write = [&](const uint32_t* frame) { processes.encoder().write(frame); };
         stages.progress = [&](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
         const std::function<void(const uint32_t*)> write = stages.write;
-        std::unique_ptr<MotionFillStage> motion;
+        std::unique_ptr<MotionFillRelay> motion;
         if (rectangle) {
             // The relay carries the whole YUV frames; the crops come on their
             // own, and the filtered crop is pasted into the frame it came with.
@@ -255,7 +255,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
             if (job.motionFill) {
                 const CropRectangle crop = rectangle->crop;
                 const YuvFormat yuv = rectangle->yuv;
-                motion = std::make_unique<MotionFillStage>(
+                motion = std::make_unique<MotionFillRelay>(
                     *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, crop.x, crop.y),
                     crop.width, crop.height, words,
                     [crop, yuv, &facts, pastes = rectangle->pastes,
@@ -275,7 +275,7 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
             stages.step = wholeFrameStep(filter);
             const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
             if (job.motionFill) {
-                motion = std::make_unique<MotionFillStage>(
+                motion = std::make_unique<MotionFillRelay>(
                     *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, 0, 0), facts.width,
                     facts.height, pixels);
                 motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {

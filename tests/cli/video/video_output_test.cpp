@@ -191,5 +191,67 @@ TEST(VideoOutput, TheFileSizeLimitIsAWriteErrorWithTheUsualCleanUp) {
     }
 }
 
+// A device or a pipe cannot take a finished file's place: the run refuses it
+// before any work, and the device or pipe stays what it is (as root, the
+// output used to replace even /dev/full).
+TEST(VideoOutput, ADeviceOrAPipeIsRefused) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 2);
+    ASSERT_EQ(mkfifo(folder.file("pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("pipe", folder.file("out.mkv"));
+    struct Case {
+        std::string output;
+        std::vector<std::string> extra;
+        std::string refused;  // the file named
+    };
+    const Case cases[] = {
+        {"/dev/full", {}, "/dev/full"},
+        {folder.file("out.mkv"), {"-y"}, folder.file("pipe")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"run", "--logo", logo};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        arguments.insert(arguments.end(), {folder.file("in.mp4"), c.output});
+        const CommandResult refused = runVanisk(arguments);
+        EXPECT_EQ(refused.status, 1) << c.output;
+        EXPECT_EQ(refused.err, "vanisk: " + c.refused + ": is a device or a pipe, not a file; write to a file\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.file("pipe")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// ffmpeg ends with status 0 when only its last writes fail: a Matroska file
+// this short is written out whole as it closes. Neither the size limit nor a
+// full disk met there passes a cut file off as the output.
+TEST(VideoOutput, TheLastWritesFailingIsAnError) {
+    SKIP_WITHOUT_FFMPEG();
+    if (cli::findProgram("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 12, "320x240", false, {"-c:v", "libx264", "-qp", "0"});
+    const std::string output = folder.file("out.mkv");
+    writeFile(output, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+    const std::vector<std::string> arguments{"run", "-y", "--crf", "0", "--logo", logo, folder.file("in.mp4"), output};
+    const CommandResult whole = runVanisk(arguments);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const uint64_t size = std::filesystem::file_size(output);
+    writeFile(output, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+    writeFile(folder.file("err.txt"), {});
+    const std::vector<std::string> before = folderEntries(folder.path());
+    // Room for the header that ffmpeg writes at once, not for the frames.
+    const pid_t child =
+        startVanisk(arguments, folder.file("err.txt"), {"prlimit", "--fsize=" + std::to_string(size / 2)});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(folder.file("err.txt")), "vanisk: " + output + ": ffmpeg could not write all of it: File too large\n");
+    EXPECT_TRUE(readFile(output) == kOld);
+    EXPECT_EQ(folderEntries(folder.path()), before);
+}
+
 }  // namespace
 }  // namespace vanisk::test

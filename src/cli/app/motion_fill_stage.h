@@ -1,8 +1,10 @@
-// The look-ahead stage of `vanisk run --motion-fill`: each frame's band
-// around the logo goes to the borrower before the filter runs, the frame to
-// encode waits until the frames `reach` after it are in, and then the pixels
-// the logo hid are blended in from those frames where the borrower has them,
-// the filter's output staying everywhere else. POSIX only.
+// The look-ahead of `--motion-fill`, the same for every frame source (raw
+// frames, image sequences, video files, the preview): each frame's band
+// around the logo goes to the borrower as it comes, the frame to hand on
+// waits until the frames `reach` after it are in, and then the pixels the
+// logo hid are blended in from those frames where the borrower has them, the
+// filter's output staying everywhere else. Frames in, frames out: no reading
+// or writing of its own, and no allocation once made.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +16,6 @@
 #include "motion_fill/motion_fill.h"
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
-#include "video/frame_relay.h"
 
 namespace vanisk::cli {
 
@@ -26,14 +27,6 @@ struct MotionFillLogo {
     std::vector<uint8_t> mask;
 };
 
-// Where the stage finds a frame's pictures: the BGRA picture the filter
-// reads (the whole frame or the logo's crop, top row first) and the one it
-// wrote, once the filter's step ran.
-struct FilteredPictures {
-    const uint32_t* source = nullptr;
-    const uint32_t* filtered = nullptr;
-};
-
 // The logo of each instance of the run's chain, its rectangle moved by
 // (-offsetX, -offsetY) into the picture the filter runs on. Throws CliError
 // when a set does not load or its rectangle does not fit in the frame.
@@ -42,26 +35,26 @@ std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRu
 
 class MotionFillStage {
 public:
-    // `frameWords`: the size of a frame to encode. `repaste`, when the
-    // filtered picture is not the frame to encode (the logo's crop in a YUV
-    // frame), writes a picture into such a frame; else the picture is the
-    // frame. Every buffer is allocated here.
+    // `frameWords`: the size of a frame to hand on. `repaste`, when the
+    // filtered picture is not that frame (the logo's crop of a YUV frame),
+    // writes a picture into such a frame; else the picture is the frame.
+    // Every buffer is allocated here.
     MotionFillStage(const motion_fill::MotionFillSettings& settings, const std::vector<MotionFillLogo>& logos,
                     int pictureWidth, int pictureHeight, std::size_t frameWords,
                     std::function<void(const uint32_t* picture, uint32_t* frame)> repaste = {});
 
-    // The step around the filter's: `pictures` says where the frame's source
-    // and filtered pictures are for the frame being stepped. The first
-    // `reach` frames it returns are none the encoder may take: the writer
-    // (below) drops them, and finish() writes the last ones.
-    FrameStep around(FrameStep inner, std::function<FilteredPictures(uint32_t* decoded, const uint32_t* stepped)> pictures);
-    // The writer around the encoder's.
-    std::function<void(const uint32_t*)> writer(std::function<void(const uint32_t*)> write);
-    // Writes the frames still held, in order, once the relay has ended.
-    void finish(const std::function<void(const uint32_t*)>& write);
-    // Puts the stage into the relay's step and writer.
-    void insertInto(FrameRelayStages& stages,
-                    std::function<FilteredPictures(uint32_t* decoded, const uint32_t* stepped)> pictures);
+    // The next frame of the clip: `source` and `filtered`, the pictures the
+    // filter read and wrote (top row first; the same when the filter passed
+    // the frame), and `frame`, the frame to hand on (`filtered` itself
+    // without a repaste). Returns the frame `reach` before it, completed, or
+    // null while the look-ahead fills; it stays valid until the next call.
+    const uint32_t* push(const uint32_t* source, const uint32_t* filtered, const uint32_t* frame);
+    // Once the clip has ended: the next frame still held, completed, in
+    // order; null when none is left.
+    const uint32_t* drain();
+
+    int reach() const { return reach_; }
+    std::size_t frameWords() const { return held_.front().frame.size(); }
 
 private:
     struct Held {
@@ -70,7 +63,6 @@ private:
         bool filtered = false;          // the filter changed some masked pixel
     };
     Held& held(int64_t frame) { return held_[static_cast<std::size_t>(frame % static_cast<int64_t>(held_.size()))]; }
-    void addSources(const uint32_t* source, int64_t frame);
     // Blends frame t's borrowed pixels into its held frame.
     void complete(int64_t frame);
 
@@ -81,9 +73,8 @@ private:
     std::vector<MotionFillLogo> logos_;
     std::vector<std::unique_ptr<motion_fill::MotionFill>> borrowers_;  // one per logo
     std::vector<Held> held_;  // reach + 1 frames
-    int64_t stepped_ = 0;     // frames through the step
+    int64_t pushed_ = 0;      // frames in
     int64_t emitted_ = 0;     // frames handed on complete
-    int64_t dropped_ = 0;     // early writes the writer dropped
 };
 
 }  // namespace vanisk::cli

@@ -1,4 +1,4 @@
-#include "video/motion_fill_stage.h"
+#include "app/motion_fill_stage.h"
 
 #include <algorithm>
 #include <utility>
@@ -62,11 +62,6 @@ MotionFillStage::MotionFillStage(const motion_fill::MotionFillSettings& settings
     }
 }
 
-void MotionFillStage::addSources(const uint32_t* source, int64_t frame) {
-    for (const std::unique_ptr<motion_fill::MotionFill>& borrower : borrowers_)
-        borrower->addFrame(pictureView(source, width_, height_, frame));
-}
-
 void MotionFillStage::complete(int64_t frame) {
     Held& slot = held(frame);
     uint32_t* picture = repaste_ ? slot.picture.data() : slot.frame.data();
@@ -83,52 +78,25 @@ void MotionFillStage::complete(int64_t frame) {
     if (blended && repaste_) repaste_(slot.picture.data(), slot.frame.data());
 }
 
-FrameStep MotionFillStage::around(FrameStep inner,
-                                  std::function<FilteredPictures(uint32_t* decoded, const uint32_t* stepped)> pictures) {
-    return [this, inner = std::move(inner), pictures = std::move(pictures)](uint32_t* decoded,
-                                                                           uint32_t* spare) -> const uint32_t* {
-        const uint32_t* stepped = inner(decoded, spare);
-        const FilteredPictures seen = pictures(decoded, stepped);
-        const int64_t frame = stepped_++;
-        addSources(seen.source, frame);
-        Held& slot = held(frame);
-        std::copy(stepped, stepped + slot.frame.size(), slot.frame.begin());
-        if (repaste_) std::copy(seen.filtered, seen.filtered + slot.picture.size(), slot.picture.begin());
-        slot.filtered = false;
-        for (const MotionFillLogo& logo : logos_)
-            slot.filtered = slot.filtered || filterChangedMask(logo, seen.source, seen.filtered, width_);
-        if (frame < reach_) return stepped;  // the writer drops it
-        // The frame `reach` back now has every frame it may borrow from.
-        complete(emitted_);
-        uint32_t* out = stepped == decoded ? decoded : spare;
-        const std::vector<uint32_t>& ready = held(emitted_).frame;
-        std::copy(ready.begin(), ready.end(), out);
-        ++emitted_;
-        return out;
-    };
+const uint32_t* MotionFillStage::push(const uint32_t* source, const uint32_t* filtered, const uint32_t* frame) {
+    const int64_t number = pushed_++;
+    for (const std::unique_ptr<motion_fill::MotionFill>& borrower : borrowers_)
+        borrower->addFrame(pictureView(source, width_, height_, number));
+    Held& slot = held(number);
+    std::copy(frame, frame + slot.frame.size(), slot.frame.begin());
+    if (repaste_) std::copy(filtered, filtered + slot.picture.size(), slot.picture.begin());
+    slot.filtered = false;
+    for (const MotionFillLogo& logo : logos_)
+        slot.filtered = slot.filtered || filterChangedMask(logo, source, filtered, width_);
+    if (number < reach_) return nullptr;
+    // The frame `reach` back now has every frame it may borrow from.
+    return drain();
 }
 
-std::function<void(const uint32_t*)> MotionFillStage::writer(std::function<void(const uint32_t*)> write) {
-    return [this, write = std::move(write)](const uint32_t* frame) {
-        if (dropped_ < reach_) {
-            ++dropped_;
-            return;
-        }
-        write(frame);
-    };
-}
-
-void MotionFillStage::insertInto(FrameRelayStages& stages,
-                                 std::function<FilteredPictures(uint32_t* decoded, const uint32_t* stepped)> pictures) {
-    stages.step = around(std::move(stages.step), std::move(pictures));
-    stages.write = writer(std::move(stages.write));
-}
-
-void MotionFillStage::finish(const std::function<void(const uint32_t*)>& write) {
-    for (; emitted_ < stepped_; ++emitted_) {
-        complete(emitted_);
-        write(held(emitted_).frame.data());
-    }
+const uint32_t* MotionFillStage::drain() {
+    if (emitted_ == pushed_) return nullptr;
+    complete(emitted_);
+    return held(emitted_++).frame.data();
 }
 
 }  // namespace vanisk::cli
