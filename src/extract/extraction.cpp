@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "extract/extraction_thresholds.h"
+
 namespace vanisk::extract {
 
 namespace {
@@ -45,9 +47,9 @@ namespace {
 int presenceAround(const LogoFit& fit, const FrameRun& readRun, int64_t frame) {
     // A rectangle the user gave has no edges to tell the logo by.
     if (fit.edges.empty()) return -1;
-    constexpr int kProbeFrames = 3;
+    const int probeFrames = kExtractionThresholds.probeFrames;
     int seen = 0, shows = 0;
-    const bool read = readRun(std::max<int64_t>(0, frame - kProbeFrames / 2), kProbeFrames, [&](const FrameView& view) {
+    const bool read = readRun(std::max<int64_t>(0, frame - probeFrames / 2), probeFrames, [&](const FrameView& view) {
         if (!viewCovers(view, fit.readArea)) return;
         ++seen;
         if (presenceScore(fit, view) >= fit.settings.presentScore) ++shows;
@@ -98,9 +100,8 @@ ExtractionResult finishExtraction(LogoFit& fit, int framesRead, const Extraction
     // held still for a while, or a logo too faint to be worth a set; in a
     // rectangle the user drew it is a spot with no logo. Refuse rather than
     // write a set that would only blur the picture there.
-    constexpr double kFaintestLogo = 0.15;
     // A clip that never changes there tells no opacity: its set is kept.
-    if (estimate.method != FitMethod::Still && result.set.opacityMax < kFaintestLogo) {
+    if (estimate.method != FitMethod::Still && result.set.opacityMax < kExtractionThresholds.faintestLogo) {
         char opacity[16];
         std::snprintf(opacity, sizeof opacity, "%.2f", result.set.opacityMax);
         const std::string reason =
@@ -155,89 +156,97 @@ Extraction failedExtraction(ExtractionFailure failure, std::string reason, int f
     return extraction;
 }
 
-}  // namespace
-
-Extraction extractLogos(int frameWidth, int frameHeight, const FramePass& readFrames,
-                        const ExtractionOptions& options, const FrameRun& readRun) {
+// The first pass: the logos to fit, searched or the rectangle given. Holds
+// a failure when there is nothing to fit.
+struct FirstPass {
+    Extraction failure;  // failure.failure None: go on
     std::vector<FoundLogo> found;
-    PixelRect picture;
-    std::vector<std::string> searchNotes;
+    PixelRect picture;  // the frame without bars; empty with a given rectangle
+    std::vector<std::string> notes;
     int framesRead = 0;
+};
+
+FirstPass findLogos(int frameWidth, int frameHeight, const FramePass& readFrames, const ExtractionOptions& options) {
+    FirstPass pass;
     if (options.rectangle) {
         std::string reason;
-        if (!checkRectangle(*options.rectangle, frameWidth, frameHeight, reason))
-            return failedExtraction(ExtractionFailure::BadRectangle, reason);
-        found.push_back(
-            FoundLogo{*options.rectangle, {}, framesShowingInRectangle(frameWidth, frameHeight, readFrames, options)});
-    } else {
-        // Below this the half-resolution grid has no bands to search.
-        constexpr int kSmallestFrame = 16;
-        if (frameWidth < kSmallestFrame || frameHeight < kSmallestFrame)
-            return failedExtraction(ExtractionFailure::NoStaticLogo,
-                                    "frames of " + std::to_string(frameWidth) + "x" + std::to_string(frameHeight) +
-                                        " are too small to search for a logo");
-        LogoSearch search = beginLogoSearch(frameWidth, frameHeight, options.search);
-        if (!readFrames([&](const FrameView& frame) { addSearchFrame(search, frame); }))
-            return failedExtraction(ExtractionFailure::TooFewFrames, "the frames could not be read");
-        const SearchOutcome outcome = finishLogoSearch(search);
-        if (outcome.failure != SearchFailure::None) {
-            const ExtractionResult failed = failedSearch(outcome);
-            return failedExtraction(failed.failure, failed.reason, failed.framesRead);
+        if (!checkRectangle(*options.rectangle, frameWidth, frameHeight, reason)) {
+            pass.failure = failedExtraction(ExtractionFailure::BadRectangle, reason);
+            return pass;
         }
-        found = outcome.logos;
-        if (found.empty()) found.push_back(FoundLogo{outcome.box, outcome.edges, {}});
-        picture = outcome.picture;
-        searchNotes = outcome.notes;
-        framesRead = outcome.framesRead;
+        pass.found.push_back(
+            FoundLogo{*options.rectangle, {}, framesShowingInRectangle(frameWidth, frameHeight, readFrames, options)});
+        return pass;
     }
-    Extraction extraction;
-    extraction.notes = searchNotes;
-    if (found.size() > static_cast<size_t>(std::max(1, options.maxLogos))) {
-        for (size_t i = static_cast<size_t>(std::max(1, options.maxLogos)); i < found.size(); ++i)
-            extraction.notes.push_back("a weaker logo, " + placeOf(found[i].box) + ", was left out: at most " +
-                                       std::to_string(options.maxLogos) + " logos are fitted");
-        found.resize(static_cast<size_t>(std::max(1, options.maxLogos)));
+    const int smallestFrame = kExtractionThresholds.smallestFrame;
+    if (frameWidth < smallestFrame || frameHeight < smallestFrame) {
+        pass.failure = failedExtraction(ExtractionFailure::NoStaticLogo,
+                                        "frames of " + std::to_string(frameWidth) + "x" +
+                                            std::to_string(frameHeight) + " are too small to search for a logo");
+        return pass;
     }
+    LogoSearch search = beginLogoSearch(frameWidth, frameHeight, options.search);
+    if (!readFrames([&](const FrameView& frame) { addSearchFrame(search, frame); })) {
+        pass.failure = failedExtraction(ExtractionFailure::TooFewFrames, "the frames could not be read");
+        return pass;
+    }
+    const SearchOutcome outcome = finishLogoSearch(search);
+    if (outcome.failure != SearchFailure::None) {
+        const ExtractionResult failed = failedSearch(outcome);
+        pass.failure = failedExtraction(failed.failure, failed.reason, failed.framesRead);
+        return pass;
+    }
+    pass.found = outcome.logos;
+    if (pass.found.empty()) pass.found.push_back(FoundLogo{outcome.box, outcome.edges, {}});
+    pass.picture = outcome.picture;
+    pass.notes = outcome.notes;
+    pass.framesRead = outcome.framesRead;
+    return pass;
+}
 
+// Keeps the strongest `maxLogos` of the logos found, naming the others.
+void keepStrongest(std::vector<FoundLogo>& found, int maxLogos, std::vector<std::string>& notes) {
+    const size_t kept = static_cast<size_t>(std::max(1, maxLogos));
+    if (found.size() <= kept) return;
+    for (size_t i = kept; i < found.size(); ++i)
+        notes.push_back("a weaker logo, " + placeOf(found[i].box) + ", was left out: at most " +
+                        std::to_string(maxLogos) + " logos are fitted");
+    found.resize(kept);
+}
+
+// One fit per logo found, leaving out (with a note) those with no picture
+// around them. False, with `failure`, when that leaves none.
+bool beginFits(int frameWidth, int frameHeight, const FirstPass& pass, const ExtractionOptions& options,
+               std::vector<LogoFit>& fits, Extraction& extraction) {
     FitSettings fitSettings = options.fit;
     // A rectangle the user drew already holds its margin.
     if (options.rectangle) fitSettings.margin = 0;
     // The crops kept for the robust fits share one budget.
-    fitSettings.keptBytes /= found.size();
-    std::vector<LogoFit> fits;
-    // The picture behind a logo is judged from the pixels around it.
-    constexpr size_t kFewestRingPixels = 12;
+    fitSettings.keptBytes /= pass.found.size();
     const std::string noRing = "the rectangle leaves no picture around it to compare the logo with";
-    for (const FoundLogo& logo : found) {
-        LogoFit fit = beginLogoFit(frameWidth, frameHeight, logo.box, logo.edges, fitSettings, picture);
+    for (const FoundLogo& logo : pass.found) {
+        LogoFit fit = beginLogoFit(frameWidth, frameHeight, logo.box, logo.edges, fitSettings, pass.picture);
         // The frames the search saw showing this logo are the ones fitted.
         fit.presence = logo.presence;
-        if (fit.ring.columns.size() < kFewestRingPixels) {
-            if (fits.empty() && &logo == &found.back())
-                return failedExtraction(options.rectangle ? ExtractionFailure::BadRectangle
-                                                          : ExtractionFailure::NoStaticLogo,
-                                        noRing, framesRead);
+        if (fit.ring.columns.size() < kExtractionThresholds.fewestRingPixels) {
+            if (fits.empty() && &logo == &pass.found.back()) {
+                extraction = failedExtraction(
+                    options.rectangle ? ExtractionFailure::BadRectangle : ExtractionFailure::NoStaticLogo, noRing,
+                    pass.framesRead);
+                return false;
+            }
             extraction.notes.push_back("a logo found, " + placeOf(logo.box) + ", was left out: " + noRing);
             continue;
         }
         fits.push_back(std::move(fit));
     }
-    int secondPass = 0;
-    if (!readFrames([&](const FrameView& frame) {
-            ++secondPass;
-            for (LogoFit& fit : fits) addFitFrame(fit, frame);
-        }))
-        return failedExtraction(ExtractionFailure::TooFewFrames, "the frames could not be read", framesRead);
-    if (options.rectangle) {
-        framesRead = secondPass;
-        if (secondPass < options.search.minimumFrames)
-            return failedExtraction(ExtractionFailure::TooFewFrames,
-                                    "the clip is too short: " + std::to_string(secondPass) +
-                                        " frames sampled, at least " + std::to_string(options.search.minimumFrames) +
-                                        " needed",
-                                    framesRead);
-    }
-    extraction.framesRead = framesRead;
+    return true;
+}
+
+// Each fit finished into a logo of the extraction; the strongest one's
+// failure is the extraction's when none is left.
+void finishFits(std::vector<LogoFit>& fits, int framesRead, const ExtractionOptions& options,
+                const FrameRun& readRun, Extraction& extraction) {
     ExtractionResult firstFailure;
     for (LogoFit& fit : fits) {
         ExtractionResult result = finishExtraction(fit, framesRead, options);
@@ -255,6 +264,38 @@ Extraction extractLogos(int frameWidth, int frameHeight, const FramePass& readFr
         extraction.reason = firstFailure.reason;
         extraction.notes.clear();
     }
+}
+
+}  // namespace
+
+Extraction extractLogos(int frameWidth, int frameHeight, const FramePass& readFrames,
+                        const ExtractionOptions& options, const FrameRun& readRun) {
+    FirstPass pass = findLogos(frameWidth, frameHeight, readFrames, options);
+    if (pass.failure.failure != ExtractionFailure::None) return pass.failure;
+    Extraction extraction;
+    extraction.notes = pass.notes;
+    keepStrongest(pass.found, options.maxLogos, extraction.notes);
+    std::vector<LogoFit> fits;
+    if (!beginFits(frameWidth, frameHeight, pass, options, fits, extraction)) return extraction;
+
+    int framesRead = pass.framesRead;
+    int secondPass = 0;
+    if (!readFrames([&](const FrameView& frame) {
+            ++secondPass;
+            for (LogoFit& fit : fits) addFitFrame(fit, frame);
+        }))
+        return failedExtraction(ExtractionFailure::TooFewFrames, "the frames could not be read", framesRead);
+    if (options.rectangle) {
+        framesRead = secondPass;
+        if (secondPass < options.search.minimumFrames)
+            return failedExtraction(ExtractionFailure::TooFewFrames,
+                                    "the clip is too short: " + std::to_string(secondPass) +
+                                        " frames sampled, at least " + std::to_string(options.search.minimumFrames) +
+                                        " needed",
+                                    framesRead);
+    }
+    extraction.framesRead = framesRead;
+    finishFits(fits, framesRead, options, readRun, extraction);
     return extraction;
 }
 

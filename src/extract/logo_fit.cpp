@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
+#include "extract/extraction_thresholds.h"
 #include "extract/half_resolution.h"
 #include "extract/local_line_fit.h"
+#include "extract/luma.h"
+#include "extract/order_statistics.h"
 
 namespace vanisk::extract {
 
 namespace {
 
-// Opacity from which a pixel counts as part of the logo when the fit judges
-// whether the values follow one line.
-constexpr double kLogoOpacity = 0.05;
+const FitThresholds& kFit = kExtractionThresholds.fit;
 
 PixelRect grownInside(const PixelRect& box, int by, const PixelRect& limit) {
     const int left = std::max(limit.x, box.x - by);
@@ -37,23 +39,6 @@ PixelRect withEdgeBlocks(const PixelRect& area, const std::vector<LogoEdge>& edg
         bottom = std::max(bottom, 2 * (edge.hy + dy) + 2);
     }
     return PixelRect{left, top, right - left, bottom - top};
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    const size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(middle), values.end());
-    return values[middle];
-}
-
-// BT.601 luma weights of B, G and R. Opacity is one number per pixel, and the
-// luma of a decoded 4:2:0 picture keeps the full resolution that its chroma
-// lost: fitted on luma, a thin stroke's opacity is not diluted by the colour
-// of its neighbours. Only the colour is then fitted per channel.
-constexpr double kLumaWeight[3] = {0.114, 0.587, 0.299};
-
-double lumaOfBytes(const uint8_t* bgr) {
-    return kLumaWeight[0] * bgr[0] + kLumaWeight[1] * bgr[1] + kLumaWeight[2] * bgr[2];
 }
 
 uint64_t nextRandom(uint64_t& state) {
@@ -132,14 +117,172 @@ void chooseWindow(LogoFit& fit, LogoEstimate& estimate) {
     estimate.lastShowing = frames[last].first;
     // A window only for a clear run of samples without the logo, not for a
     // few frames where it was hard to see.
-    constexpr size_t kAbsentRun = 3;
-    if (first >= kAbsentRun) estimate.windowStart = frames[first - 1].first + 1;
-    if (frames.size() - 1 - last >= kAbsentRun) estimate.windowEnd = frames[last + 1].first - 1;
+    if (first >= kFit.absentRun) estimate.windowStart = frames[first - 1].first + 1;
+    if (frames.size() - 1 - last >= kFit.absentRun) estimate.windowEnd = frames[last + 1].first - 1;
 }
 
 double predicted(const LogoFit& fit, const RingPlane& plane, size_t pixel, int ch) {
     const double x = plane.offset[ch] + plane.du[ch] * fit.pixelU[pixel] + plane.dv[ch] * fit.pixelV[pixel];
     return std::clamp(x, 0.0, 255.0);
+}
+
+// Every pixel the spread fit reads, area and ring, on one grid over the ring
+// area: its luma variance and mean colour over the frames showing the logo.
+struct SpreadGrid {
+    PixelRect rect;
+    size_t areaPixels = 0;
+    std::vector<int> source;  // per cell: area pixel p, or areaPixels + ring pixel; -1 for neither
+    std::vector<double> spread, means;  // [cell], [cell * 3 + channel]
+
+    size_t cells() const { return source.size(); }
+    size_t cellOf(int column, int row) const {
+        return static_cast<size_t>(row - rect.y) * static_cast<size_t>(rect.width) + static_cast<size_t>(column - rect.x);
+    }
+    bool inArea(size_t cell) const { return source[cell] >= 0 && static_cast<size_t>(source[cell]) < areaPixels; }
+};
+
+SpreadGrid spreadGrid(const LogoFit& fit) {
+    SpreadGrid grid;
+    grid.rect = fit.ringArea;
+    grid.areaPixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
+    const size_t cells = static_cast<size_t>(grid.rect.width) * static_cast<size_t>(grid.rect.height);
+    grid.source.assign(cells, -1);
+    grid.spread.assign(cells, 0.0);
+    grid.means.assign(cells * 3, 0.0);
+    const double n = fit.spreadFrames;
+    auto fill = [&](size_t cell, size_t index, const double* sums) {
+        grid.source[cell] = static_cast<int>(index);
+        const double mean = fit.lumaSum[index] / n;
+        grid.spread[cell] = std::max(0.0, fit.lumaSumSquares[index] / n - mean * mean);
+        for (int ch = 0; ch < 3; ++ch) grid.means[cell * 3 + ch] = sums[ch] / n;
+    };
+    for (int row = 0; row < fit.area.height; ++row)
+        for (int column = 0; column < fit.area.width; ++column) {
+            const size_t p = static_cast<size_t>(row) * static_cast<size_t>(fit.area.width) + static_cast<size_t>(column);
+            fill(grid.cellOf(fit.area.x + column, fit.area.y + row), p, &fit.sum[p * 3]);
+        }
+    for (size_t q = 0; q < fit.ring.columns.size(); ++q)
+        fill(grid.cellOf(fit.ring.columns[q], fit.ring.rows[q]), grid.areaPixels + q, &fit.ringSum[q * 3]);
+    return grid;
+}
+
+// Integral images of the background cells' count, spread and mean colour,
+// for their sums over squares of any size.
+class BackgroundSums {
+public:
+    static constexpr int kPlanes = 5;  // count, spread, mean B, G, R
+
+    BackgroundSums(const SpreadGrid& grid, const std::vector<uint8_t>& background)
+        : width_(grid.rect.width), height_(grid.rect.height), stride_(static_cast<size_t>(width_) + 1),
+          integral_((static_cast<size_t>(height_) + 1) * stride_ * kPlanes, 0.0) {
+        for (int row = 0; row < height_; ++row)
+            for (int column = 0; column < width_; ++column) {
+                const size_t cell = static_cast<size_t>(row) * width_ + column;
+                const bool in = background[cell] != 0;
+                const double values[kPlanes] = {in ? 1.0 : 0.0, in ? grid.spread[cell] : 0.0,
+                                                in ? grid.means[cell * 3] : 0.0, in ? grid.means[cell * 3 + 1] : 0.0,
+                                                in ? grid.means[cell * 3 + 2] : 0.0};
+                for (int k = 0; k < kPlanes; ++k) {
+                    const size_t at = ((static_cast<size_t>(row) + 1) * stride_ + column + 1) * kPlanes + k;
+                    integral_[at] = values[k] + integral_[at - kPlanes] + integral_[at - stride_ * kPlanes] -
+                                    integral_[at - stride_ * kPlanes - kPlanes];
+                }
+            }
+    }
+
+    // Plane k summed over the cells of the square, cut to the grid.
+    double boxSum(int left, int top, int right, int bottom, int k) const {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, width_ - 1);
+        bottom = std::min(bottom, height_ - 1);
+        auto at = [&](int r, int c) { return integral_[(static_cast<size_t>(r) * stride_ + c) * kPlanes + k]; };
+        return at(bottom + 1, right + 1) - at(top, right + 1) - at(bottom + 1, left) + at(top, left);
+    }
+
+private:
+    int width_, height_;
+    size_t stride_;
+    std::vector<double> integral_;
+};
+
+// What stands behind each area cell: its slope (how much less it spreads
+// than the background near it) and the background's mean colour there.
+struct Behind {
+    std::vector<uint8_t> background;  // [cell]: the ring, and area cells found to be picture
+    std::vector<double> slope;        // [cell]
+    std::vector<double> localMean;    // [cell * 3 + channel]
+};
+
+// Background cells: the ring, and area pixels whose spread is that of their
+// surroundings. Their variance and mean colour, summed over squares of
+// growing size, stand for the picture behind each pixel; found again as the
+// opacities settle.
+Behind findBackground(const LogoFit& fit, const SpreadGrid& grid) {
+    const SpreadFitThresholds& t = kExtractionThresholds.fit.spread;
+    Behind behind;
+    behind.background.assign(grid.cells(), 0);
+    for (size_t q = 0; q < fit.ring.columns.size(); ++q)
+        behind.background[grid.cellOf(fit.ring.columns[q], fit.ring.rows[q])] = 1;
+    behind.slope.assign(grid.cells(), 1.0);
+    behind.localMean.assign(grid.cells() * 3, 0.0);
+    constexpr size_t kRadiusCount = std::size(SpreadFitThresholds{}.radii);
+    for (int round = 0; round < t.rounds; ++round) {
+        const BackgroundSums sums(grid, behind.background);
+        for (int row = 0; row < grid.rect.height; ++row)
+            for (int column = 0; column < grid.rect.width; ++column) {
+                const size_t cell = static_cast<size_t>(row) * grid.rect.width + column;
+                if (!grid.inArea(cell)) continue;
+                for (size_t r = 0; r < kRadiusCount; ++r) {
+                    const int radius = t.radii[r];
+                    const int left = column - radius, top = row - radius, right = column + radius,
+                              bottom = row + radius;
+                    const double count = sums.boxSum(left, top, right, bottom, 0);
+                    if (count < t.enoughBackground && r + 1 < kRadiusCount) continue;
+                    const double spread = count > 0 ? sums.boxSum(left, top, right, bottom, 1) / count : 0.0;
+                    behind.slope[cell] = spread > 1e-6 ? std::min(1.0, std::sqrt(grid.spread[cell] / spread)) : 1.0;
+                    for (int ch = 0; ch < 3; ++ch)
+                        behind.localMean[cell * 3 + ch] =
+                            count > 0 ? sums.boxSum(left, top, right, bottom, 2 + ch) / count : 0.0;
+                    break;
+                }
+            }
+        for (size_t cell = 0; cell < grid.cells(); ++cell)
+            if (grid.inArea(cell)) behind.background[cell] = behind.slope[cell] > t.backgroundSlope ? 1 : 0;
+    }
+    return behind;
+}
+
+// The mean picture behind the logo continues that around it most smoothly:
+// a membrane over the background's means (over-relaxed Gauss-Seidel,
+// started from the neighbourhood averages).
+void settleMeanPicture(const SpreadGrid& grid, Behind& behind) {
+    const SpreadFitThresholds& t = kExtractionThresholds.fit.spread;
+    const int width = grid.rect.width;
+    std::vector<double>& mean = behind.localMean;
+    for (size_t cell = 0; cell < grid.cells(); ++cell)
+        if (behind.background[cell])
+            for (int ch = 0; ch < 3; ++ch) mean[cell * 3 + ch] = grid.means[cell * 3 + ch];
+    for (int sweep = 0; sweep < t.sweeps; ++sweep) {
+        double largest = 0;
+        for (int row = 0; row < grid.rect.height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const size_t cell = static_cast<size_t>(row) * width + column;
+                if (behind.background[cell]) continue;
+                for (int ch = 0; ch < 3; ++ch) {
+                    double total = 0;
+                    int count = 0;
+                    if (column > 0) total += mean[(cell - 1) * 3 + ch], ++count;
+                    if (column + 1 < width) total += mean[(cell + 1) * 3 + ch], ++count;
+                    if (row > 0) total += mean[(cell - width) * 3 + ch], ++count;
+                    if (row + 1 < grid.rect.height) total += mean[(cell + width) * 3 + ch], ++count;
+                    const double next = mean[cell * 3 + ch] + t.relaxation * (total / count - mean[cell * 3 + ch]);
+                    largest = std::max(largest, std::fabs(next - mean[cell * 3 + ch]));
+                    mean[cell * 3 + ch] = next;
+                }
+            }
+        if (largest < t.settled) break;
+    }
 }
 
 // Without a flat ring the picture behind a pixel is unknown frame by frame,
@@ -148,124 +291,27 @@ double predicted(const LogoFit& fit, const RingPlane& plane, size_t pixel, int c
 // are not logo: the ring and the area's own background pixels, nearest first,
 // found again as the opacities settle.
 void fitSpreads(const LogoFit& fit, LogoEstimate& estimate) {
-    const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
-    const size_t ringPixels = fit.ring.columns.size();
-    const double n = fit.spreadFrames;
-    // Every pixel read, area and ring, on one grid over the read area.
-    const PixelRect& grid = fit.ringArea;
-    const size_t cells = static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height);
-    std::vector<int> source(cells, -1);  // area pixel p, or pixels + ring pixel
-    std::vector<double> spread(cells, 0.0), means(cells * 3, 0.0);
-    auto cellOf = [&](int column, int row) {
-        return static_cast<size_t>(row - grid.y) * static_cast<size_t>(grid.width) + static_cast<size_t>(column - grid.x);
-    };
-    auto fill = [&](size_t cell, size_t index, const double* sums) {
-        source[cell] = static_cast<int>(index);
-        const double mean = fit.lumaSum[index] / n;
-        spread[cell] = std::max(0.0, fit.lumaSumSquares[index] / n - mean * mean);
-        for (int ch = 0; ch < 3; ++ch) means[cell * 3 + ch] = sums[ch] / n;
-    };
-    for (int row = 0; row < fit.area.height; ++row)
-        for (int column = 0; column < fit.area.width; ++column) {
-            const size_t p = static_cast<size_t>(row) * static_cast<size_t>(fit.area.width) + static_cast<size_t>(column);
-            fill(cellOf(fit.area.x + column, fit.area.y + row), p, &fit.sum[p * 3]);
-        }
-    for (size_t q = 0; q < ringPixels; ++q) fill(cellOf(fit.ring.columns[q], fit.ring.rows[q]), pixels + q, &fit.ringSum[q * 3]);
+    const SpreadGrid grid = spreadGrid(fit);
+    Behind behind = findBackground(fit, grid);
+    settleMeanPicture(grid, behind);
 
-    // Background cells: the ring, and area pixels whose spread is that of
-    // their surroundings. Their variance and mean colour, summed over
-    // squares of growing size, stand for the picture behind each pixel.
-    std::vector<uint8_t> background(cells, 0);
-    for (size_t q = 0; q < ringPixels; ++q) background[cellOf(fit.ring.columns[q], fit.ring.rows[q])] = 1;
-    std::vector<double> slope(cells, 1.0);
-    std::vector<double> localMean(cells * 3, 0.0);
-    constexpr int kRadii[] = {4, 8, 16, 32, 64, 4096};
-    constexpr double kEnough = 24;  // background cells a neighbourhood needs
-    for (int round = 0; round < 4; ++round) {
-        // Integral images of the background's count, spread and means.
-        const size_t stride = static_cast<size_t>(grid.width) + 1;
-        std::vector<double> integral((static_cast<size_t>(grid.height) + 1) * stride * 5, 0.0);
-        for (int row = 0; row < grid.height; ++row)
-            for (int column = 0; column < grid.width; ++column) {
-                const size_t cell = static_cast<size_t>(row) * grid.width + column;
-                const double values[5] = {background[cell] ? 1.0 : 0.0, background[cell] ? spread[cell] : 0.0,
-                                          background[cell] ? means[cell * 3] : 0.0,
-                                          background[cell] ? means[cell * 3 + 1] : 0.0,
-                                          background[cell] ? means[cell * 3 + 2] : 0.0};
-                for (int k = 0; k < 5; ++k) {
-                    const size_t at = ((static_cast<size_t>(row) + 1) * stride + column + 1) * 5 + k;
-                    integral[at] = values[k] + integral[at - 5] + integral[at - stride * 5] - integral[at - stride * 5 - 5];
-                }
-            }
-        auto boxSum = [&](int left, int top, int right, int bottom, int k) {
-            left = std::max(left, 0);
-            top = std::max(top, 0);
-            right = std::min(right, grid.width - 1);
-            bottom = std::min(bottom, grid.height - 1);
-            auto at = [&](int r, int c) { return integral[(static_cast<size_t>(r) * stride + c) * 5 + k]; };
-            return at(bottom + 1, right + 1) - at(top, right + 1) - at(bottom + 1, left) + at(top, left);
-        };
-        for (int row = 0; row < grid.height; ++row)
-            for (int column = 0; column < grid.width; ++column) {
-                const size_t cell = static_cast<size_t>(row) * grid.width + column;
-                if (source[cell] < 0 || static_cast<size_t>(source[cell]) >= pixels) continue;
-                for (int radius : kRadii) {
-                    const double count = boxSum(column - radius, row - radius, column + radius, row + radius, 0);
-                    if (count < kEnough && radius < 4096) continue;
-                    const double behind = count > 0 ? boxSum(column - radius, row - radius, column + radius, row + radius, 1) / count : 0.0;
-                    slope[cell] = behind > 1e-6 ? std::min(1.0, std::sqrt(spread[cell] / behind)) : 1.0;
-                    for (int ch = 0; ch < 3; ++ch)
-                        localMean[cell * 3 + ch] =
-                            count > 0 ? boxSum(column - radius, row - radius, column + radius, row + radius, 2 + ch) / count : 0.0;
-                    break;
-                }
-            }
-        for (size_t cell = 0; cell < cells; ++cell)
-            if (source[cell] >= 0 && static_cast<size_t>(source[cell]) < pixels) background[cell] = slope[cell] > 0.95 ? 1 : 0;
-    }
-    // The mean picture behind the logo continues that around it most
-    // smoothly: a membrane over the background's means (over-relaxed
-    // Gauss-Seidel, started from the neighbourhood averages).
-    for (size_t cell = 0; cell < cells; ++cell)
-        if (background[cell])
-            for (int ch = 0; ch < 3; ++ch) localMean[cell * 3 + ch] = means[cell * 3 + ch];
-    for (int sweep = 0; sweep < 2000; ++sweep) {
-        double largest = 0;
-        for (int row = 0; row < grid.height; ++row)
-            for (int column = 0; column < grid.width; ++column) {
-                const size_t cell = static_cast<size_t>(row) * grid.width + column;
-                if (background[cell]) continue;
-                for (int ch = 0; ch < 3; ++ch) {
-                    double total = 0;
-                    int count = 0;
-                    if (column > 0) total += localMean[(cell - 1) * 3 + ch], ++count;
-                    if (column + 1 < grid.width) total += localMean[(cell + 1) * 3 + ch], ++count;
-                    if (row > 0) total += localMean[(cell - grid.width) * 3 + ch], ++count;
-                    if (row + 1 < grid.height) total += localMean[(cell + grid.width) * 3 + ch], ++count;
-                    const double next = localMean[cell * 3 + ch] + 1.9 * (total / count - localMean[cell * 3 + ch]);
-                    largest = std::max(largest, std::fabs(next - localMean[cell * 3 + ch]));
-                    localMean[cell * 3 + ch] = next;
-                }
-            }
-        if (largest < 0.01) break;
-    }
-
+    const size_t pixels = grid.areaPixels;
     estimate.slope.assign(pixels * 3, 1.0f);
     estimate.offset.assign(pixels * 3, 0.0f);
     estimate.unexplained.assign(pixels, 0);
     estimate.changing.assign(pixels, 0);
     std::vector<double> ringSpread;
-    for (size_t cell = 0; cell < cells; ++cell) {
-        if (source[cell] < 0) continue;
-        const size_t index = static_cast<size_t>(source[cell]);
+    for (size_t cell = 0; cell < grid.cells(); ++cell) {
+        if (grid.source[cell] < 0) continue;
+        const size_t index = static_cast<size_t>(grid.source[cell]);
         if (index >= pixels) {
-            ringSpread.push_back(std::sqrt(spread[cell]));
+            ringSpread.push_back(std::sqrt(grid.spread[cell]));
             continue;
         }
         for (int ch = 0; ch < 3; ++ch) {
-            estimate.slope[index * 3 + ch] = static_cast<float>(slope[cell]);
-            estimate.offset[index * 3 + ch] =
-                static_cast<float>(means[cell * 3 + ch] - slope[cell] * localMean[cell * 3 + ch]);
+            estimate.slope[index * 3 + ch] = static_cast<float>(behind.slope[cell]);
+            estimate.offset[index * 3 + ch] = static_cast<float>(grid.means[cell * 3 + ch] -
+                                                                 behind.slope[cell] * behind.localMean[cell * 3 + ch]);
         }
     }
     estimate.pictureSpread = median(ringSpread);
@@ -288,7 +334,6 @@ double ringPictureSpread(const LogoFit& fit) {
 // A still picture: the logo is what stands out from the plane of its ring.
 void markStillLogo(const LogoFit& fit, LogoEstimate& estimate) {
     const size_t pixels = static_cast<size_t>(fit.area.width) * static_cast<size_t>(fit.area.height);
-    constexpr double kStandsOut = 10.0;
     std::vector<double> difference(pixels * 3, 0.0);
     double frames = 0;
     const int areaX = fit.area.x - fit.ringArea.x;
@@ -317,7 +362,92 @@ void markStillLogo(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.stillLogo.assign(pixels, 0);
     for (size_t p = 0; p < pixels && frames > 0; ++p)
         for (int ch = 0; ch < 3; ++ch)
-            if (std::fabs(difference[p * 3 + ch] / frames) >= kStandsOut) estimate.stillLogo[p] = 1;
+            if (std::fabs(difference[p * 3 + ch] / frames) >= kFit.standsOut) estimate.stillLogo[p] = 1;
+}
+
+// An estimate the line fit never reached: every pixel as if no logo, for
+// the spread fit to fill.
+void clearEstimateIfUnfitted(size_t pixels, LogoEstimate& estimate) {
+    if (!estimate.slope.empty()) return;
+    estimate.slope.assign(pixels * 3, 1.0f);
+    estimate.offset.assign(pixels * 3, 0.0f);
+    estimate.unexplained.assign(pixels, 0);
+    estimate.changing.assign(pixels, 0);
+    estimate.scatter.assign(pixels, 0.0f);
+}
+
+// The spread fit's slope and offset for the pixels the line fit left.
+void takeSpreadWhereNoLine(const LogoFit& fit, const LogoEstimate& spread, const std::vector<uint8_t>& fromLine,
+                           LogoEstimate& estimate) {
+    const size_t pixels = fromLine.size();
+    clearEstimateIfUnfitted(pixels, estimate);
+    for (size_t p = 0; p < pixels; ++p) {
+        if (fromLine[p]) continue;
+        for (int ch = 0; ch < 3; ++ch) {
+            estimate.slope[p * 3 + ch] = spread.slope[p * 3 + ch];
+            estimate.offset[p * 3 + ch] = spread.offset[p * 3 + ch];
+        }
+    }
+    if (estimate.method == FitMethod::Spread) {
+        estimate.scatter.clear();
+        estimate.framesUsed = fit.spreadFrames;
+    }
+    estimate.pictureSpread = spread.pictureSpread;
+}
+
+void describeStillPicture(const LogoFit& fit, LogoEstimate& estimate) {
+    estimate.method = FitMethod::Still;
+    estimate.notes.clear();
+    markStillLogo(fit, estimate);
+    std::fill(estimate.unexplained.begin(), estimate.unexplained.end(), uint8_t{0});
+    char spreadText[32];
+    std::snprintf(spreadText, sizeof spreadText, "%.1f", estimate.pictureSpread);
+    estimate.notes.push_back(std::string("the picture behind the logo hardly changes (it varies by ") + spreadText +
+                             " levels): no opacity estimated, the set only rebuilds the logo's area (strength 0)");
+}
+
+// Whether `changed` of `logo` pixels are enough to call the logo changing.
+bool enoughChanged(size_t changed, size_t logo) {
+    return changed >= kFit.fewestChanged && changed * 10 > logo * kFit.changedPerTen;
+}
+
+// The frames flat around a pixel are a choice of frames: a logo whose other
+// look crosses the ring never shows in them. All frames that show the logo
+// spread alike only if it is the same in all of them. Empty when they agree.
+std::string lineAndSpreadDisagree(const std::vector<uint8_t>& fromLine, const LogoEstimate& spread,
+                                  const LogoEstimate& estimate) {
+    size_t logo = 0, differ = 0;
+    for (size_t p = 0; p < fromLine.size(); ++p) {
+        if (!fromLine[p]) continue;
+        const double line = 1.0 - estimate.slope[p * 3];
+        const double all = 1.0 - spread.slope[p * 3];
+        if (std::max(line, all) < kFit.comparedOpacity) continue;
+        ++logo;
+        differ += std::fabs(line - all) > kFit.differentOpacity ? 1 : 0;
+    }
+    if (!enoughChanged(differ, logo)) return {};
+    return std::to_string(differ) + " of its " + std::to_string(logo) +
+           " pixels look otherwise in frames around a busy picture";
+}
+
+// A logo that is animated in place leaves many of its pixels off any line.
+// Empty when few are.
+std::string pixelsOffAnyLine(const LogoEstimate& estimate) {
+    size_t logo = 0, off = 0;
+    for (size_t p = 0; p < estimate.unexplained.size(); ++p) {
+        const double opacity =
+            1.0 - (estimate.slope[p * 3] + estimate.slope[p * 3 + 1] + estimate.slope[p * 3 + 2]) / 3.0;
+        if (opacity >= kFit.logoOpacity || estimate.unexplained[p] || estimate.changing[p]) ++logo;
+        if (estimate.changing[p]) ++off;
+    }
+    if (!enoughChanged(off, logo)) return {};
+    return std::to_string(off) + " of its " + std::to_string(logo) + " pixels follow no fixed opacity";
+}
+
+void refuseAsChanging(const std::string& detail, LogoEstimate& estimate) {
+    estimate.failure = FitFailure::LogoChanges;
+    estimate.changeDetail = detail;
+    estimate.reason = "the logo changes over the clip (animated?): " + detail;
 }
 
 }  // namespace
@@ -416,77 +546,24 @@ LogoEstimate finishLogoFit(LogoFit& fit) {
                           " of " + std::to_string(estimate.framesSeen) + ", too few of them around a flat picture";
         return estimate;
     }
-    if (estimate.slope.empty()) {
-        estimate.slope.assign(pixels * 3, 1.0f);
-        estimate.offset.assign(pixels * 3, 0.0f);
-        estimate.unexplained.assign(pixels, 0);
-        estimate.changing.assign(pixels, 0);
-        estimate.scatter.assign(pixels, 0.0f);
-    }
     if (spreadFit) {
-        for (size_t p = 0; p < pixels; ++p) {
-            if (fromLine[p]) continue;
-            for (int ch = 0; ch < 3; ++ch) {
-                estimate.slope[p * 3 + ch] = spread.slope[p * 3 + ch];
-                estimate.offset[p * 3 + ch] = spread.offset[p * 3 + ch];
-            }
-        }
-        if (estimate.method == FitMethod::Spread) {
-            estimate.scatter.clear();
-            estimate.framesUsed = fit.spreadFrames;
-        }
-        estimate.pictureSpread = spread.pictureSpread;
+        takeSpreadWhereNoLine(fit, spread, fromLine, estimate);
     } else {
+        clearEstimateIfUnfitted(pixels, estimate);
         estimate.pictureSpread = ringPictureSpread(fit);
     }
     if (estimate.pictureSpread < fit.settings.stillSpread) {
-        estimate.method = FitMethod::Still;
-        estimate.notes.clear();
-        markStillLogo(fit, estimate);
-        std::fill(estimate.unexplained.begin(), estimate.unexplained.end(), uint8_t{0});
-        char spreadText[32];
-        std::snprintf(spreadText, sizeof spreadText, "%.1f", estimate.pictureSpread);
-        estimate.notes.push_back(std::string("the picture behind the logo hardly changes (it varies by ") + spreadText +
-                                 " levels): no opacity estimated, the set only rebuilds the logo's area (strength 0)");
+        describeStillPicture(fit, estimate);
         return estimate;
     }
-
-    // The frames flat around a pixel are a choice of frames: a logo whose
-    // other look crosses the ring never shows in them. All frames that show
-    // the logo spread alike only if it is the same in all of them.
-    if (spreadFit && lined > 0) {
-        size_t logo = 0, differ = 0;
-        for (size_t p = 0; p < pixels; ++p) {
-            if (!fromLine[p]) continue;
-            const double line = 1.0 - estimate.slope[p * 3];
-            const double all = 1.0 - spread.slope[p * 3];
-            if (std::max(line, all) < 0.1) continue;
-            ++logo;
-            differ += std::fabs(line - all) > 0.25 ? 1 : 0;
-        }
-        if (differ >= 20 && differ * 10 > logo * 3) {
-            estimate.failure = FitFailure::LogoChanges;
-            estimate.changeDetail = std::to_string(differ) + " of its " + std::to_string(logo) +
-                                    " pixels look otherwise in frames around a busy picture";
-            estimate.reason = "the logo changes over the clip (animated?): " + estimate.changeDetail;
-            return estimate;
-        }
+    std::string changes;
+    if (spreadFit && lined > 0) changes = lineAndSpreadDisagree(fromLine, spread, estimate);
+    if (!changes.empty()) {
+        refuseAsChanging(changes, estimate);
+        return estimate;
     }
-
-    // A logo that is animated in place leaves many of its pixels off any line.
-    size_t logo = 0, off = 0;
-    for (size_t p = 0; p < estimate.unexplained.size(); ++p) {
-        const double opacity =
-            1.0 - (estimate.slope[p * 3] + estimate.slope[p * 3 + 1] + estimate.slope[p * 3 + 2]) / 3.0;
-        if (opacity >= kLogoOpacity || estimate.unexplained[p] || estimate.changing[p]) ++logo;
-        if (estimate.changing[p]) ++off;
-    }
-    if (off >= 20 && off * 10 > logo * 3) {
-        estimate.failure = FitFailure::LogoChanges;
-        estimate.changeDetail =
-            std::to_string(off) + " of its " + std::to_string(logo) + " pixels follow no fixed opacity";
-        estimate.reason = "the logo changes over the clip (animated?): " + estimate.changeDetail;
-    }
+    changes = pixelsOffAnyLine(estimate);
+    if (!changes.empty()) refuseAsChanging(changes, estimate);
     return estimate;
 }
 

@@ -590,6 +590,47 @@ TEST_F(ExtractCommand, DashYReplacesTheFilesInTheWay) {
         EXPECT_EQ(vanisk::test::readFile(path(std::string("logos/") + name)), "kept") << name;
 }
 
+// A rerun with -y that finds fewer logos: what the earlier run wrote for
+// the stem and this one does not write goes, after the new job is whole, so
+// no one picks up a stale second set beside the new one; another input's
+// files (clip-3, whose own job clip-3.vcf is there; other stems) stay. The
+// job names its set by an absolute path, even from a relative OUTDIR, so
+// the editor finds it from any folder.
+TEST_F(ExtractCommand, ARerunWithDashYRemovesTheSetsItNoLongerWrites) {
+    const std::string raw = writeRaw(clipWithBox(), "clip.raw");
+    fs::create_directories(path("logos"));
+    const std::vector<std::string> stale = {"clip-1_x_520_y_300_0.bmp", "clip-1_x_520_y_300_1.bmp",
+                                            "clip-1_x_520_y_300_2.bmp", "clip-1-logo.png",
+                                            "clip-2_x_8_y_8_2.bmp",     "clip-2-logo.png",
+                                            "clip_x_1_y_2_0.bmp"};
+    const std::vector<std::string> others = {"clip-3.vcf", "clip-3_x_4_y_4_2.bmp", "clip-3-logo.png", "clips_x_1_y_1_0.bmp",
+                                             "clip-a_x_1_y_1_0.bmp", "other.vcf", "clip.txt"};
+    for (const std::vector<std::string>* names : {&stale, &others})
+        for (const std::string& name : *names) writeText(path("logos/" + name), "earlier");
+    const std::string relative = fs::relative(path("logos"), fs::current_path()).string();
+    ASSERT_NE(relative.front(), '/');
+
+    const auto refused = runVanisk({"extract", "--quiet", "--no-tune", "--raw", "640x360", raw, relative});
+    EXPECT_EQ(refused.status, 1);
+    for (const std::string& name : stale) EXPECT_TRUE(fs::exists(path("logos/" + name))) << name;
+
+    const auto result = runVanisk({"extract", "--quiet", "--no-tune", "-y", "--raw", "640x360", raw, relative});
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(path("logos/" + name))) << name;
+    for (const std::string& name : others) EXPECT_EQ(vanisk::test::readFile(path("logos/" + name)), "earlier") << name;
+    EXPECT_NE(result.out.find("note: removed what an earlier run wrote and this one did not: "), std::string::npos);
+
+    const std::map<std::string, std::string> lines = fields(result.out);
+    const std::string set = lines.at("logo");
+    EXPECT_EQ(set.rfind(relative + "/clip_x_", 0), 0u) << set;
+    EXPECT_TRUE(fs::exists(set));
+    const std::vector<std::string> instances = scriptInstances(path("logos/clip.vcf"));
+    ASSERT_EQ(instances.size(), 1u);
+    const std::string absolute = fs::absolute(set).lexically_normal().string();
+    EXPECT_EQ(instances[0].rfind("Config(\"" + absolute + "\",", 0), 0u) << instances[0];
+    EXPECT_EQ(lines.at("config") + ";\r", instances[0]);
+}
+
 // A video longer than the stretch a decoder reads straight through: the
 // samples come from seeks, as many as asked for. (Two sources cut together:
 // a clip of one shot tells no logo from its still picture.)

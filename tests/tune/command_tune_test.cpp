@@ -103,6 +103,44 @@ TEST(TuneCommand, PrintsTheProposalTheLibraryMakesForTheSameClip) {
     EXPECT_EQ(withoutTime(lines[3]), withoutTime("tuned: " + proposal.tuned));
 }
 
+// Several --logo: each set tuned as it is tuned alone, one block each
+// under its name; one run: line for all when they agree on the settings
+// (a run gives every --logo the same ones), else a note on how to go on.
+TEST(TuneCommand, SeveralLogosAreEachTunedAsAlone) {
+    SetOnClip made;
+    makeSetOnClip(made, LogoKind::TranslucentWhiteText, PixelRect{146, 8, 48, 22}, 200, 112);
+    const KnownLogo logo = makeKnownLogo(LogoKind::OpaqueEmblem, 40, 20);
+    const std::string other = writeBitmapSet(made.folder.path(), "other_x_8_y_80_", bitmapSetOf(logo));
+    const auto tune = [&](std::vector<std::string> sets) {
+        std::vector<std::string> words = {"tune", "--quiet", "--frames", "32"};
+        for (const std::string& set : sets) words.insert(words.end(), {"--logo", set});
+        words.insert(words.end(), {"--raw", made.frameSize, made.raw});
+        const CommandResult result = runVanisk(words);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return linesOf(result.out);
+    };
+    const std::vector<std::string> both = tune({made.set, other});
+    const std::vector<std::string> first = tune({made.set});
+    const std::vector<std::string> second = tune({other});
+    ASSERT_EQ(both.size(), 9u);
+    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_EQ(both[0], "logo: " + made.set);
+    EXPECT_EQ(both[4], "logo: " + other);
+    for (std::size_t line : {0u, 1u}) {
+        EXPECT_EQ(both[1 + line], first[line]);
+        EXPECT_EQ(both[5 + line], second[line]);
+    }
+    EXPECT_EQ(withoutTime(both[3]), withoutTime(first[3]));
+    EXPECT_EQ(withoutTime(both[7]), withoutTime(second[3]));
+    if (first[0] == second[0]) {
+        EXPECT_EQ(both[8], "run: vanisk run --logo " + made.set + " --logo " + other + " " + first[0].substr(10) +
+                               " --raw 200x112 " + made.raw + " " + made.folder.file("clip-clean.bgra"));
+    } else {
+        EXPECT_EQ(both[8].rfind("note: the logos' settings differ", 0), 0u) << both[8];
+    }
+}
+
 TEST(TuneCommand, AVideoFileGivesWhatItsRawFramesGive) {
     SKIP_WITHOUT_FFMPEG();
     SetOnClip made;

@@ -6,6 +6,7 @@
 #include "app/cli_error.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
+#include "app/motion_fill_options.h"
 #include "app/run_chain.h"
 #include "app/run_options.h"
 
@@ -15,9 +16,8 @@ namespace {
 
 // The options of the video path, which parses them itself.
 bool isVideoOption(const std::string& option, bool withValue) {
-    static const char* const kWithValue[] = {"--codec",   "--crf",   "--bitrate",     "--preset",
-                                             "--pix-fmt", "--audio", "--motion-reach"};
-    static const char* const kFlags[] = {"--quiet", "--ignore-damage", "--motion-fill"};
+    static const char* const kWithValue[] = {"--codec", "--crf", "--bitrate", "--preset", "--pix-fmt", "--audio"};
+    static const char* const kFlags[] = {"--quiet", "--ignore-damage"};
     if (withValue) return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
     return std::find(std::begin(kFlags), std::end(kFlags), option) != std::end(kFlags);
 }
@@ -26,8 +26,10 @@ bool isVideoOption(const std::string& option, bool withValue) {
 // path, which has options of its own.
 RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::string>& leftOver) {
     RunCommandOptions options;
+    MotionFillOptions motionFill;
     const std::vector<std::string> files = takeCommandArguments(
         "run", arguments, options.filter.settings, [&](const std::string& option, ArgumentList& words) {
+            if (takeMotionFillOption(option, words, motionFill)) return true;
             if (option == "--raw") {
                 options.raw = true;
                 parseFrameSize(option, words.takeValue(option), options.width, options.height);
@@ -61,6 +63,7 @@ RunCommandOptions parseRunOptions(ArgumentList& arguments, std::vector<std::stri
             }
             return true;
         });
+    options.motionFill = motionFillSettings(motionFill);
     if (options.raw && !options.imagePattern.empty()) {
         throw CliError("run: --raw and --images exclude each other", kUsageStatus);
     }

@@ -4,12 +4,14 @@
 // editor reads back as a sequence. vanisk.exe runs it as vanisk does.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/cli_error.h"
 #include "app/frame_window_check.h"
+#include "app/motion_fill_stage.h"
 #include "app/rectangle_note.h"
 #include "app/run_options.h"
 #include "bitmaps/bmp_writer.h"
@@ -94,7 +96,25 @@ int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<uint32_t> source(pixels);
     std::vector<uint32_t> destination(pixels);
+    std::unique_ptr<MotionFillStage> motion;
+    if (options.motionFill) {
+        motion = std::make_unique<MotionFillStage>(*options.motionFill,
+                                                   motionFillLogos(plugin, options.filter, filter, width, height, 0, 0),
+                                                   width, height, pixels);
+    }
     WrittenFiles written;
+    // With the motion fill, pictures go out `reach` behind those read.
+    std::size_t nextOutput = 0;
+    const auto write = [&](const uint32_t* frame) {
+        const std::vector<uint8_t> bytes = bmpOf(frame, width, height);
+        AtomicOutput output(outputs[nextOutput], options.existing);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size()) {
+            throw CliError(outputs[nextOutput] + ": writing failed");
+        }
+        output.commit();
+        written.add(outputs[nextOutput]);
+        ++nextOutput;
+    };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const BgraImage next = i == 0 ? BgraImage{} : readSequenceImage(inputs[i]);
         const BgraImage& image = i == 0 ? first : next;
@@ -105,13 +125,11 @@ int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
         }
         std::copy(image.pixels.begin(), image.pixels.end(), reinterpret_cast<uint8_t*>(source.data()));
         const uint32_t* result = filter.processOrPass(source.data(), destination.data());
-        const std::vector<uint8_t> bytes = bmpOf(result, width, height);
-        AtomicOutput output(outputs[i], options.existing);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size()) {
-            throw CliError(outputs[i] + ": writing failed");
-        }
-        output.commit();
-        written.add(outputs[i]);
+        if (motion) result = motion->push(source.data(), result, result);
+        if (result != nullptr) write(result);
+    }
+    if (motion) {
+        while (const uint32_t* held = motion->drain()) write(held);
     }
     filter.end();
     written.keep();

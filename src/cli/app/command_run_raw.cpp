@@ -7,6 +7,7 @@
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
 #include "app/frame_window_check.h"
+#include "app/motion_fill_stage.h"
 #include "app/rectangle_note.h"
 #include "system/file_system.h"
 #include "app/run_options.h"
@@ -55,6 +56,17 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
 
     std::vector<uint32_t> source(frameBytes / 4);
     std::vector<uint32_t> destination(frameBytes / 4);
+    std::unique_ptr<MotionFillStage> motion;
+    if (options.motionFill) {
+        motion = std::make_unique<MotionFillStage>(
+            *options.motionFill, motionFillLogos(plugin, options.filter, filter, options.width, options.height, 0, 0),
+            options.width, options.height, frameBytes / 4);
+    }
+    const auto write = [&](const uint32_t* frame) {
+        if (std::fwrite(frame, 1, frameBytes, output) != frameBytes) {
+            throw CliError(options.output + ": writing failed: " + std::strerror(errno));
+        }
+    };
     uint64_t frames = 0;
     for (;;) {
         const std::size_t got = std::fread(source.data(), 1, frameBytes, input);
@@ -67,9 +79,13 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
         // A frame outside the window goes out as it came.
         const uint32_t* result = filter.processOrPass(source.data(), destination.data());
         ++frames;
-        if (std::fwrite(result, 1, frameBytes, output) != frameBytes) {
-            throw CliError(options.output + ": writing failed: " + std::strerror(errno));
-        }
+        // With the motion fill, the frame that goes out is the one `reach`
+        // before, once the frames after it have been seen.
+        if (motion) result = motion->push(source.data(), result, result);
+        if (result != nullptr) write(result);
+    }
+    if (motion) {
+        while (const uint32_t* held = motion->drain()) write(held);
     }
     // An empty input is almost always a failed step before this one (a
     // decoder that wrote nothing); an empty output would hide it.

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/argument_list.h"
+#include "motion_fill/motion_fill.h"
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
 #include "system/atomic_output.h"
@@ -22,6 +24,10 @@ struct RunCommandOptions {
     std::string output;  // "-": standard output (raw only)
     ExistingOutput existing = ExistingOutput::Refuse;  // -y replaces an existing OUTPUT
     bool allowMoved = false;  // a rectangle the filter moves into the frame is meant
+    // --motion-fill: where the camera's motion showed them, the pixels the
+    // logo hides are borrowed from the frames around; none: the filter's
+    // output as it is.
+    std::optional<motion_fill::MotionFillSettings> motionFill;
 };
 
 // Raw BGRA frames in, raw frames out.

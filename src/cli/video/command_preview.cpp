@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "system/atomic_output.h"
@@ -9,6 +12,8 @@
 #include "app/run_chain.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
+#include "app/motion_fill_options.h"
+#include "app/motion_fill_stage.h"
 #include "app/rectangle_note.h"
 #include "plugin/frame_filter.h"
 #include "system/interrupt.h"
@@ -27,6 +32,7 @@ struct PreviewOptions {
     std::string scriptFile;  // --script: the chain of a processing-settings script
     int64_t frame = -1;
     bool fast = false;
+    std::optional<motion_fill::MotionFillSettings> motionFill;
     ExistingOutput existing = ExistingOutput::Refuse;
     std::string input;
     std::string output;
@@ -34,8 +40,10 @@ struct PreviewOptions {
 
 PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
     PreviewOptions options;
+    MotionFillOptions motionFill;
     const std::vector<std::string> files = takeCommandArguments(
         "preview", arguments, options.filter.settings, [&](const std::string& option, ArgumentList& words) {
+            if (takeMotionFillOption(option, words, motionFill)) return true;
             if (option == "--frame") {
                 options.frame = parseIntegerOption(option, words.takeValue(option), 0, UINT32_MAX);
             } else if (option == "--script") {
@@ -53,6 +61,7 @@ PreviewOptions parsePreviewOptions(ArgumentList& arguments) {
             }
             return true;
         });
+    options.motionFill = motionFillSettings(motionFill);
     if (options.frame < 0) throw CliError("preview: --frame N is missing", kUsageStatus);
     checkFileNames("preview", files, {"INPUT", "OUT.png (or .jpg)"});
     options.input = files[0];
@@ -95,8 +104,12 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     }
 
     // Fill reuse depends on the frames before, so they are filtered too,
-    // unless --fast trades that for a seek.
-    options.filter.firstFrame = options.fast ? static_cast<uint32_t>(options.frame) : 0;
+    // unless --fast trades that for a seek. The motion fill borrows from the
+    // frames up to its reach after N, which are read as well, and with --fast
+    // from as many before it.
+    const int64_t reach = options.motionFill ? options.motionFill->reach : 0;
+    const int64_t first = options.fast ? std::max<int64_t>(0, options.frame - reach) : 0;
+    options.filter.firstFrame = static_cast<uint32_t>(first);
     FrameFilter filter(plugin, options.filter, facts.width, facts.height);
     std::vector<LogoRectangle> rectangles;
     for (const ChainLink& link : chainLinks(options.filter)) {
@@ -105,32 +118,53 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     printRectangleNotes(plugin, options.filter, facts.width, facts.height);
 
     const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+    std::unique_ptr<MotionFillStage> motion;
+    if (options.motionFill) {
+        motion = std::make_unique<MotionFillStage>(
+            *options.motionFill, motionFillLogos(plugin, options.filter, filter, facts.width, facts.height, 0, 0), facts.width,
+            facts.height, pixels);
+    }
     std::vector<uint32_t> source(pixels);
     std::vector<uint32_t> destination(pixels);
+    std::vector<uint32_t> original(pixels);   // frame N as decoded
+    std::vector<uint32_t> processed(pixels);  // and as the run would write it
+    int64_t handedOn = first;                 // the number of the next frame out
+    const auto keepFrameN = [&](const uint32_t* frame) {
+        if (handedOn++ == options.frame) std::copy(frame, frame + pixels, processed.begin());
+    };
     DecodeOptions decode;
-    decode.firstFrame = options.fast ? options.frame : 0;
-    decode.maxFrames = options.fast ? 1 : options.frame + 1;
+    decode.firstFrame = first;
+    decode.maxFrames = options.frame + 1 + reach - first;
     FrameDecoder decoder(tools, options.input, facts, decode);
     int64_t decoded = 0;
     while (decoded < decode.maxFrames && decoder.next(source.data())) {
         filter.process(source.data(), destination.data());
+        if (first + decoded == options.frame) original = source;
+        const uint32_t* out = motion ? motion->push(source.data(), destination.data(), destination.data())
+                                     : destination.data();
+        if (out != nullptr) keepFrameN(out);
         ++decoded;
     }
-    if (decoded < decode.maxFrames) {
-        throw CliError(options.input + ": has " + std::to_string(decoded + decode.firstFrame) +
-                       " frames, so there is no frame " + std::to_string(options.frame) + " (the first is 0)");
+    if (first + decoded <= options.frame) {
+        throw CliError(options.input + ": has " + std::to_string(first + decoded) + " frames, so there is no frame " +
+                       std::to_string(options.frame) + " (the first is 0)");
     }
-    decoder.finish();
+    if (motion) {
+        while (const uint32_t* held = motion->drain()) keepFrameN(held);
+    }
+    // A clip that ended before the frames after N were all read has had its
+    // decoder finished by the last read.
+    if (decoded == decode.maxFrames) decoder.finish();
     filter.end();
 
     // Original with the rectangle outlined on the left, processed on the right.
-    for (const LogoRectangle& rectangle : rectangles) outlineRectangle(source, facts.width, facts.height, rectangle, 0xff00ff);
+    for (const LogoRectangle& rectangle : rectangles) outlineRectangle(original, facts.width, facts.height, rectangle, 0xff00ff);
     const std::size_t width = static_cast<std::size_t>(facts.width);
     std::vector<uint32_t> sideBySide(pixels * 2);
     for (std::size_t row = 0; row < static_cast<std::size_t>(facts.height); ++row) {
         for (std::size_t column = 0; column < width; ++column) {
-            sideBySide[row * width * 2 + column] = source[row * width + column];
-            sideBySide[row * width * 2 + width + column] = destination[row * width + column];
+            sideBySide[row * width * 2 + column] = original[row * width + column];
+            sideBySide[row * width * 2 + width + column] = processed[row * width + column];
         }
     }
     if (format == PictureFormat::Png) {

@@ -11,7 +11,7 @@ int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, Argumen
     job.filter = options.filter;
     job.existing = options.existing;
     job.allowMoved = options.allowMoved;
-    int motionReach = 0;
+    job.motionFill = options.motionFill;
     while (!videoOptions.done()) {
         const std::string option = videoOptions.take();
         if (option == "--codec") {
@@ -40,19 +40,11 @@ int runVideoFile(PluginModule& plugin, const RunCommandOptions& options, Argumen
             }
         } else if (option == "--ignore-damage") {
             job.ignoreDamage = true;
-        } else if (option == "--motion-fill") {
-            if (!job.motionFill) job.motionFill.emplace();
-        } else if (option == "--motion-reach") {
-            motionReach = static_cast<int>(parseIntegerOption(option, videoOptions.takeValue(option), 1, 60));
         } else if (option == "--quiet") {
             job.quiet = true;
         } else {
             throw CliError("run: unknown option " + option, kUsageStatus);
         }
-    }
-    if (motionReach > 0) {
-        if (!job.motionFill) throw CliError("--motion-reach: needs --motion-fill", kUsageStatus);
-        job.motionFill->reach = motionReach;
     }
     if (options.input == "-" || options.output == "-") {
         throw CliError("run: standard input and output take raw frames only: add --raw WxH", kUsageStatus);

@@ -6,6 +6,7 @@
 
 #include "app/cli_error.h"
 #include "system/interrupt.h"
+#include "video/output_check.h"
 #include "video/frame_pipe_header.h"
 
 namespace vanisk::cli {
@@ -302,13 +303,17 @@ bool WaitingEncoder::serves(const EncoderOptions& options, const EncodeTarget& t
 
 FrameEncoder::FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target)
     : target_(target),
+      ffprobe_(tools.ffprobe),
       frameBytes_(frameBytesOf(target)),
       process_(startEncoder(encoderCommand(tools, options, target), target)) {
     describe(options);
 }
 
 FrameEncoder::FrameEncoder(WaitingEncoder waiting, const EncoderOptions& options, const EncodeTarget& target)
-    : target_(target), frameBytes_(frameBytesOf(target)), process_(std::move(waiting.process_)) {
+    : target_(target),
+      ffprobe_(waiting.tools_.ffprobe),
+      frameBytes_(frameBytesOf(target)),
+      process_(std::move(waiting.process_)) {
     describe(options);
 }
 
@@ -335,7 +340,10 @@ void FrameEncoder::fail() {
 void FrameEncoder::write(const uint32_t* frame) {
     const int pipe = process_->inputDescriptor();
     const bool framed = !framed_ || writeFully(pipe, kYuv4mpegFrameLine, sizeof kYuv4mpegFrameLine - 1);
-    if (framed && writeFully(pipe, frame, frameBytes_)) return;
+    if (framed && writeFully(pipe, frame, frameBytes_)) {
+        ++framesWritten_;
+        return;
+    }
     throwIfInterrupted();
     if (errno == EPIPE) fail();
     throw CliError(target_.displayName + ": handing frames to ffmpeg failed: " + std::strerror(errno));
@@ -346,12 +354,9 @@ void FrameEncoder::finish() {
     const bool succeeded = process_->wait();
     throwIfInterrupted();
     if (!succeeded) fail();
-    // ffmpeg ends with status 0 when the last writes fail (a full disk, the
-    // file size limit): only its words tell.
-    const std::string said = process_->lastErrorLine();
-    for (const char* writeError : {"Error writing trailer", "Error closing file", "Error muxing"}) {
-        if (said.rfind(writeError, 0) == 0) fail();
-    }
+    const std::string cut = incompleteOutput(ffprobe_, target_.path, framesWritten_);
+    throwIfInterrupted();
+    if (!cut.empty()) throw CliError(target_.displayName + ": ffmpeg could not write all of it: " + cut);
 }
 
 }  // namespace vanisk::cli

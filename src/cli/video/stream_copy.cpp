@@ -20,15 +20,50 @@ std::string extensionOf(const std::string& path) {
     return path.substr(dot);
 }
 
+// A scratch file of ours with the output's extension, which ffmpeg may
+// write and which is gone at the end.
+class ScratchOutput {
+public:
+    explicit ScratchOutput(const std::string& extension) {
+        std::error_code ignored;
+        path_ = (std::filesystem::temp_directory_path(ignored) / "vanisk-mux-XXXXXX").string() + extension;
+        const int descriptor = mkstemps(path_.data(), static_cast<int>(extension.size()));
+        if (descriptor < 0) {
+            path_.clear();
+            return;
+        }
+        close(descriptor);
+    }
+    ~ScratchOutput() {
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    ScratchOutput(const ScratchOutput&) = delete;
+    ScratchOutput& operator=(const ScratchOutput&) = delete;
+    // Empty when none could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Whether ffmpeg ends this command, which writes `scratch` last, with status 0.
+bool ffmpegSucceeds(std::vector<std::string> command, const ScratchOutput& scratch) {
+    command.push_back(ffmpegPath(scratch.path()));
+    bool succeeded = false;
+    {
+        ChildProcess process(command, ChildInput::Null, ChildOutput::Null);
+        succeeded = process.wait();
+    }
+    throwIfInterrupted();
+    return succeeded;
+}
+
 // Whether the container chosen by `extension` takes these streams of the
 // input in these forms, asked of ffmpeg's own muxer on a scratch file.
 bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::vector<CarriedStream>& streams,
-                const std::string& extension, std::string* reason = nullptr) {
-    std::error_code ignored;
-    std::string scratch = (std::filesystem::temp_directory_path(ignored) / "vanisk-mux-XXXXXX").string() + extension;
-    const int descriptor = mkstemps(scratch.data(), static_cast<int>(extension.size()));
-    if (descriptor < 0) return true;  // cannot ask: let the real run tell
-    close(descriptor);
+                const std::string& extension) {
+    const ScratchOutput scratch(extension);
+    if (scratch.path().empty()) return true;  // cannot ask: let the real run tell
     std::vector<std::string> command = ffmpegCommand(tools);
     for (const char* word : {"-y", "-i"}) command.emplace_back(word);
     command.push_back(ffmpegPath(input));
@@ -41,16 +76,20 @@ bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::v
         command.push_back(streams[at].codec);
     }
     for (const char* word : {"-t", "0.1"}) command.emplace_back(word);
-    command.push_back(ffmpegPath(scratch));
-    bool taken = false;
-    {
-        ChildProcess process(command, ChildInput::Null, ChildOutput::Null);
-        taken = process.wait();
-        if (reason != nullptr) *reason = process.lastErrorLine();
+    return ffmpegSucceeds(command, scratch);
+}
+
+// Whether ffmpeg writes a video at all into a file ending in `extension`:
+// one tiny frame in the container's own default codec. Where it does not,
+// the name (not a stream) is what is wrong.
+bool writesVideo(const FfmpegTools& tools, const std::string& extension) {
+    const ScratchOutput scratch(extension);
+    if (scratch.path().empty()) return true;
+    std::vector<std::string> command = ffmpegCommand(tools);
+    for (const char* word : {"-y", "-f", "lavfi", "-i", "color=size=16x16:rate=25", "-frames:v", "1"}) {
+        command.emplace_back(word);
     }
-    unlink(scratch.c_str());
-    throwIfInterrupted();
-    return taken;
+    return ffmpegSucceeds(command, scratch);
 }
 
 // Streams the containers are known to take as they are: for these the check
@@ -142,11 +181,10 @@ std::vector<CarriedStream> carriedStreams(const FfmpegTools& tools, const std::s
     }
     if (allKnown) return wanted;
     const std::string extension = extensionOf(output);
-    std::string reason;
-    if (muxerTakes(tools, input, wanted, extension, &reason)) return wanted;
-    if (reason.find("suitable output format") != std::string::npos) {
-        throw CliError(output + ": ffmpeg knows no container for this name; end it in .mp4, .mkv, .mov or another "
-                                "extension ffmpeg writes");
+    if (muxerTakes(tools, input, wanted, extension)) return wanted;
+    if (!writesVideo(tools, extension)) {
+        throw CliError(output + ": ffmpeg knows no video container for this name; end it in .mp4, .mkv, .mov or "
+                                "another extension ffmpeg writes");
     }
     // One at a time, to say which stream does not fit.
     std::vector<CarriedStream> taken;

@@ -104,6 +104,45 @@ TEST(VideoMotionFill, APanBringsTheHiddenPictureBackAndChangesNothingElse) {
     }
 }
 
+// A chain of two instances: the second works on frames 0 to 9 only, so
+// after them its instance changes nothing, and the borrowing must not
+// either, although the first instance rebuilds its own logo on every frame.
+TEST(VideoMotionFill, AnInstanceOutsideItsWindowBorrowsNothing) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("clean.mkv"), 30, 3, false);
+    makePannedClip(folder.file("in.mkv"), 30, 3, true);
+    const std::string set = writeLogoSet(folder);
+    std::string script;
+    for (const std::vector<std::string>& instance :
+         {std::vector<std::string>{"config", "--logo", set, "--x", "60", "--y", "40"},
+          std::vector<std::string>{"config", "--logo", set, "--x", "20", "--y", "20", "--end", "9"}}) {
+        const CommandResult line = runVanisk(instance);
+        ASSERT_EQ(line.status, 0) << line.err;
+        script += "VirtualDub.video.filters.Add(\"Vanisk (0.5)\");\nVirtualDub.video.filters.instance[" +
+                  std::to_string(script.empty() ? 0 : 1) + "]." + line.out.substr(0, line.out.size() - 1) + ";\n";
+    }
+    writeFile(folder.file("job.vcf"), std::vector<uint8_t>(script.begin(), script.end()));
+    const auto run = [&](const std::string& output, bool fill) {
+        std::vector<std::string> arguments{"run", "--script", folder.file("job.vcf"), "--seed", "3", "--codec", "ffv1",
+                                           "-y"};
+        if (fill) arguments.push_back("--motion-fill");
+        arguments.insert(arguments.end(), {folder.file("in.mkv"), folder.file(output)});
+        const CommandResult result = runVanisk(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return decodeFrames(folder.file(output));
+    };
+    const std::string plain = run("plain.mkv", false);
+    const std::string borrowed = run("borrowed.mkv", true);
+    const std::string clean = decodeFrames(folder.file("clean.mkv"));
+    // From frame 10 on, outside the first logo's mask (the second's
+    // rectangle at 20,20 among it) every byte is as without the fill.
+    const std::size_t after = static_cast<std::size_t>(kWidth) * kHeight * 4 * 10;
+    const Comparison with = compare(borrowed.substr(after), plain.substr(after), clean.substr(after));
+    EXPECT_TRUE(with.sameOutside);
+    EXPECT_LT(with.maskedError, compare(plain.substr(after), plain.substr(after), clean.substr(after)).maskedError / 3);
+}
+
 TEST(VideoMotionFill, AStillShotComesOutAsWithoutIt) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
@@ -124,6 +163,105 @@ TEST(VideoMotionFill, AClipShorterThanTheReachKeepsEveryFrameInOrder) {
     EXPECT_TRUE(compare(borrowed, plain, decodeFrames(folder.file("clean.mkv"))).sameOutside);
 }
 
+const std::string kFrameSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+
+// Runs `words` (a command and its options) with the fixture set at the mask,
+// inserted after the command.
+void runWithLogo(const TempFolder& folder, std::vector<std::string> words) {
+    const std::vector<std::string> logo{"--logo", writeLogoSet(folder), "--x", "60", "--y", "40", "--seed", "3", "-y"};
+    words.insert(words.begin() + 1, logo.begin(), logo.end());
+    const CommandResult result = runVanisk(words);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Only the B, G and R bytes: a video decoded to BGRA has an opaque alpha,
+// raw frames carry what they came with.
+std::string colourBytes(const std::string& frames) {
+    std::string colours;
+    for (std::size_t at = 0; at + 4 <= frames.size(); at += 4) colours.append(frames, at, 3);
+    return colours;
+}
+
+// One look-ahead for every frame source: the same frames through raw
+// frames, an image sequence and a lossless RGB video file come out with the
+// same bytes, and the fill did borrow something.
+TEST(VideoMotionFill, RawFramesImagesAndVideoGiveTheSameBytes) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("in.mkv"), 24, 3, true);
+    const std::string frames = decodeFrames(folder.file("in.mkv"));
+    writeFile(folder.file("in.bgra"), std::vector<uint8_t>(frames.begin(), frames.end()));
+    runFfmpeg({"-f", "rawvideo", "-pix_fmt", "bgra", "-s", kFrameSize, "-i", "file:" + folder.file("in.bgra"), "-c:v", "ffv1",
+               "-pix_fmt", "bgr0", "file:" + folder.file("in-rgb.mkv")});
+    std::filesystem::create_directory(folder.file("pictures"));
+    runFfmpeg({"-i", "file:" + folder.file("in-rgb.mkv"), "file:" + folder.file("pictures/f%03d.png")});
+
+    const std::string video = runFiltered(folder, "in-rgb.mkv", "out.mkv", {"--motion-fill", "--motion-reach", "8",
+                                                                            "--pix-fmt", "bgr0"});
+    runWithLogo(folder, {"run", "--motion-fill", "--motion-reach", "8", "--raw", kFrameSize, folder.file("in.bgra"), folder.file("out.bgra")});
+    runWithLogo(folder, {"run", "--motion-fill", "--motion-reach", "8", "--images", folder.file("pictures/f*.png"),
+             folder.file("out-pictures")});
+    runWithLogo(folder, {"run", "--raw", kFrameSize, folder.file("in.bgra"), folder.file("plain.bgra")});
+    runFfmpeg({"-i", "file:" + folder.file("out-pictures/f%03d.bmp"), "-f", "rawvideo", "-pix_fmt", "bgra",
+               "file:" + folder.file("out-pictures.bgra")});
+    const std::string raw = readFile(folder.file("out.bgra"));
+    EXPECT_EQ(raw.size(), frames.size());
+    EXPECT_TRUE(colourBytes(raw) == colourBytes(video));
+    EXPECT_TRUE(colourBytes(raw) == colourBytes(readFile(folder.file("out-pictures.bgra"))));
+    EXPECT_FALSE(colourBytes(raw) == colourBytes(readFile(folder.file("plain.bgra"))));
+}
+
+// The processed half of a preview: the right half of each row.
+std::string processedHalf(const std::string& picture) {
+    std::string half;
+    const std::size_t row = static_cast<std::size_t>(kWidth) * 4;
+    for (std::size_t at = row; at < picture.size(); at += 2 * row) half.append(picture, at, row);
+    return half;
+}
+
+// preview --motion-fill shows frame N as the run writes it, borrowed pixels
+// and all, having read the frames around N: from the clip's start, or with
+// --fast from the reach before N.
+TEST(VideoMotionFill, PreviewShowsTheFrameTheRunWrites) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("in.mkv"), 24, 3, true);
+    const std::string frames = decodeFrames(folder.file("in.mkv"));
+    const std::size_t frameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
+    const std::vector<std::string> fill{"--motion-fill", "--motion-reach", "6"};
+    // Frame 14 of the whole clip; with --fast, frame 6 of the frames 8 on.
+    const std::string rest = frames.substr(8 * frameBytes);
+    writeFile(folder.file("in.bgra"), std::vector<uint8_t>(frames.begin(), frames.end()));
+    writeFile(folder.file("rest.bgra"), std::vector<uint8_t>(rest.begin(), rest.end()));
+    const struct {
+        std::vector<std::string> preview, run;
+        std::string input;
+        std::size_t frame;
+    } cases[] = {
+        {{}, {}, "in.bgra", 14},
+        {{"--fast"}, {"--first-frame", "8"}, "rest.bgra", 6},
+    };
+    std::string plainFrame;
+    for (const auto& c : cases) {
+        std::vector<std::string> preview{"preview", "--frame", "14", folder.file("in.mkv"), folder.file("check.png")};
+        preview.insert(preview.end(), fill.begin(), fill.end());
+        preview.insert(preview.end(), c.preview.begin(), c.preview.end());
+        runWithLogo(folder, preview);
+        std::vector<std::string> run{"run", "--raw", kFrameSize, folder.file(c.input), folder.file("out.bgra")};
+        run.insert(run.end(), fill.begin(), fill.end());
+        run.insert(run.end(), c.run.begin(), c.run.end());
+        runWithLogo(folder, run);
+        const std::string shown = processedHalf(decodeFrames(folder.file("check.png")));
+        const std::string written = readFile(folder.file("out.bgra")).substr(c.frame * frameBytes, frameBytes);
+        EXPECT_TRUE(colourBytes(shown) == colourBytes(written)) << c.preview.size();
+        if (plainFrame.empty()) {
+            runWithLogo(folder, {"preview", "--frame", "14", folder.file("in.mkv"), folder.file("plain.png")});
+            plainFrame = processedHalf(decodeFrames(folder.file("plain.png")));
+        }
+        EXPECT_FALSE(colourBytes(shown) == colourBytes(plainFrame)) << c.preview.size();
+    }
+}
+
 TEST(VideoMotionFill, ReachNeedsTheFillAndARange) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
@@ -134,6 +272,9 @@ TEST(VideoMotionFill, ReachNeedsTheFillAndARange) {
     } cases[] = {
         {{"--motion-reach", "4"}, "vanisk: --motion-reach: needs --motion-fill\n"},
         {{"--motion-fill", "--motion-reach", "61"}, "vanisk: --motion-reach: 61 is out of range 1..60\n"},
+        {{"--raw", "160x96", "--motion-reach", "4"}, "vanisk: --motion-reach: needs --motion-fill\n"},
+        {{"--images", "in*.png", "--motion-fill", "--motion-reach", "0"},
+         "vanisk: --motion-reach: 0 is out of range 1..60\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments{"run", "--logo", writeLogoSet(folder), "--x", "60", "--y", "40"};
