@@ -339,17 +339,84 @@ Candidate strongCore(const LogoSearch& search, const Candidate& candidate, const
                              [](const Candidate& a, const Candidate& b) { return a.mass < b.mass; });
 }
 
-std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map) {
+bool logoLike(const LogoSearch& search, const Candidate& candidate) {
+    return candidate.part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, candidate.part) &&
+           denseEnough(candidate.part);
+}
+
+// A part too large or too sparse for a logo may be a logo that touches
+// weaker evidence of the picture around it (a scrolling pattern whose
+// average is not flat, beside a faint logo): at a raised level the logo's
+// own, stronger cells come apart from it. Each piece is judged again.
+void logoLikePieces(const LogoSearch& search, const Candidate& part, const EvidenceMap& map, double level,
+                    int raises, std::vector<Candidate>& kept) {
+    constexpr double kRaise = 1.25;
+    if (part.part.cellCount < minimumEdgeCells(search)) return;
+    Candidate core = strongCore(search, part, map);
+    if (logoLike(search, core)) {
+        kept.push_back(std::move(core));
+        return;
+    }
+    if (raises == 0) return;
+    const double raised = kRaise * level;
+    BinaryGrid stronger = makeGrid(search.hw, search.hh);
+    for (size_t cell : part.cells) stronger.cells[cell] = map.score[cell] >= raised ? 1 : 0;
+    for (const Candidate& piece : connectedParts(search, stronger, map))
+        logoLikePieces(search, piece, map, raised, raises - 1, kept);
+}
+
+std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map,
+                                      double least) {
+    constexpr int kRaises = 5;
     std::vector<Candidate> kept;
     for (const Candidate& part : connectedParts(search, edges, map)) {
-        if (part.part.cellCount < minimumEdgeCells(search)) continue;
-        Candidate candidate = strongCore(search, part, map);
-        if (candidate.part.cellCount >= minimumEdgeCells(search) && fitsLogoLimits(search, candidate.part) &&
-            denseEnough(candidate.part))
-            kept.push_back(std::move(candidate));
+        logoLikePieces(search, part, map, least, kRaises, kept);
     }
     std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.mass > b.mass; });
     return kept;
+}
+
+// The share of the frames showing a logo (`presence`) in which a cell shows
+// the edge of its strongest gradient, with its sign.
+double steadiness(const LogoSearch& search, const EvidenceMap& map, size_t cell, const std::vector<uint8_t>& presence) {
+    const int strongest = std::abs(map.strongest[cell]) - 1;
+    const uint8_t along = static_cast<uint8_t>(1u << ((strongest % 2) * 2 + (map.strongest[cell] > 0 ? 0 : 1)));
+    int frames = 0, shown = 0;
+    for (size_t f = 0; f < presence.size(); ++f) {
+        if (!presence[f] || search.frameRead[f] < 0) continue;
+        ++frames;
+        shown += (edgeBitsAt(search, static_cast<size_t>(search.frameRead[f]), cell) & along) ? 1 : 0;
+    }
+    return frames > 0 ? static_cast<double>(shown) / frames : 0.0;
+}
+
+// A logo's edges show in most of the frames that show the logo, the faint
+// ones too; a pattern of the picture whose average over the scenes is not
+// flat (a scrolling texture) shows now and then. Cells of a logo are kept
+// when they show at least this share of what its typical cell shows.
+constexpr double kSteadyShare = 0.6;
+
+// The least steadiness of the logo's cells: a share of its median cell's.
+double leastSteadiness(const LogoSearch& search, const EvidenceMap& map, const Candidate& candidate,
+                       const std::vector<uint8_t>& presence) {
+    std::vector<double> shares;
+    for (size_t cell : candidate.cells) shares.push_back(steadiness(search, map, cell, presence));
+    if (shares.empty()) return 0;
+    auto middle = shares.begin() + static_cast<ptrdiff_t>(shares.size() / 2);
+    std::nth_element(shares.begin(), middle, shares.end());
+    return kSteadyShare * *middle;
+}
+
+// The candidate without the cells that show in few of its frames: its
+// strongest connected piece.
+Candidate steadyPart(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map,
+                     const std::vector<uint8_t>& presence, double least) {
+    BinaryGrid steady = makeGrid(search.hw, search.hh);
+    for (size_t cell : candidate.cells) steady.cells[cell] = steadiness(search, map, cell, presence) >= least ? 1 : 0;
+    std::vector<Candidate> pieces = connectedParts(search, steady, map);
+    if (pieces.empty()) return Candidate{};
+    return *std::max_element(pieces.begin(), pieces.end(),
+                             [](const Candidate& a, const Candidate& b) { return a.mass < b.mass; });
 }
 
 // The box grown over weaker evidence that continues the logo's pattern: a
@@ -362,7 +429,7 @@ struct GrownBox {
 };
 
 GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const BinaryGrid& weak,
-                  const EvidenceMap& map) {
+                  const EvidenceMap& map, const std::vector<uint8_t>& presence, double steady) {
     constexpr int kReach = 2;  // gaps of this many cells are bridged
     const double least = kShareOfLogo * meanScore(candidate);
     const GridComponent& start = candidate.part;
@@ -384,6 +451,7 @@ GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const Bi
                 const size_t next = cellIndex(search, hx, hy);
                 if (taken[next] || !weak.cells[next] || map.score[next] < least) continue;
                 taken[next] = 1;
+                if (steadiness(search, map, next, presence) < steady) continue;
                 if (hx < start.minX - growX || hx > start.maxX + growX || hy < start.minY - growY ||
                     hy > start.maxY + growY) {
                     grown.cut = true;
@@ -434,46 +502,85 @@ double shareShown(const LogoSearch& search, size_t read, const std::vector<LogoE
     return static_cast<double>(shown) / static_cast<double>(inside);
 }
 
+// A frame's verdict on a logo: it shows, it does not, or the picture there
+// cannot tell.
+constexpr uint8_t kAbsent = 0, kShowing = 1, kUndecided = 2;
+
 // A logo comes and goes for stretches of frames: each verdict is the
-// majority of the nine frames read around it, which drops short runs of
-// frames whose picture happened to have edges where the logo's are and
-// keeps the edges of a stretch where they are.
-std::vector<uint8_t> withoutBlips(const LogoSearch& search, const std::vector<uint8_t>& presence) {
+// majority of the nine decided frames read around it, which drops short
+// runs of frames whose picture happened to have edges where the logo's are
+// and keeps the edges of a stretch where they are.
+std::vector<uint8_t> withoutBlips(const LogoSearch& search, const std::vector<uint8_t>& verdicts) {
     constexpr size_t kReach = 4;
-    std::vector<size_t> read;  // the frames read, skipped ones left out
-    for (size_t f = 0; f < presence.size(); ++f)
-        if (search.frameRead[f] >= 0) read.push_back(f);
-    std::vector<uint8_t> smooth = presence;
-    for (size_t i = 0; i < read.size(); ++i) {
+    std::vector<size_t> decided;  // the frames read with a verdict, the others left out
+    for (size_t f = 0; f < verdicts.size(); ++f)
+        if (search.frameRead[f] >= 0 && verdicts[f] != kUndecided) decided.push_back(f);
+    std::vector<uint8_t> smooth = verdicts;
+    for (size_t i = 0; i < decided.size(); ++i) {
         int votes = 0, voters = 0;
-        for (size_t j = i >= kReach ? i - kReach : 0; j <= std::min(read.size() - 1, i + kReach); ++j) {
+        for (size_t j = i >= kReach ? i - kReach : 0; j <= std::min(decided.size() - 1, i + kReach); ++j) {
             ++voters;
-            votes += presence[read[j]];
+            votes += verdicts[decided[j]];
         }
-        if (2 * votes != voters) smooth[read[i]] = 2 * votes > voters ? 1 : 0;
+        if (2 * votes != voters) smooth[decided[i]] = 2 * votes > voters ? kShowing : kAbsent;
     }
     return smooth;
 }
 
+// Frames that cannot tell take the verdict of the frames around them when
+// those agree that the logo shows (a run inside a segment, or one reaching
+// the clip's edge from a frame showing it); next to a frame without it they
+// count as without it.
+std::vector<uint8_t> undecidedFilled(const std::vector<uint8_t>& verdicts) {
+    std::vector<uint8_t> presence(verdicts.size(), 0);
+    size_t f = 0;
+    int before = -1;  // the verdict before the current run; -1 at the clip's start
+    while (f < verdicts.size()) {
+        if (verdicts[f] != kUndecided) {
+            presence[f] = verdicts[f] == kShowing ? 1 : 0;
+            before = verdicts[f];
+            ++f;
+            continue;
+        }
+        size_t end = f;
+        while (end < verdicts.size() && verdicts[end] == kUndecided) ++end;
+        const int after = end < verdicts.size() ? verdicts[end] : -1;
+        const bool shows = (before == kShowing || after == kShowing) && before != kAbsent && after != kAbsent;
+        std::fill(presence.begin() + static_cast<ptrdiff_t>(f), presence.begin() + static_cast<ptrdiff_t>(end),
+                  shows ? 1 : 0);
+        f = end;
+    }
+    return presence;
+}
+
 // Per frame handed over: 1 when it shows the logo's edges, clearly more of
 // them than the same pattern moved next to the logo finds in the picture
-// there (a busy picture shows edges of every sign everywhere).
+// there (a busy picture shows edges of every sign everywhere). A frame
+// whose picture shows as many of the logo's edges beside it as on it cannot
+// tell (a busy texture hides the logo without taking its place): it takes
+// the verdict of the frames around it. Only a frame lacking most of the
+// logo's edges tells that the logo is not there.
 std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<LogoEdge>& edges,
                                    const GridComponent& box) {
     constexpr double kAboveChance = 0.15;
     const int width = box.maxX - box.minX + 1 + kMergeRadius;
     const int height = box.maxY - box.minY + 1 + kMergeRadius;
     const std::array<std::array<int, 2>, 4> moves = {{{width, 0}, {-width, 0}, {0, height}, {0, -height}}};
-    std::vector<uint8_t> presence(search.frameRead.size(), 0);
-    for (size_t f = 0; f < presence.size(); ++f) {
+    std::vector<uint8_t> verdicts(search.frameRead.size(), kUndecided);
+    for (size_t f = 0; f < verdicts.size(); ++f) {
         if (search.frameRead[f] < 0) continue;
         const size_t read = static_cast<size_t>(search.frameRead[f]);
         const double share = shareShown(search, read, edges, 0, 0);
         double chance = 0;
         for (const auto& move : moves) chance = std::max(chance, shareShown(search, read, edges, move[0], move[1]));
-        presence[f] = share >= search.settings.presentShare && share >= chance + kAboveChance ? 1 : 0;
+        if (share >= search.settings.presentShare && share >= chance + kAboveChance)
+            verdicts[f] = kShowing;
+        else if (share >= search.settings.presentShare)
+            verdicts[f] = kUndecided;
+        else
+            verdicts[f] = kAbsent;
     }
-    return withoutBlips(search, presence);
+    return undecidedFilled(withoutBlips(search, verdicts));
 }
 
 // A logo has edges across and down (letters, a rim); a lone straight edge
@@ -751,14 +858,21 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
     dropLongLines(search, weak, map, 2 * least);
     dropLoneCells(search, weak);
     std::vector<FoundLogo> logos;
-    for (const Candidate& candidate : findCandidates(search, strong, map)) {
+    for (const Candidate& found : findCandidates(search, strong, map, least)) {
         FoundLogo logo;
-        logo.edges = edgesOf(search, candidate, map);
-        logo.presence = framePresence(search, logo.edges, candidate.part);
+        logo.edges = edgesOf(search, found, map);
+        logo.presence = framePresence(search, logo.edges, found.part);
+        const double steady = leastSteadiness(search, map, found, logo.presence);
+        const Candidate candidate = steadyPart(search, found, map, logo.presence, steady);
+        if (candidate.part.cellCount < minimumEdgeCells(search)) continue;
+        if (candidate.cells.size() != found.cells.size()) {
+            logo.edges = edgesOf(search, candidate, map);
+            logo.presence = framePresence(search, logo.edges, candidate.part);
+        }
         logo.strength = candidate.mass;
         if (!bothDirections(logo.edges) || framesShowing(logo.presence) == 0) continue;
         if (!fewScenes && scenesShowing(search, logo.presence) < 2) continue;
-        const GrownBox grown = grownBox(search, candidate, weak, map);
+        const GrownBox grown = grownBox(search, candidate, weak, map, logo.presence, steady);
         logo.box = frameBox(grown.box);
         logo.cut = grown.cut;
         logos.push_back(std::move(logo));
@@ -770,9 +884,18 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
         logos.resize(static_cast<size_t>(search.settings.mostLogos));
     for (const FoundLogo& logo : logos)
         if (findReplacement(search, logo, reason)) return refuse(search, SearchFailure::LogoChanges, reason);
-    if (logos.empty())
+    const std::string noLogo = "no static logo found in " + std::to_string(search.framesRead) + " frames";
+    if (logos.empty()) return refuse(search, SearchFailure::NoStaticLogo, noLogo);
+    // One shot and nothing else: whatever holds still in it (a test pattern's
+    // bars, a still picture) looks as much like a logo as a logo does, and
+    // with no other picture behind it no opacity can be measured either. A
+    // rectangle the user gives is rebuilt as it stands.
+    const bool searchedWithin = within.width > 0 && within.height > 0;
+    if (search.scenes == 1 && !searchedWithin)
         return refuse(search, SearchFailure::NoStaticLogo,
-                      "no static logo found in " + std::to_string(search.framesRead) + " frames");
+                      noLogo + ": they hold one scene, in which nothing tells a logo from the picture that holds "
+                               "still, nor can its opacity be measured; give --rect X,Y,W,H to rebuild the logo's "
+                               "rectangle");
 
     SearchOutcome outcome;
     outcome.framesRead = search.framesRead;
