@@ -642,13 +642,16 @@ TEST_F(ExtractCommand, ARerunWithDashYRemovesTheSetsItNoLongerWrites) {
 }
 
 // A video longer than the stretch a decoder reads straight through: the
-// samples come from seeks, as many as asked for.
+// samples come from seeks, as many as asked for. (Two sources cut together:
+// a clip of one shot tells no logo from its still picture.)
 TEST_F(ExtractCommand, LongVideoIsSampledFromSeeks) {
     if (!x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
     const std::string video = path("long.mp4");
     const std::string encode =
-        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=110 -vf "
-        "drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=55 -f lavfi -i "
+        "testsrc=size=320x180:rate=25 -filter_complex "
+        "'[1]trim=duration=55[m];[0][m]concat,drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill' -c:v libx264 "
+        "-preset ultrafast -pix_fmt yuv420p '" +
         video + "'";
     ASSERT_EQ(std::system(encode.c_str()), 0);
     const auto result = runVanisk({"extract", "--frames", "64", "--no-tune", "--quiet", video, path("logos")});
