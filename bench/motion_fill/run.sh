@@ -23,7 +23,7 @@ extra=${MOTION_OPTIONS:-}
 # The opaque kind over every case; the translucent ones, whose colour
 # correction the borrowing competes with, over a pan, a zoom and a still shot.
 opaque_kind=opaque-emblem
-translucent_kinds=${TRANSLUCENT_KINDS:-white-text box-text fading-text}
+translucent_kinds=${TRANSLUCENT_KINDS-white-text box-text fading-text}
 translucent_cases=${TRANSLUCENT_CASES:-pan zoom static}
 
 cockatoo=/usr/lib/python3/dist-packages/imageio/resources/images/cockatoo.mp4

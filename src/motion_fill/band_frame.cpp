@@ -5,7 +5,9 @@
 namespace vanisk::motion_fill {
 
 BandMasks makeBandMasks(int bandWidth, int bandHeight, const PixelRect& logoInBand, const uint8_t* mask,
-                        std::ptrdiff_t maskStride, int growth, const std::vector<PixelRect>& alsoBlocked) {
+                        std::ptrdiff_t maskStride, int growth, const std::vector<PixelRect>& alsoBlocked,
+                        const uint8_t* covered) {
+    if (covered == nullptr) covered = mask;
     BandMasks masks;
     masks.width = bandWidth;
     masks.height = bandHeight;
@@ -15,8 +17,8 @@ BandMasks makeBandMasks(int bandWidth, int bandHeight, const PixelRect& logoInBa
     grown.assign(static_cast<std::size_t>(bandWidth) * bandHeight, 0);
     for (int y = 0; y < logoInBand.height; ++y) {
         for (int x = 0; x < logoInBand.width; ++x) {
-            if (mask[y * maskStride + x] == 0) continue;
-            masks.fill[static_cast<std::size_t>(y) * logoInBand.width + x] = 1;
+            if (mask[y * maskStride + x] != 0) masks.fill[static_cast<std::size_t>(y) * logoInBand.width + x] = 1;
+            if (covered[y * maskStride + x] == 0 && mask[y * maskStride + x] == 0) continue;
             const int bx = logoInBand.x + x, by = logoInBand.y + y;
             for (int gy = std::max(0, by - growth); gy <= std::min(bandHeight - 1, by + growth); ++gy) {
                 std::fill(grown.begin() + static_cast<std::ptrdiff_t>(gy) * bandWidth + std::max(0, bx - growth),

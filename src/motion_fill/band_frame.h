@@ -66,13 +66,16 @@ struct BandMasks {
     }
 };
 
-// The band's masks from the logo's mask (`mask`: logo-rectangle sized, rows
-// from the top, nonzero where the logo covers the picture), grown by
-// `growth` pixels. `alsoBlocked` (band coordinates, grown alike) are other
-// areas that do not show the scene as it moves, such as another static logo
-// within the band: they are neither sources nor surroundings.
+// The band's masks from the logo's masks (logo-rectangle sized, rows from
+// the top, `maskStride` apart): `mask`, nonzero where a pixel is to be
+// borrowed, and `covered`, nonzero wherever the logo shows at all (null: the
+// same as `mask`), which grown by `growth` pixels is neither a source nor a
+// surrounding. `alsoBlocked` (band coordinates, grown alike) are other areas
+// that do not show the scene as it moves, such as another static logo
+// within the band.
 BandMasks makeBandMasks(int bandWidth, int bandHeight, const PixelRect& logoInBand, const uint8_t* mask,
-                        std::ptrdiff_t maskStride, int growth, const std::vector<PixelRect>& alsoBlocked = {});
+                        std::ptrdiff_t maskStride, int growth, const std::vector<PixelRect>& alsoBlocked = {},
+                        const uint8_t* covered = nullptr);
 
 // Sizes a frame's buffers for the band once, before any frame.
 void sizeBandFrame(BandFrame& frame, int bandWidth, int bandHeight);

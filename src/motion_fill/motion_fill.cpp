@@ -69,13 +69,15 @@ PixelRect bandAround(const PixelRect& logo, int frameWidth, int frameHeight, int
 }
 
 MotionFill::MotionFill(const MotionFillSettings& settings, int frameWidth, int frameHeight, const PixelRect& logo,
-                       const uint8_t* mask, std::ptrdiff_t maskStride, const std::vector<PixelRect>& otherLogos)
+                       const uint8_t* mask, std::ptrdiff_t maskStride, const std::vector<PixelRect>& otherLogos,
+                       const uint8_t* covered)
     : settings_(settings), band_(bandAround(logo, frameWidth, frameHeight, settings.margin)) {
     const PixelRect logoInBand{logo.x - band_.x, logo.y - band_.y, logo.width, logo.height};
     std::vector<PixelRect> othersInBand;
     for (const PixelRect& other : otherLogos)
         othersInBand.push_back(PixelRect{other.x - band_.x, other.y - band_.y, other.width, other.height});
-    masks_ = makeBandMasks(band_.width, band_.height, logoInBand, mask, maskStride, settings_.maskGrowth, othersInBand);
+    masks_ = makeBandMasks(band_.width, band_.height, logoInBand, mask, maskStride, settings_.maskGrowth, othersInBand,
+                           covered);
     ring_.resize(static_cast<std::size_t>(2 * settings_.reach + 1));
     for (BandFrame& frame : ring_) sizeBandFrame(frame, band_.width, band_.height);
     for (int i = 0; i < static_cast<int>(masks_.fill.size()); ++i)

@@ -39,9 +39,12 @@ public:
     // logo covers the picture (the pixels to borrow). The settings must be
     // valid (motionFillSettingsError) and the rectangle inside the frame.
     // `otherLogos` (frame coordinates): static logos beside this one, whose
-    // pixels within the band are neither borrowed nor aligned on.
+    // pixels within the band are neither borrowed nor aligned on. `covered`
+    // (as `mask`; null: the mask): every pixel the logo shows in, a
+    // translucent one too, which is no source either.
     MotionFill(const MotionFillSettings& settings, int frameWidth, int frameHeight, const PixelRect& logo,
-               const uint8_t* mask, std::ptrdiff_t maskStride, const std::vector<PixelRect>& otherLogos = {});
+               const uint8_t* mask, std::ptrdiff_t maskStride, const std::vector<PixelRect>& otherLogos = {},
+               const uint8_t* covered = nullptr);
 
     // The area every added frame must cover, frame coordinates.
     const PixelRect& band() const { return band_; }

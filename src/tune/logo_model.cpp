@@ -88,4 +88,14 @@ std::string logoFromBitmaps(const BitmapSetPictures& set, PixelRect where, LogoM
     return "";
 }
 
+std::vector<uint8_t> coveredPixels(const LogoModel& logo) {
+    std::vector<uint8_t> covered(logo.mask.size(), 0);
+    for (std::size_t k = 0; k < covered.size(); ++k) {
+        const bool shows = logo.opacity.size() >= 3 * (k + 1) &&
+                           (logo.opacity[3 * k] > 0 || logo.opacity[3 * k + 1] > 0 || logo.opacity[3 * k + 2] > 0);
+        covered[k] = logo.mask[k] != 0 || shows ? 1 : 0;
+    }
+    return covered;
+}
+
 }  // namespace vanisk::tune

@@ -20,6 +20,11 @@ struct LogoModel {
     std::vector<uint8_t> mask;   // row * width + column: 1 rebuilt, 0 kept
 };
 
+// 1 where the logo shows at all (an opacity above 0 in some channel), the
+// translucent pixels the filter corrects as well as those it rebuilds;
+// row * width + column.
+std::vector<uint8_t> coveredPixels(const LogoModel& logo);
+
 // A bitmap set as pictures: 0xRRGGBB, rows from the top. An empty picture is
 // a file the set does not have. Each picture's key colour is its first
 // stored pixel, the bottom-left one, as the filter takes it.

@@ -51,12 +51,14 @@ std::vector<uint8_t> pastedBands(const std::vector<FrameView>& frames, const Pix
 // blended in, each frame's fill asked for once the frames `reach` after it
 // are in, as `vanisk run --motion-fill` asks.
 CropRun withBorrowed(const std::vector<uint8_t>& bands, const PixelRect& band, const PixelRect& place,
-                     const PixelRect& realLogo, const std::vector<uint8_t>& mask, int reach, const CropRun& filtered) {
+                     const PixelRect& realLogo, const LogoModel& logo, int reach, const CropRun& filtered) {
     motion_fill::MotionFillSettings settings;
     settings.reach = reach;
     const PixelRect placeInBand = movedBy(place, -band.x, -band.y);
-    motion_fill::MotionFill borrower(settings, band.width, band.height, placeInBand, mask.data(), place.width,
-                                     {movedBy(realLogo, -band.x, -band.y)});
+    // As the run's stage: the mask borrowed, every pixel the logo shows in blocked.
+    const std::vector<uint8_t> covered = coveredPixels(logo);
+    motion_fill::MotionFill borrower(settings, band.width, band.height, placeInBand, logo.mask.data(), place.width,
+                                     {movedBy(realLogo, -band.x, -band.y)}, covered.data());
     CropRun blended = filtered;
     const std::size_t picture = static_cast<std::size_t>(band.width) * band.height * 4;
     const auto blend = [&](int64_t frame) {
@@ -121,7 +123,7 @@ std::string MotionTrial::addStretch(const std::vector<FrameView>& frames) {
                 const std::vector<uint8_t> bands = pastedBands(frames, bands_[p], place, pasted);
                 for (int r = 0; r < reaches_; ++r) {
                     const CropRun blended = withBorrowed(bands, bands_[p], place, samples_.logoArea,
-                                                         samples_.logo.mask, kMotionReaches[r], filtered);
+                                                         samples_.logo, kMotionReaches[r], filtered);
                     found[p][static_cast<std::size_t>(r) + 1] = scoreRun(blended, truth);
                 }
             } catch (...) {

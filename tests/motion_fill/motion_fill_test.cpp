@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -113,6 +114,32 @@ INSTANTIATE_TEST_SUITE_P(Shifts, PannedScene,
                                            PanCase{"sub_pixel", 3.5, 1.25, false, 3.0, 24},
                                            PanCase{"sub_pixel_ellipse", -3.75, -2.5, true, 3.0, 24}),
                          [](const auto& tested) { return std::string(tested.param.name); });
+
+// The logo's rectangle shows a static white beyond its ellipse of rebuilt
+// pixels (the faint part of a logo that the set's mask leaves out): given
+// as covered, it is never a source, and every borrowed pixel is the
+// scene's; left out, the white is taken for the scene wherever the pan
+// brings it over the ellipse.
+TEST(MotionFill, CoveredPixelsAreNeverSources) {
+    const testing::Texture texture = makeTexture(360, 240, 7);
+    const std::vector<uint8_t> ellipse = logoMask(kLogo, true);
+    const std::vector<uint8_t> rectangle = logoMask(kLogo, false);
+    const Clip clip = filmClip(texture, 25, [](int t) { return translationMap(20 + 4 * t, 20); }, rectangle);
+    const auto largestError = [&](const uint8_t* covered) {
+        MotionFill borrower(testSettings(), kWidth, kHeight, kLogo, ellipse.data(), kLogo.width, {}, covered);
+        int largest = 0;
+        for (int t = 0; t < 25; ++t) {
+            borrower.addFrame(clip.burnt[static_cast<std::size_t>(t)].view(t));
+            if (t < 8) continue;
+            const int64_t filled = t - 8;
+            largest = std::max(largest, fillError(borrower.borrow(filled), clip.clean[static_cast<std::size_t>(filled)],
+                                                  ellipse).largestError);
+        }
+        return largest;
+    };
+    EXPECT_LE(largestError(rectangle.data()), 1);
+    EXPECT_GT(largestError(nullptr), 60);
+}
 
 // The weight of a pixel the borrowing reaches rises over the ramp's frames
 // rather than jumping from the filter's picture to the borrowed one.

@@ -53,7 +53,8 @@ std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRu
         const tune::LogoModel model = logoModelOfSettings(plugin, links[i].settings, frameWidth, frameHeight);
         logos.push_back(MotionFillLogo{
             extract::PixelRect{model.rect.x - offsetX, model.rect.y - offsetY, model.rect.width, model.rect.height},
-            model.mask, i < started.windows().size() ? pushedWindow(started.windows()[i], filter.firstFrame) : FrameWindow{}});
+            model.mask, i < started.windows().size() ? pushedWindow(started.windows()[i], filter.firstFrame) : FrameWindow{},
+            tune::coveredPixels(model)});
     }
     return logos;
 }
@@ -72,8 +73,9 @@ MotionFillStage::MotionFillStage(const motion_fill::MotionFillSettings& settings
         std::vector<extract::PixelRect> others;
         for (const MotionFillLogo& other : logos_)
             if (&other != &logo && !(other.rect == logo.rect)) others.push_back(other.rect);
-        borrowers_.push_back(std::make_unique<motion_fill::MotionFill>(settings, width_, height_, logo.rect,
-                                                                       logo.mask.data(), logo.rect.width, others));
+        borrowers_.push_back(std::make_unique<motion_fill::MotionFill>(
+            settings, width_, height_, logo.rect, logo.mask.data(), logo.rect.width, others,
+            logo.covered.empty() ? nullptr : logo.covered.data()));
     }
     held_.resize(static_cast<std::size_t>(reach_) + 1);
     for (Held& slot : held_) {

@@ -27,6 +27,9 @@ struct MotionFillLogo {
     extract::PixelRect rect;
     std::vector<uint8_t> mask;
     FrameWindow window;
+    // 1 wherever the logo shows, also where the set's mask leaves a faint
+    // pixel to the picture (empty: the mask): never a source.
+    std::vector<uint8_t> covered;
 };
 
 // The logo of each instance of the run's chain, its rectangle moved by

@@ -46,7 +46,7 @@ cli::MotionFillStage makeStage(int reach) {
     motion_fill::MotionFillSettings settings;
     settings.reach = reach;
     const cli::MotionFillLogo logo{extract::PixelRect{kLogoX, kLogoY, kLogoW, kLogoH},
-                                   std::vector<uint8_t>(kLogoW * kLogoH, 1), cli::FrameWindow{}};
+                                   std::vector<uint8_t>(kLogoW * kLogoH, 1), cli::FrameWindow{}, {}};
     return cli::MotionFillStage(settings, {logo}, kWidth, kHeight, static_cast<std::size_t>(kWidth) * kHeight);
 }
 
