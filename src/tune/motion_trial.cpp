@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 #include "motion_fill/motion_fill.h"
 #include "tune/tune_samples.h"
@@ -170,7 +171,7 @@ MotionChoice MotionTrial::choice() const {
         }
     }
     choice.on = choice.with.psnr >= choice.without.psnr + kMotionGainNeeded &&
-                choice.with.flicker <= choice.without.flicker + kMotionFlickerSlack;
+                choice.with.flicker <= choice.without.flicker * (1 + kMotionFlickerShare) + kMotionFlickerSlack;
     return choice;
 }
 

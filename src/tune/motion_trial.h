@@ -27,8 +27,11 @@ inline constexpr int kMotionStretchFrames = 32;
 // The fill is turned on only for a gain above this (dB), and only where
 // the added flicker is no higher than the filter's alone.
 inline constexpr double kMotionGainNeeded = 0.3;
-// Flicker is measured to a few hundredths of a level on the pastes.
+// The added flicker on the pastes varies by a few hundredths of a level,
+// or a percent or two of itself, from one draw of frames to another: a
+// rise within that is none.
 inline constexpr double kMotionFlickerSlack = 0.02;
+inline constexpr double kMotionFlickerShare = 0.02;
 // The short reach is chosen over the default only when it does better by
 // more than this (dB of the objective).
 inline constexpr double kShorterReachGain = 0.1;
