@@ -340,7 +340,17 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(lines["rectangle"].c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
-    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + video + " OUTPUT.mp4");
+    // The motion fill where the `motion:` line says the pastes gained by it.
+    ASSERT_TRUE(lines.count("motion")) << result.out;
+    const std::string& motion = lines["motion"];
+    std::string motionOptions;
+    if (motion.size() > 4 && motion.compare(motion.size() - 4, 4, ": on") == 0) {
+        const std::size_t reach = motion.find("(reach ");
+        ASSERT_NE(reach, std::string::npos) << motion;
+        const int frames = std::atoi(motion.c_str() + reach + 7);
+        motionOptions = frames == 24 ? "--motion-fill " : "--motion-fill --motion-reach " + std::to_string(frames) + " ";
+    }
+    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + motionOptions + video + " OUTPUT.mp4");
     // Tuned on runs of frames read from seeks into the video.
     EXPECT_TRUE(lines.count("tuned")) << result.out;
 }
@@ -590,14 +600,58 @@ TEST_F(ExtractCommand, DashYReplacesTheFilesInTheWay) {
         EXPECT_EQ(vanisk::test::readFile(path(std::string("logos/") + name)), "kept") << name;
 }
 
+// A rerun with -y that finds fewer logos: what the earlier run wrote for
+// the stem and this one does not write goes, after the new job is whole, so
+// no one picks up a stale second set beside the new one; another input's
+// files (clip-3, whose own job clip-3.vcf is there; other stems) stay. The
+// job names its set by an absolute path, even from a relative OUTDIR, so
+// the editor finds it from any folder.
+TEST_F(ExtractCommand, ARerunWithDashYRemovesTheSetsItNoLongerWrites) {
+    const std::string raw = writeRaw(clipWithBox(), "clip.raw");
+    fs::create_directories(path("logos"));
+    const std::vector<std::string> stale = {"clip-1_x_520_y_300_0.bmp", "clip-1_x_520_y_300_1.bmp",
+                                            "clip-1_x_520_y_300_2.bmp", "clip-1-logo.png",
+                                            "clip-2_x_8_y_8_2.bmp",     "clip-2-logo.png",
+                                            "clip_x_1_y_2_0.bmp"};
+    const std::vector<std::string> others = {"clip-3.vcf", "clip-3_x_4_y_4_2.bmp", "clip-3-logo.png", "clips_x_1_y_1_0.bmp",
+                                             "clip-a_x_1_y_1_0.bmp", "other.vcf", "clip.txt"};
+    for (const std::vector<std::string>* names : {&stale, &others})
+        for (const std::string& name : *names) writeText(path("logos/" + name), "earlier");
+    const std::string relative = fs::relative(path("logos"), fs::current_path()).string();
+    ASSERT_NE(relative.front(), '/');
+
+    const auto refused = runVanisk({"extract", "--quiet", "--no-tune", "--raw", "640x360", raw, relative});
+    EXPECT_EQ(refused.status, 1);
+    for (const std::string& name : stale) EXPECT_TRUE(fs::exists(path("logos/" + name))) << name;
+
+    const auto result = runVanisk({"extract", "--quiet", "--no-tune", "-y", "--raw", "640x360", raw, relative});
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(path("logos/" + name))) << name;
+    for (const std::string& name : others) EXPECT_EQ(vanisk::test::readFile(path("logos/" + name)), "earlier") << name;
+    EXPECT_NE(result.out.find("note: removed what an earlier run wrote and this one did not: "), std::string::npos);
+
+    const std::map<std::string, std::string> lines = fields(result.out);
+    const std::string set = lines.at("logo");
+    EXPECT_EQ(set.rfind(relative + "/clip_x_", 0), 0u) << set;
+    EXPECT_TRUE(fs::exists(set));
+    const std::vector<std::string> instances = scriptInstances(path("logos/clip.vcf"));
+    ASSERT_EQ(instances.size(), 1u);
+    const std::string absolute = fs::absolute(set).lexically_normal().string();
+    EXPECT_EQ(instances[0].rfind("Config(\"" + absolute + "\",", 0), 0u) << instances[0];
+    EXPECT_EQ(lines.at("config") + ";\r", instances[0]);
+}
+
 // A video longer than the stretch a decoder reads straight through: the
-// samples come from seeks, as many as asked for.
+// samples come from seeks, as many as asked for. (Two sources cut together:
+// a clip of one shot tells no logo from its still picture.)
 TEST_F(ExtractCommand, LongVideoIsSampledFromSeeks) {
     if (!x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
     const std::string video = path("long.mp4");
     const std::string encode =
-        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=110 -vf "
-        "drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=55 -f lavfi -i "
+        "testsrc=size=320x180:rate=25 -filter_complex "
+        "'[1]trim=duration=55[m];[0][m]concat,drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill' -c:v libx264 "
+        "-preset ultrafast -pix_fmt yuv420p '" +
         video + "'";
     ASSERT_EQ(std::system(encode.c_str()), 0);
     const auto result = runVanisk({"extract", "--frames", "64", "--no-tune", "--quiet", video, path("logos")});

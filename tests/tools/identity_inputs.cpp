@@ -3,6 +3,7 @@
 // BGRA frames, the same bytes on every run. New files are written after the
 // old ones, so the random sequence gives the old files their old bytes.
 //   vanisk_identity_inputs FOLDER
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -50,6 +51,26 @@ std::vector<uint8_t> rawFrames(int width, int height, int count, std::vector<int
                 bytes.push_back(static_cast<uint8_t>((row * 7 + frame + nextRandom() % 5) & 255));
                 bytes.push_back(static_cast<uint8_t>((column * row + scene) & 255));
                 bytes.push_back(static_cast<uint8_t>(nextRandom() & 255));
+            }
+        }
+    }
+    return bytes;
+}
+
+// A smooth scene under a camera moving `pan` pixels right a frame, for the
+// motion fill, which borrows what the camera brings into view.
+std::vector<uint8_t> pannedFrames(int width, int height, int count, int pan) {
+    std::vector<uint8_t> bytes;
+    for (int frame = 0; frame < count; ++frame) {
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const double x = column + frame * pan;
+                const double wave = 60 * std::sin(x * 0.21 + row * 0.05) + 40 * std::sin(x * 0.07 - row * 0.17);
+                const int level = 128 + static_cast<int>(wave);
+                bytes.push_back(static_cast<uint8_t>(level));
+                bytes.push_back(static_cast<uint8_t>(255 - level));
+                bytes.push_back(static_cast<uint8_t>((level + row * 2) & 255));
+                bytes.push_back(0);
             }
         }
     }
@@ -127,6 +148,7 @@ int main(int argc, char** argv) {
     written &= writeBmp(folder + "widemasked0.bmp", 300, 100, wideBlack);
     written &= writeBmp(folder + "widemasked2.bmp", 300, 100, wideMask);
     written &= writeFile(folder + "frames-1920x1080-cuts.raw", rawFrames(1920, 1080, 4, {2}));
+    written &= writeFile(folder + "frames-96x64-pan.raw", pannedFrames(96, 64, 16, 2));
     if (!written) {
         std::fprintf(stderr, "vanisk_identity_inputs: cannot write into %s\n", argv[1]);
         return 1;

@@ -36,6 +36,7 @@ cases=(
   "experimental mask|frames-33x21.raw|33x21|--logo only_3.bmp --x 2 --y 2 --noise 0 --seed 1"
   "rectangle lowered to fit|frames-33x21.raw|33x21|--allow-moved --logo full0.bmp --x 500 --y 400 --seed 11 --first-frame 100"
   "broadcast size|frames-1920x1080-cuts.raw|1920x1080|--logo wide0.bmp --x 1580 --y 40 --bb 40 --b2 12 --b3 30 --feather 3 --noise 6 --seed 9"
+  "motion fill|frames-96x64-pan.raw|96x64|--logo large0.bmp --x 40 --y 26 --motion-fill --motion-reach 6 --seed 5"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name frames size settings <<<"$entry"
@@ -54,6 +55,14 @@ for entry in "${cases[@]}"; do
     fail "$name"
   fi
 done
+
+# The motion fill did borrow in its case: the frames differ from the filter's alone.
+"$native" run --logo large0.bmp --x 40 --y 26 --seed 5 --raw 96x64 frames-96x64-pan.raw native-no-motion-fill.raw
+if [ -s native-motion-fill.raw ] && ! cmp -s native-motion-fill.raw native-no-motion-fill.raw; then
+  pass "motion fill: the pan's frames borrow"
+else
+  fail "motion fill: the pan's frames are the filter's alone"
+fi
 
 # Standard input and output carry the frames unchanged: no line-end translation.
 settings="--logo full0.bmp --x 20 --y 12 --seed 5"

@@ -185,6 +185,8 @@ OptionList settingsOf(const tune::TuneSettings& chosen) {
 struct Choice {
     OptionList settings;
     std::string tuned;  // the `tuned:` line; empty when nothing was measured
+    tune::MotionChoice motion;
+    std::string motionText;  // the `motion:` line; empty when it was not measured
     std::vector<std::string> notes;
 };
 
@@ -208,6 +210,8 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     Choice choice;
     choice.settings = settingsOf(proposal.result.chosen);
     choice.tuned = proposal.tuned;
+    choice.motion = proposal.motion;
+    choice.motionText = proposal.motionText;
     choice.notes = proposal.notes;
     return choice;
 }
@@ -237,15 +241,24 @@ std::string joinedSettings(const OptionList& settings) {
 // The instances of one logo: one per window, each its settings and window.
 std::vector<std::string> configLinesOf(PluginModule& plugin, const WrittenLogo& logo) {
     std::vector<std::string> lines;
+    // The editor resolves a relative path from the folder it was started
+    // in, which is seldom the script's.
+    const std::string set = absolutePath(logo.set.logoPath);
     for (const extract::SegmentWindow& window : logo.result->windows) {
         SettingsOptions line;
-        line.settings.emplace_back("--logo", logo.set.logoPath);
+        line.settings.emplace_back("--logo", set);
         line.settings.insert(line.settings.end(), logo.choice.settings.begin(), logo.choice.settings.end());
         const OptionList frames = windowOf(window);
         line.settings.insert(line.settings.end(), frames.begin(), frames.end());
         lines.push_back(configLineFor(plugin, line));
     }
     return lines;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 void printLogo(const WrittenLogo& logo) {
@@ -276,8 +289,16 @@ void printLogo(const WrittenLogo& logo) {
     std::printf("settings: %s\n", joinedSettings(settings).c_str());
     for (const std::string& line : logo.configLines) std::printf("config: %s\n", line.c_str());
     if (!logo.choice.tuned.empty()) std::printf("tuned: %s\n", logo.choice.tuned.c_str());
+    if (!logo.choice.motionText.empty()) std::printf("motion: %s\n", logo.choice.motionText.c_str());
     for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
     for (const std::string& note : logo.choice.notes) std::printf("note: %s\n", note.c_str());
+}
+
+// The motion fill's options for the run of every logo's instances.
+std::string motionOfRun(const std::vector<WrittenLogo>& logos) {
+    std::vector<tune::MotionChoice> motions;
+    for (const WrittenLogo& logo : logos) motions.push_back(logo.choice.motion);
+    return motionRunOptions(motions);
 }
 
 }  // namespace
@@ -333,10 +354,19 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
         for (const std::string& file : written) std::remove(file.c_str());
         throw;
     }
+    // Only now that the new job is whole: what an earlier run wrote and this
+    // one did not (a logo it no longer finds, a set at another place) goes,
+    // so that neither a user nor a script picks it up beside the new sets.
+    std::vector<std::string> stale, kept;
+    if (options.existing == ExistingOutput::Replace) {
+        written.push_back(scriptPath);
+        stale = removeStaleOutputs(options.folder, options.stem, written, kept);
+    }
 
     for (const WrittenLogo& logo : logos) printLogo(logo);
     std::printf("script: %s\n", scriptPath.c_str());
     std::string run = "vanisk run --script " + shellWord(scriptPath) + " ";
+    if (const std::string motion = motionOfRun(logos); !motion.empty()) run += motion + " ";
     if (options.raw) {
         run += "--raw " + std::to_string(input.clip.width) + "x" + std::to_string(input.clip.height) + " " +
                shellWord(input.name) + " OUTPUT.bgra";
@@ -347,6 +377,8 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     }
     std::printf("run: %s\n", run.c_str());
     for (const std::string& note : found.notes) std::printf("note: %s\n", note.c_str());
+    if (!stale.empty()) std::printf("note: removed what an earlier run wrote and this one did not: %s\n", joined(stale).c_str());
+    for (const std::string& file : kept) std::printf("note: an earlier run's file stays: %s\n", file.c_str());
     return 0;
 }
 

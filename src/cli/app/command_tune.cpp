@@ -2,6 +2,7 @@
 // on this clip. The set's logo is pasted beside itself where the picture is
 // known, the filter runs there with candidate settings, and the best are
 // proposed with what they measure against the built-in defaults.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/clip_tuning.h"
 #include "app/command_arguments.h"
 #include "app/commands.h"
+#include "app/run_chain.h"
 #include "app/sampled_clip.h"
 #include "app/set_logo_model.h"
 #include "filter/settings_table.h"
@@ -106,24 +108,41 @@ std::string cleanName(const std::string& input) {
 
 int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
     const TuneCommandOptions options = parseTuneOptions(arguments);
-    const std::string set = namedSet(options.settings);
-    if (set.empty()) throw CliError("tune: --logo SET is missing: the set to tune the settings for", kUsageStatus);
+    // Several --logo: each set tuned on its own, as each is its own instance in the run.
+    const std::vector<SettingsOptions> logos = settingsPerLogo(options.settings);
+    const std::string first = namedSet(logos.front());
+    if (first.empty()) throw CliError("tune: --logo SET is missing: the set to tune the settings for", kUsageStatus);
 
     const SampledClip clip = options.raw ? openRawClip(options.input, options.width, options.height)
                                          : openVideoClip(options.input);
-    ClipTuning request;
-    request.settings = options.settings;
-    request.measuredSet = set;
-    request.logo = logoModelOfSettings(plugin, options.settings, clip.width, clip.height);
-    request.runs = options.frames / request.runLength;
-    request.options.seconds = options.seconds;
-    request.options.seed = options.seed;
-    request.quiet = options.quiet;
-    request.options.proposal = tune::ruleBasedProposal(request.logo);
-    const TunedProposal proposal = tuneOnClip(plugin, request, clip);
+    std::vector<std::string> sets;
+    std::vector<TunedProposal> proposals;
+    for (const SettingsOptions& logo : logos) {
+        ClipTuning request;
+        request.settings = logo;
+        request.measuredSet = namedSet(logo);
+        request.logo = logoModelOfSettings(plugin, logo, clip.width, clip.height);
+        request.runs = options.frames / request.runLength;
+        request.options.seconds = options.seconds;
+        request.options.seed = options.seed;
+        request.quiet = options.quiet;
+        request.options.proposal = tune::ruleBasedProposal(request.logo);
+        sets.push_back(request.measuredSet);
+        proposals.push_back(tuneOnClip(plugin, request, clip));
+    }
 
-    std::vector<std::string> run = {"vanisk run --logo", shellWord(set), proposal.settings};
+    // One run gives every --logo the same settings: it can carry the choice
+    // only when the logos agree on it.
+    const bool agree = std::all_of(proposals.begin(), proposals.end(), [&](const TunedProposal& proposal) {
+        return proposal.settings == proposals.front().settings;
+    });
+    std::vector<std::string> run = {"vanisk run"};
+    for (const std::string& set : sets) run.push_back("--logo " + shellWord(set));
+    run.push_back(proposals.front().settings);
     if (options.raw) run.push_back("--raw " + std::to_string(options.width) + "x" + std::to_string(options.height));
+    std::vector<tune::MotionChoice> motions;
+    for (const TunedProposal& proposal : proposals) motions.push_back(proposal.motion);
+    if (const std::string motion = motionRunOptions(motions); !motion.empty()) run.push_back(motion);
     run.push_back(shellWord(options.input));
     run.push_back(shellWord(cleanName(options.input)));
     std::string runLine;
@@ -131,11 +150,24 @@ int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
         if (!runLine.empty()) runLine.push_back(' ');
         runLine.append(part);
     }
-    std::printf("settings: %s\n", proposal.settings.c_str());
-    std::printf("config: %s\n", proposal.config.c_str());
-    std::printf("run: %s\n", runLine.c_str());
-    if (!proposal.tuned.empty()) std::printf("tuned: %s\n", proposal.tuned.c_str());
-    for (const std::string& note : proposal.notes) std::printf("note: %s\n", note.c_str());
+    for (std::size_t i = 0; i < proposals.size(); ++i) {
+        const TunedProposal& proposal = proposals[i];
+        if (proposals.size() > 1) std::printf("logo: %s\n", sets[i].c_str());
+        std::printf("settings: %s\n", proposal.settings.c_str());
+        std::printf("config: %s\n", proposal.config.c_str());
+        if (proposals.size() == 1) std::printf("run: %s\n", runLine.c_str());
+        if (!proposal.tuned.empty()) std::printf("tuned: %s\n", proposal.tuned.c_str());
+        if (!proposal.motionText.empty()) std::printf("motion: %s\n", proposal.motionText.c_str());
+        for (const std::string& note : proposal.notes) std::printf("note: %s\n", note.c_str());
+    }
+    if (proposals.size() == 1) return 0;
+    if (agree) {
+        std::printf("run: %s\n", runLine.c_str());
+    } else {
+        std::printf("note: the logos' settings differ, and one run gives every --logo the same ones: run the "
+                    "config: lines above as the instances of one processing-settings script (vanisk run "
+                    "--script), or each logo's settings: in a run of its own\n");
+    }
     return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "app/cli_error.h"
 #include "bitmaps/bmp_writer.h"
@@ -49,6 +51,14 @@ bool isLogoFileName(const std::string& name, const std::string& stem) {
     return name == stem + "-logo.png" || (startsWith(name, stem + "_x_") && endsWith(name, ".bmp"));
 }
 
+// "STEM-N" when the name starts with it (N a number), else empty.
+std::string numberedStem(const std::string& name, const std::string& stem) {
+    if (!startsWith(name, stem + "-")) return "";
+    size_t digits = stem.size() + 1;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    return digits > stem.size() + 1 ? name.substr(0, digits) : std::string();
+}
+
 }  // namespace
 
 std::string logoStem(const std::string& stem, size_t index, size_t count) {
@@ -63,10 +73,8 @@ std::string pathInFolder(const std::string& folder, const std::string& name) {
 
 bool isExtractOutputName(const std::string& name, const std::string& stem) {
     if (name == stem + ".vcf" || isLogoFileName(name, stem)) return true;
-    if (!startsWith(name, stem + "-")) return false;
-    size_t digits = stem.size() + 1;
-    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
-    return digits > stem.size() + 1 && isLogoFileName(name, name.substr(0, digits));
+    const std::string numbered = numberedStem(name, stem);
+    return !numbered.empty() && isLogoFileName(name, numbered);
 }
 
 void checkExtractOutput(const std::string& folder, const std::string& stem, ExistingOutput existing) {
@@ -84,6 +92,37 @@ void checkExtractOutput(const std::string& folder, const std::string& stem, Exis
         if (isExtractOutputName(name, stem)) checkExistingOutput(pathInFolder(folder, name), existing);
     // The script's own temporary file: the folder takes files, or says why not.
     AtomicOutput probe(pathInFolder(folder, stem + ".vcf"), existing);
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    return absolute.lexically_normal().make_preferred().string();
+}
+
+std::vector<std::string> removeStaleOutputs(const std::string& folder, const std::string& stem,
+                                            const std::vector<std::string>& written, std::vector<std::string>& kept) {
+    std::vector<std::string> writtenNames;
+    for (const std::string& path : written) writtenNames.push_back(path.substr(path.find_last_of("/\\") + 1));
+    const std::vector<std::string> names = listFolder(folder);
+    const auto present = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    std::vector<std::string> removed;
+    for (const std::string& name : names) {
+        if (!isExtractOutputName(name, stem) ||
+            std::find(writtenNames.begin(), writtenNames.end(), name) != writtenNames.end())
+            continue;
+        // STEM-N's own job: its script is there beside it.
+        const std::string numbered = numberedStem(name, stem);
+        if (!numbered.empty() && present(numbered + ".vcf")) continue;
+        const std::string path = pathInFolder(folder, name);
+        if (std::remove(path.c_str()) == 0) {
+            removed.push_back(name);
+        } else {
+            kept.push_back(path + ": " + std::strerror(errno));
+        }
+    }
+    return removed;
 }
 
 void writeTextFile(const std::string& path, const std::string& text, ExistingOutput existing) {

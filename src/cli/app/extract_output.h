@@ -46,6 +46,19 @@ bool isExtractOutputName(const std::string& name, const std::string& stem);
 // it may write; throws CliError naming the folder or the file.
 void checkExtractOutput(const std::string& folder, const std::string& stem, ExistingOutput existing);
 
+// The path the editor loads from whatever folder it was started in: made
+// absolute from the current folder, in the system's own separators.
+std::string absolutePath(const std::string& path);
+
+// What an earlier run left that this one replaced with -y and did not write
+// again: the files in `folder` of the names the command writes for `stem`
+// (isExtractOutputName) other than `written`, such as the set of a second
+// logo no longer found. A STEM-N file stays when STEM-N.vcf is there: it is
+// then the output of an input named STEM-N. Removes them and returns their
+// names; a file that cannot be removed is named in `kept` with the reason.
+std::vector<std::string> removeStaleOutputs(const std::string& folder, const std::string& stem,
+                                            const std::vector<std::string>& written, std::vector<std::string>& kept);
+
 // Writes `text` to `path` as one atomic file.
 void writeTextFile(const std::string& path, const std::string& text, ExistingOutput existing);
 

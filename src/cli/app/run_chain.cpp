@@ -65,4 +65,13 @@ std::vector<ChainLink> runChain(const std::string& scriptFile, const SettingsOpt
     return chain;
 }
 
+std::vector<SettingsOptions> settingsPerLogo(const SettingsOptions& settings) {
+    std::vector<std::string> notes;
+    const std::vector<ChainLink> chain = runChain("", settings, "", notes);
+    if (chain.empty()) return {settings};
+    std::vector<SettingsOptions> each;
+    for (const ChainLink& link : chain) each.push_back(link.settings);
+    return each;
+}
+
 }  // namespace vanisk::cli

@@ -24,4 +24,9 @@ namespace vanisk::cli {
 std::vector<ChainLink> runChain(const std::string& scriptFile, const SettingsOptions& settings,
                                 const std::string& filterName, std::vector<std::string>& notes);
 
+// The settings of each instance that several --logo make, as runChain makes
+// them (and refuses them); the settings themselves, alone, when they name
+// one logo or none. For the commands that describe or tune every logo given.
+std::vector<SettingsOptions> settingsPerLogo(const SettingsOptions& settings);
+
 }  // namespace vanisk::cli

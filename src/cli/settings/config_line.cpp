@@ -133,4 +133,16 @@ std::string parseConfigLine(const std::string& line, ConfigArguments& arguments)
     return "";
 }
 
+std::string configLineWithPath(const std::string& line, const std::string& path) {
+    const std::size_t open = line.find('"');
+    std::size_t close = open + 1;
+    while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2 : 1;
+    std::string escaped;
+    for (char c : path) {
+        if (c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return line.substr(0, open + 1) + escaped + line.substr(close);
+}
+
 }  // namespace vanisk::cli

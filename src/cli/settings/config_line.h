@@ -17,6 +17,11 @@ constexpr std::size_t kMaxConfigPathLength = 1023;
 // wrong, in one line.
 std::string parseConfigLine(const std::string& line, ConfigArguments& arguments);
 
+// The same line with another path (argument 1), written as the plug-in
+// writes one (backslashes doubled); the rest of the line as it stands. The
+// line must be one parseConfigLine reads.
+std::string configLineWithPath(const std::string& line, const std::string& path);
+
 // Integer argument `argument` of the line, numbered as the settings table
 // numbers Config arguments (the path is 0, the integers 1 .. 14).
 int32_t& configInteger(ConfigArguments& arguments, int argument);

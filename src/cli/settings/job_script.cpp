@@ -381,6 +381,37 @@ private:
     JobInstance pending_;
 };
 
+// An absolute path in either system's form: /x, \\server\x, \x, C:\x, C:/x
+// (and C:x, which names its drive's own current folder, is left alone too).
+bool isAbsolutePath(const std::string& path) {
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+// The folder part of a path with its final separator ("logos/" of
+// "logos/news.vcf"); empty for a name alone.
+std::string folderPart(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// Relative bitmap paths taken from the script's folder.
+void resolveFromScriptFolder(JobScript& script, const std::string& scriptPath) {
+    const std::string folder = folderPart(scriptPath);
+    if (folder.empty()) return;
+    for (JobInstance& instance : script.instances) {
+        if (instance.config.path.empty() || isAbsolutePath(instance.config.path)) continue;
+        const std::string path = folder + instance.config.path;
+        if (path.size() > kMaxConfigPathLength) {
+            throw CliError(scriptPath + ":" + std::to_string(instance.line) + ": the bitmap path taken from the " +
+                           "script's folder, " + path + ", is longer than " + std::to_string(kMaxConfigPathLength) +
+                           " characters");
+        }
+        instance.call = configLineWithPath(instance.call, path);
+        instance.config.path = path;
+    }
+}
+
 }  // namespace
 
 std::string writeJobScript(const std::string& filterName, const std::vector<std::string>& configLines) {
@@ -443,7 +474,9 @@ JobScript readJobScript(const std::string& path, const std::string& filterName) 
         if (got < sizeof buffer) break;
     }
     if (std::ferror(file.get())) throw CliError(path + ": reading failed: " + std::strerror(errno));
-    return parseJobScript(text, path, filterName);
+    JobScript script = parseJobScript(text, path, filterName);
+    resolveFromScriptFolder(script, path);
+    return script;
 }
 
 }  // namespace vanisk::cli

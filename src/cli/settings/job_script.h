@@ -56,7 +56,9 @@ std::string writeJobScript(const std::string& filterName, const std::vector<std:
 JobScript parseJobScript(const std::string& text, const std::string& fileName, const std::string& filterName);
 
 // The same for a file; a missing, unreadable or oversized file throws
-// CliError naming it.
+// CliError naming it. A relative bitmap path is taken from the script's own
+// folder, so the chain finds its sets whatever the current folder (the
+// scripts extract writes name them by absolute paths, which the editor needs).
 JobScript readJobScript(const std::string& path, const std::string& filterName);
 
 }  // namespace vanisk::cli

@@ -6,6 +6,7 @@
 
 #include "app/cli_error.h"
 #include "system/interrupt.h"
+#include "video/output_check.h"
 #include "video/frame_pipe_header.h"
 
 namespace vanisk::cli {
@@ -221,11 +222,9 @@ std::string pictureScript(const EncoderOptions& options, const EncodeTarget& tar
     return script + (script.empty() ? "" : ",") + "format=" + format;
 }
 
-std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
-                                        const EncodeTarget& target) {
-    std::vector<std::string> command = ffmpegCommand(tools);
-    // The temporary output exists already: it is ours.
-    command.emplace_back("-y");
+// ffmpeg's inputs: the source for its other streams, then the frames' pipe,
+// self-describing or raw.
+void addInputs(std::vector<std::string>& command, const EncodeTarget& target) {
     if (!target.streamSource.empty()) {
         // Opened first, so that ffmpeg reads it (and decodes a little of it
         // to know its streams) while the first frame is still on its way:
@@ -234,8 +233,7 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         add(command, {"-threads", "1", "-i"});
         command.push_back(ffmpegPath(target.streamSource));
     }
-    const bool described = selfDescribing(target);
-    if (described) {
+    if (selfDescribing(target)) {
         add(command, {"-f", "yuv4mpegpipe"});
     } else {
         add(command, {"-f", "rawvideo", "-pix_fmt"});
@@ -250,26 +248,40 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         command.push_back(formatSeconds(target.videoDelay));
     }
     add(command, {"-i", "pipe:0"});
+}
+
+// What the video is written as beyond its codec and quality: for a
+// self-describing pipe the filters it reads later, for raw frames the
+// picture and the pixel shape said here.
+void addVideoPicture(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
+    if (selfDescribing(target)) {
+        // The filters come on descriptor 3 with the pipe's header, once the
+        // probe has answered; ffmpeg reads them as it opens the output.
+        add(command, {"-filter_script:v", "pipe:3"});
+        addFields(command, options, target);
+        return;
+    }
+    addPicture(command, options, target);
+    if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
+        command.emplace_back("-aspect");
+        command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) + ":" +
+                          std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
+    }
+}
+
+std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
+                                        const EncodeTarget& target) {
+    std::vector<std::string> command = ffmpegCommand(tools);
+    // The temporary output exists already: it is ours.
+    command.emplace_back("-y");
+    addInputs(command, target);
     command.emplace_back("-map");
     command.push_back(std::to_string(frameInput(target)) + ":v:0");
     addStreams(command, target);
     command.emplace_back("-c:v");
     command.push_back(options.codec);
     addQuality(command, options, target);
-    if (described) {
-        // The filters come on descriptor 3 with the pipe's header, once the
-        // probe has answered; ffmpeg reads them as it opens the output.
-        add(command, {"-filter_script:v", "pipe:3"});
-        addFields(command, options, target);
-    } else {
-        addPicture(command, options, target);
-        if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
-            command.emplace_back("-aspect");
-            command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) +
-                              ":" +
-                              std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
-        }
-    }
+    addVideoPicture(command, options, target);
     add(command, {"-fps_mode", "passthrough"});
     if (!target.muxer.empty()) {
         command.emplace_back("-f");
@@ -302,13 +314,17 @@ bool WaitingEncoder::serves(const EncoderOptions& options, const EncodeTarget& t
 
 FrameEncoder::FrameEncoder(const FfmpegTools& tools, const EncoderOptions& options, const EncodeTarget& target)
     : target_(target),
+      ffprobe_(tools.ffprobe),
       frameBytes_(frameBytesOf(target)),
       process_(startEncoder(encoderCommand(tools, options, target), target)) {
     describe(options);
 }
 
 FrameEncoder::FrameEncoder(WaitingEncoder waiting, const EncoderOptions& options, const EncodeTarget& target)
-    : target_(target), frameBytes_(frameBytesOf(target)), process_(std::move(waiting.process_)) {
+    : target_(target),
+      ffprobe_(waiting.tools_.ffprobe),
+      frameBytes_(frameBytesOf(target)),
+      process_(std::move(waiting.process_)) {
     describe(options);
 }
 
@@ -335,7 +351,10 @@ void FrameEncoder::fail() {
 void FrameEncoder::write(const uint32_t* frame) {
     const int pipe = process_->inputDescriptor();
     const bool framed = !framed_ || writeFully(pipe, kYuv4mpegFrameLine, sizeof kYuv4mpegFrameLine - 1);
-    if (framed && writeFully(pipe, frame, frameBytes_)) return;
+    if (framed && writeFully(pipe, frame, frameBytes_)) {
+        ++framesWritten_;
+        return;
+    }
     throwIfInterrupted();
     if (errno == EPIPE) fail();
     throw CliError(target_.displayName + ": handing frames to ffmpeg failed: " + std::strerror(errno));
@@ -346,12 +365,9 @@ void FrameEncoder::finish() {
     const bool succeeded = process_->wait();
     throwIfInterrupted();
     if (!succeeded) fail();
-    // ffmpeg ends with status 0 when the last writes fail (a full disk, the
-    // file size limit): only its words tell.
-    const std::string said = process_->lastErrorLine();
-    for (const char* writeError : {"Error writing trailer", "Error closing file", "Error muxing"}) {
-        if (said.rfind(writeError, 0) == 0) fail();
-    }
+    const std::string cut = incompleteOutput(ffprobe_, target_.path, framesWritten_);
+    throwIfInterrupted();
+    if (!cut.empty()) throw CliError(target_.displayName + ": ffmpeg could not write all of it: " + cut);
 }
 
 }  // namespace vanisk::cli

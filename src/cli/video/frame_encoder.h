@@ -78,14 +78,17 @@ public:
     FrameEncoder(WaitingEncoder waiting, const EncoderOptions& options, const EncodeTarget& target);
     // Throws CliError with ffmpeg's reason when it stopped taking frames.
     void write(const uint32_t* frame);
-    // Ends the input and waits for ffmpeg; throws CliError when it failed.
+    // Ends the input and waits for ffmpeg; throws CliError when it failed or
+    // the file it wrote does not hold every frame.
     void finish();
 
 private:
     void describe(const EncoderOptions& options);
     [[noreturn]] void fail();
     EncodeTarget target_;
+    std::string ffprobe_;  // checks the finished file
     std::size_t frameBytes_;
+    int64_t framesWritten_ = 0;
     std::unique_ptr<ChildProcess> process_;
     bool framed_ = false;  // each frame follows a line of its own
 };

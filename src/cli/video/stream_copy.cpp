@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "app/cli_error.h"
 #include "system/interrupt.h"
@@ -20,15 +21,50 @@ std::string extensionOf(const std::string& path) {
     return path.substr(dot);
 }
 
+// A scratch file of ours with the output's extension, which ffmpeg may
+// write and which is gone at the end.
+class ScratchOutput {
+public:
+    explicit ScratchOutput(const std::string& extension) {
+        std::error_code ignored;
+        path_ = (std::filesystem::temp_directory_path(ignored) / "vanisk-mux-XXXXXX").string() + extension;
+        const int descriptor = mkstemps(path_.data(), static_cast<int>(extension.size()));
+        if (descriptor < 0) {
+            path_.clear();
+            return;
+        }
+        close(descriptor);
+    }
+    ~ScratchOutput() {
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    ScratchOutput(const ScratchOutput&) = delete;
+    ScratchOutput& operator=(const ScratchOutput&) = delete;
+    // Empty when none could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Whether ffmpeg ends this command, which writes `scratch` last, with status 0.
+bool ffmpegSucceeds(std::vector<std::string> command, const ScratchOutput& scratch) {
+    command.push_back(ffmpegPath(scratch.path()));
+    bool succeeded = false;
+    {
+        ChildProcess process(command, ChildInput::Null, ChildOutput::Null);
+        succeeded = process.wait();
+    }
+    throwIfInterrupted();
+    return succeeded;
+}
+
 // Whether the container chosen by `extension` takes these streams of the
 // input in these forms, asked of ffmpeg's own muxer on a scratch file.
 bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::vector<CarriedStream>& streams,
-                const std::string& extension, std::string* reason = nullptr) {
-    std::error_code ignored;
-    std::string scratch = (std::filesystem::temp_directory_path(ignored) / "vanisk-mux-XXXXXX").string() + extension;
-    const int descriptor = mkstemps(scratch.data(), static_cast<int>(extension.size()));
-    if (descriptor < 0) return true;  // cannot ask: let the real run tell
-    close(descriptor);
+                const std::string& extension) {
+    const ScratchOutput scratch(extension);
+    if (scratch.path().empty()) return true;  // cannot ask: let the real run tell
     std::vector<std::string> command = ffmpegCommand(tools);
     for (const char* word : {"-y", "-i"}) command.emplace_back(word);
     command.push_back(ffmpegPath(input));
@@ -41,16 +77,20 @@ bool muxerTakes(const FfmpegTools& tools, const std::string& input, const std::v
         command.push_back(streams[at].codec);
     }
     for (const char* word : {"-t", "0.1"}) command.emplace_back(word);
-    command.push_back(ffmpegPath(scratch));
-    bool taken = false;
-    {
-        ChildProcess process(command, ChildInput::Null, ChildOutput::Null);
-        taken = process.wait();
-        if (reason != nullptr) *reason = process.lastErrorLine();
+    return ffmpegSucceeds(command, scratch);
+}
+
+// Whether ffmpeg writes a video at all into a file ending in `extension`:
+// one tiny frame in the container's own default codec. Where it does not,
+// the name (not a stream) is what is wrong.
+bool writesVideo(const FfmpegTools& tools, const std::string& extension) {
+    const ScratchOutput scratch(extension);
+    if (scratch.path().empty()) return true;
+    std::vector<std::string> command = ffmpegCommand(tools);
+    for (const char* word : {"-y", "-f", "lavfi", "-i", "color=size=16x16:rate=25", "-frames:v", "1"}) {
+        command.emplace_back(word);
     }
-    unlink(scratch.c_str());
-    throwIfInterrupted();
-    return taken;
+    return ffmpegSucceeds(command, scratch);
 }
 
 // Streams the containers are known to take as they are: for these the check
@@ -95,6 +135,32 @@ std::string textSubtitleCodecFor(const std::string& output) {
 void noteLeftOut(const std::string& output, const StreamFacts& stream) {
     std::fprintf(stderr, "vanisk: note: %s cannot hold the %s stream %d (%s); it is left out\n", output.c_str(),
                  stream.type.c_str(), stream.index, stream.codec.c_str());
+}
+
+// The form in which the container `output` names takes this one stream:
+// as wanted, or a text subtitle in the container's own text format (with a
+// note); none, with a note, for any other stream it cannot hold. Throws
+// CliError for audio it cannot hold: the user chooses what to give up.
+std::optional<CarriedStream> formTaken(const FfmpegTools& tools, const std::string& input, const StreamFacts& stream,
+                                       const CarriedStream& wanted, const std::string& output) {
+    const std::string extension = extensionOf(output);
+    if (muxerTakes(tools, input, {wanted}, extension)) return wanted;
+    if (stream.type == "audio") {
+        throw CliError(output + ": this container cannot hold the audio stream " + std::to_string(stream.index) + " (" +
+                       stream.codec + ") of " + input +
+                       "; choose one that can, such as .mkv, or convert it with --audio aac");
+    }
+    const std::string text = textSubtitleCodecFor(output);
+    if (stream.type == "subtitle" && isTextSubtitle(stream.codec) && !text.empty()) {
+        const CarriedStream converted{stream.index, text};
+        if (muxerTakes(tools, input, {converted}, extension)) {
+            std::fprintf(stderr, "vanisk: note: %s cannot hold the subtitle stream %d (%s) as it is; it is written as %s\n",
+                         output.c_str(), stream.index, stream.codec.c_str(), text.c_str());
+            return converted;
+        }
+    }
+    noteLeftOut(output, stream);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -142,36 +208,17 @@ std::vector<CarriedStream> carriedStreams(const FfmpegTools& tools, const std::s
     }
     if (allKnown) return wanted;
     const std::string extension = extensionOf(output);
-    std::string reason;
-    if (muxerTakes(tools, input, wanted, extension, &reason)) return wanted;
-    if (reason.find("suitable output format") != std::string::npos) {
-        throw CliError(output + ": ffmpeg knows no container for this name; end it in .mp4, .mkv, .mov or another "
-                                "extension ffmpeg writes");
+    if (muxerTakes(tools, input, wanted, extension)) return wanted;
+    if (!writesVideo(tools, extension)) {
+        throw CliError(output + ": ffmpeg knows no video container for this name; end it in .mp4, .mkv, .mov or "
+                                "another extension ffmpeg writes");
     }
     // One at a time, to say which stream does not fit.
     std::vector<CarriedStream> taken;
     for (std::size_t at = 0; at < wanted.size(); ++at) {
-        const StreamFacts& stream = *sources[at];
-        if (muxerTakes(tools, input, {wanted[at]}, extension)) {
-            taken.push_back(wanted[at]);
-            continue;
+        if (const std::optional<CarriedStream> form = formTaken(tools, input, *sources[at], wanted[at], output)) {
+            taken.push_back(*form);
         }
-        if (stream.type == "audio") {
-            throw CliError(output + ": this container cannot hold the audio stream " + std::to_string(stream.index) +
-                           " (" + stream.codec + ") of " + input +
-                           "; choose one that can, such as .mkv, or convert it with --audio aac");
-        }
-        const std::string text = textSubtitleCodecFor(output);
-        if (stream.type == "subtitle" && isTextSubtitle(stream.codec) && !text.empty()) {
-            const CarriedStream converted{stream.index, text};
-            if (muxerTakes(tools, input, {converted}, extension)) {
-                std::fprintf(stderr, "vanisk: note: %s cannot hold the subtitle stream %d (%s) as it is; it is written as %s\n",
-                             output.c_str(), stream.index, stream.codec.c_str(), text.c_str());
-                taken.push_back(converted);
-                continue;
-            }
-        }
-        noteLeftOut(output, stream);
     }
     return taken;
 }

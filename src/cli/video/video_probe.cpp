@@ -188,6 +188,26 @@ std::optional<VideoFacts> parseProbeOutput(const std::string& text) {
     return facts;
 }
 
+std::optional<int64_t> countVideoPackets(const std::string& ffprobe, const std::string& path,
+                                         const std::string& selector) {
+    ChildProcess counter({ffprobe, "-v", "error", "-count_packets", "-select_streams", selector, "-show_entries",
+                          "stream=nb_read_packets", "-of", "json", ffmpegPath(path)},
+                         ChildInput::Null, ChildOutput::Pipe);
+    const std::string text = readAll(counter.outputDescriptor());
+    counter.closeOutput();
+    const bool counted = counter.wait();
+    throwIfInterrupted();
+    if (!counted) return std::nullopt;
+    const std::optional<JsonValue> answer = parseJson(text);
+    const JsonValue* streams = answer ? answer->member("streams") : nullptr;
+    if (streams == nullptr || streams->items.empty()) return std::nullopt;
+    const JsonValue* packets = streams->items.front().member("nb_read_packets");
+    if (packets == nullptr) return std::nullopt;
+    const std::string count = packets->scalar();
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::atoll(count.c_str());
+}
+
 VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     ChildProcess probe({ffprobe, "-v", "error", "-show_entries",
                         "stream=index,codec_type,codec_name,pix_fmt,color_space,color_range,color_primaries,"
@@ -216,15 +236,8 @@ VideoFacts probeVideo(const std::string& ffprobe, const std::string& path) {
     if (!facts.frameCountExact) {
         // No count in the header: count the packets (demuxing only, no
         // decoding), which also shows whether the rate varies.
-        ChildProcess counter({ffprobe, "-v", "error", "-count_packets", "-select_streams",
-                              std::to_string(facts.videoStream), "-show_entries", "stream=nb_read_packets", "-of",
-                              "csv=p=0", ffmpegPath(path)},
-                             ChildInput::Null, ChildOutput::Pipe);
-        const std::string count = readAll(counter.outputDescriptor());
-        counter.closeOutput();
-        const bool counted = counter.wait();
-        throwIfInterrupted();
-        if (counted) setCountedFrames(facts, std::atoll(count.c_str()));
+        const std::optional<int64_t> count = countVideoPackets(ffprobe, path, std::to_string(facts.videoStream));
+        if (count) setCountedFrames(facts, *count);
     }
     if (facts.width <= 0 || facts.height <= 0 || facts.width > 16384 || facts.height > 16384) {
         throw CliError(path + ": the video size " + std::to_string(facts.width) + "x" + std::to_string(facts.height) +

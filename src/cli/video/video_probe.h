@@ -60,6 +60,12 @@ std::string ffmpegPath(const std::string& path);
 // Runs ffprobe; throws CliError naming the file when it is not a video.
 VideoFacts probeVideo(const std::string& ffprobe, const std::string& path);
 
+// The packets of the video stream `selector` ("0", "v:0") in the file,
+// counted by ffprobe from its JSON answer (demuxing only, no decoding);
+// none when ffprobe cannot read the file.
+std::optional<int64_t> countVideoPackets(const std::string& ffprobe, const std::string& path,
+                                         const std::string& selector);
+
 // Reads ffprobe's JSON answer (exposed for the tests); none when it is not
 // the JSON ffprobe writes.
 std::optional<VideoFacts> parseProbeOutput(const std::string& text);

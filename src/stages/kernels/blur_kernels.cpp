@@ -185,13 +185,9 @@ VANISK_WIDE_TARGET void storePixelsWide(const uint32_t* red, const uint32_t* gre
 
 }  // namespace
 
-BlurKernels blurKernels(KernelWidth width) {
+const BlurKernels kPlainBlurKernels{averageRowPlain, averageRangePlain, loadChannelPlain, storePixelsPlain};
 #if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) return BlurKernels{averageRowWide, averageRangeWide, loadChannelWide, storePixelsWide};
-#else
-    (void)width;
+const BlurKernels kWideBlurKernels{averageRowWide, averageRangeWide, loadChannelWide, storePixelsWide};
 #endif
-    return BlurKernels{averageRowPlain, averageRangePlain, loadChannelPlain, storePixelsPlain};
-}
 
 }  // namespace vanisk

@@ -49,7 +49,9 @@ struct BlurKernels {
     BlurPixelStorer store;
 };
 
-// The builds of the loops for `width`.
-BlurKernels blurKernels(KernelWidth width);
+// The plain build, which every processor runs, and the AVX2 build (only
+// where the compiler builds one, VANISK_WIDE_KERNELS); kernel_tables.h picks.
+extern const BlurKernels kPlainBlurKernels;
+extern const BlurKernels kWideBlurKernels;
 
 }  // namespace vanisk

@@ -22,13 +22,9 @@ VANISK_WIDE_TARGET void ratioExcessWide(RatioBatch& batch) { ratioExcessBody(bat
 
 }  // namespace
 
-CorrectionKernels correctionKernels(KernelWidth width) {
+const CorrectionKernels kPlainCorrectionKernels{ratioExcessPlain};
 #if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) return CorrectionKernels{ratioExcessWide};
-#else
-    (void)width;
+const CorrectionKernels kWideCorrectionKernels{ratioExcessWide};
 #endif
-    return CorrectionKernels{ratioExcessPlain};
-}
 
 }  // namespace vanisk

@@ -39,6 +39,9 @@ struct CorrectionKernels {
     RatioExcess ratioExcess;
 };
 
-CorrectionKernels correctionKernels(KernelWidth width);
+// The plain build, which every processor runs, and the AVX2 build (only
+// where the compiler builds one, VANISK_WIDE_KERNELS); kernel_tables.h picks.
+extern const CorrectionKernels kPlainCorrectionKernels;
+extern const CorrectionKernels kWideCorrectionKernels;
 
 }  // namespace vanisk

@@ -4,29 +4,48 @@ namespace vanisk {
 
 namespace {
 
-KernelTables tablesOf(KernelWidth width) {
-    return KernelTables{correctionKernels(width), sceneKernels(width), passKernels(width), blurKernels(width),
-                        noiseKernels(width)};
+// What differs between builds: whether the compiler built the wide loops,
+// and so whether there is anything to ask the processor. Nothing else here
+// does.
+#if VANISK_WIDE_KERNELS
+const KernelTables* wideTables() {
+    static const KernelTables wide{kWideCorrectionKernels, kWideSceneKernels, kWidePassKernels, kWideBlurKernels,
+                                   kWideNoiseKernels};
+    return &wide;
+}
+
+ProcessorFeatures askProcessor() {
+    __builtin_cpu_init();
+    return ProcessorFeatures{__builtin_cpu_supports("avx2") != 0};
+}
+#else
+const KernelTables* wideTables() { return nullptr; }
+
+ProcessorFeatures askProcessor() { return ProcessorFeatures{}; }
+#endif
+
+const KernelTables& plainTables() {
+    static const KernelTables plain{kPlainCorrectionKernels, kPlainSceneKernels, kPlainPassKernels,
+                                    kPlainBlurKernels, kPlainNoiseKernels};
+    return plain;
 }
 
 }  // namespace
 
-KernelWidth widestKernels() {
-#if VANISK_WIDE_KERNELS
-    static const KernelWidth widest = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? KernelWidth::Wide : KernelWidth::Plain;
-    }();
-    return widest;
-#else
-    return KernelWidth::Plain;
-#endif
+ProcessorFeatures processorFeatures() {
+    static const ProcessorFeatures features = askProcessor();
+    return features;
 }
 
+KernelWidth widestKernelsFor(const ProcessorFeatures& features) {
+    return features.avx2 && wideTables() != nullptr ? KernelWidth::Wide : KernelWidth::Plain;
+}
+
+KernelWidth widestKernels() { return widestKernelsFor(processorFeatures()); }
+
 const KernelTables& kernelTables(KernelWidth width) {
-    static const KernelTables plain = tablesOf(KernelWidth::Plain);
-    static const KernelTables wide = tablesOf(KernelWidth::Wide);
-    return width == KernelWidth::Wide ? wide : plain;
+    const KernelTables* wide = wideTables();
+    return width == KernelWidth::Wide && wide != nullptr ? *wide : plainTables();
 }
 
 const KernelTables& activeKernelTables() {

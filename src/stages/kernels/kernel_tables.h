@@ -27,11 +27,23 @@ struct KernelTables {
     NoiseKernels noise;            // stage 12, noise
 };
 
-// The widest build this processor runs (AVX2 where this build has such loops
-// and the processor has it), decided once per process.
+// What the processor has that a kernel set needs.
+struct ProcessorFeatures {
+    bool avx2 = false;
+};
+
+// This processor's answer, asked once; a build that cannot ask (no wide
+// loops) reports none of them.
+ProcessorFeatures processorFeatures();
+
+// The one choice of a set: the widest a processor with `features` runs.
+KernelWidth widestKernelsFor(const ProcessorFeatures& features);
+
+// The widest set this processor runs.
 KernelWidth widestKernels();
 
-// The set of that width (the plain one where this build has no wide loops).
+// The set of that width (a build without wide loops has the plain set under
+// both names).
 const KernelTables& kernelTables(KernelWidth width);
 
 // The set the filter runs: the widest this processor runs.

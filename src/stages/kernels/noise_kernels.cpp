@@ -93,13 +93,9 @@ VANISK_WIDE_TARGET int32_t addNoiseToBlocksWide(Pixel32* row, int32_t width, int
 
 }  // namespace
 
-NoiseKernels noiseKernels(KernelWidth width) {
+const NoiseKernels kPlainNoiseKernels{addNoiseToBlocksPlain<false>, addNoiseToBlocksPlain<true>};
 #if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) return NoiseKernels{addNoiseToBlocksWide<false>, addNoiseToBlocksWide<true>};
-#else
-    (void)width;
+const NoiseKernels kWideNoiseKernels{addNoiseToBlocksWide<false>, addNoiseToBlocksWide<true>};
 #endif
-    return NoiseKernels{addNoiseToBlocksPlain<false>, addNoiseToBlocksPlain<true>};
-}
 
 }  // namespace vanisk

@@ -29,6 +29,9 @@ struct NoiseKernels {
     NoiseBlocks powerOfTwoBlocks;  // where 2n is a power of two
 };
 
-NoiseKernels noiseKernels(KernelWidth width);
+// The plain build, which every processor runs, and the AVX2 build (only
+// where the compiler builds one, VANISK_WIDE_KERNELS); kernel_tables.h picks.
+extern const NoiseKernels kPlainNoiseKernels;
+extern const NoiseKernels kWideNoiseKernels;
 
 }  // namespace vanisk

@@ -314,6 +314,8 @@ VANISK_WIDE_ENTRY static int32_t secondPassColumnsWide(const SecondPassColumns& 
     return j;
 }
 
+const PassKernels kWidePassKernels{firstPassRowWide, secondPassColumnsWide, thirdPassRowWide, firstStateFromWide};
+
 #endif
 
 namespace {
@@ -331,15 +333,6 @@ int32_t firstStateFromPlain(const int32_t* states, int32_t from, int32_t end, bo
 
 }  // namespace
 
-PassKernels passKernels(KernelWidth width) {
-#if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) {
-        return PassKernels{firstPassRowWide, secondPassColumnsWide, thirdPassRowWide, firstStateFromWide};
-    }
-#else
-    (void)width;
-#endif
-    return PassKernels{firstPassRowPlain, secondPassColumnsPlain, thirdPassRowPlain, firstStateFromPlain};
-}
+const PassKernels kPlainPassKernels{firstPassRowPlain, secondPassColumnsPlain, thirdPassRowPlain, firstStateFromPlain};
 
 }  // namespace vanisk

@@ -78,6 +78,9 @@ struct PassKernels {
     int32_t (*firstStateFrom)(const int32_t* states, int32_t from, int32_t end, bool waiting);
 };
 
-PassKernels passKernels(KernelWidth width);
+// The plain build, which every processor runs, and the AVX2 build (only
+// where the compiler builds one, VANISK_WIDE_KERNELS); kernel_tables.h picks.
+extern const PassKernels kPlainPassKernels;
+extern const PassKernels kWidePassKernels;
 
 }  // namespace vanisk

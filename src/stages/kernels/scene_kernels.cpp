@@ -162,6 +162,8 @@ VANISK_WIDE_ENTRY static int32_t measureEdgeVectorsWide(const FilterInstance& in
     return e;
 }
 
+const SceneKernels kWideSceneKernels{measureEdgeVectorsWide};
+
 #endif
 
 namespace {
@@ -171,13 +173,6 @@ int32_t measureEdgeVectorsPlain(const FilterInstance&, const LogoRectangle&, Sce
 
 }  // namespace
 
-SceneKernels sceneKernels(KernelWidth width) {
-#if VANISK_WIDE_KERNELS
-    if (width == KernelWidth::Wide) return SceneKernels{measureEdgeVectorsWide};
-#else
-    (void)width;
-#endif
-    return SceneKernels{measureEdgeVectorsPlain};
-}
+const SceneKernels kPlainSceneKernels{measureEdgeVectorsPlain};
 
 }  // namespace vanisk

@@ -30,6 +30,9 @@ struct SceneKernels {
     int32_t (*edgeVectors)(const FilterInstance& instance, const LogoRectangle& frame, SceneSums& sums);
 };
 
-SceneKernels sceneKernels(KernelWidth width);
+// The plain build, which every processor runs, and the AVX2 build (only
+// where the compiler builds one, VANISK_WIDE_KERNELS); kernel_tables.h picks.
+extern const SceneKernels kPlainSceneKernels;
+extern const SceneKernels kWideSceneKernels;
 
 }  // namespace vanisk

@@ -240,5 +240,66 @@ TEST_F(RunChain, RefusesWhatTheChainCannotHonourBeforeAnyFrame) {
     }
 }
 
+// A script whose Config names its bitmaps relatively (written by hand, or
+// moved with its sets) finds them beside itself, from whatever folder vanisk
+// runs in: the same frames as the absolute paths give.
+TEST_F(RunChain, ARelativeBitmapPathIsTakenFromTheScriptsFolder) {
+    const std::string absolute = configLine({"--logo", first});
+    const std::string options = run({"--logo", first, "--noise", "0"});
+    const auto withPath = [&](const std::string& path) {
+        const std::size_t at = absolute.find(first);
+        return std::string(absolute).replace(at, first.size(), path);
+    };
+    std::filesystem::create_directory(folder.file("jobs"));
+    const std::string besideIt = writeScript("beside.vcf", cli::writeJobScript(kFilterName, {withPath("first_x_3_y_3_2.bmp")}));
+    const std::string above = writeScript("jobs/above.vcf", cli::writeJobScript(kFilterName, {withPath("../first_x_3_y_3_2.bmp")}));
+    ASSERT_NE(std::filesystem::current_path().string(), folder.file(""));
+    EXPECT_TRUE(run({"--script", besideIt, "--noise", "0"}) == options);
+    EXPECT_TRUE(run({"--script", above, "--noise", "0"}) == options);
+    // A path that names nothing there is refused with the path it tried.
+    const std::string missing = writeScript("jobs/missing.vcf", cli::writeJobScript(kFilterName, {withPath("first_x_3_y_3_2.bmp")}));
+    const CommandResult refused = runVanisk({"run", "--raw", "32x24", "--script", missing, input, folder.file("x.raw")});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find(folder.file("jobs/first_x_3_y_3_2.bmp")), std::string::npos) << refused.err;
+}
+
+// config, info and tune take several --logo as run does: each logo its own
+// instance, described one after the other.
+TEST_F(RunChain, ConfigAndInfoDescribeEveryLogoGiven) {
+    const CommandResult config = runVanisk({"config", "--logo", first, "--logo", second, "--alpha", "40"});
+    ASSERT_EQ(config.status, 0) << config.err;
+    EXPECT_EQ(config.out, configLine({"--logo", first, "--alpha", "40"}) + "\n" +
+                              configLine({"--logo", second, "--alpha", "40"}) + "\n");
+
+    const CommandResult info = runVanisk({"info", "--logo", first, "--logo", second, "--size", "32x24"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const std::size_t firstAt = info.out.find("logo: " + first + "\n");
+    const std::size_t secondAt = info.out.find("logo: " + second + "\n");
+    ASSERT_NE(firstAt, std::string::npos) << info.out;
+    ASSERT_NE(secondAt, std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("logoX: 3\n", firstAt), std::string::npos);
+    EXPECT_LT(info.out.find("logoX: 3\n", firstAt), secondAt);
+    EXPECT_NE(info.out.find("logoX: 21\n", secondAt), std::string::npos);
+    EXPECT_LT(info.out.find("start: ok"), secondAt);
+    EXPECT_NE(info.out.find("start: ok", secondAt), std::string::npos);
+
+    // A set that does not load stops the description at it, named.
+    const std::string none = folder.file("none_2.bmp");
+    const CommandResult bad = runVanisk({"info", "--logo", first, "--logo", none});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("logo: " + none), std::string::npos);
+    EXPECT_NE(bad.err.find(none), std::string::npos) << bad.err;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1);
+
+    // One place for every logo would stack them: each takes its own name's.
+    for (const std::string command : {"config", "info", "tune"}) {
+        std::vector<std::string> words = {command, "--logo", first, "--logo", second, "--x", "5"};
+        if (command == "tune") words.insert(words.end(), {"--raw", "32x24", input});
+        const CommandResult placed = runVanisk(words);
+        EXPECT_EQ(placed.status, 2) << command;
+        EXPECT_NE(placed.err.find("--x: with several --logo"), std::string::npos) << placed.err;
+    }
+}
+
 }  // namespace
 }  // namespace vanisk::test

@@ -191,5 +191,95 @@ TEST(VideoOutput, TheFileSizeLimitIsAWriteErrorWithTheUsualCleanUp) {
     }
 }
 
+// A device or a pipe cannot take a finished file's place: the run refuses it
+// before any work, and the device or pipe stays what it is (as root, the
+// output used to replace even /dev/full).
+TEST(VideoOutput, ADeviceOrAPipeIsRefused) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 2);
+    ASSERT_EQ(mkfifo(folder.file("pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("pipe", folder.file("out.mkv"));
+    struct Case {
+        std::string output;
+        std::vector<std::string> extra;
+        std::string refused;  // the file named
+    };
+    const Case cases[] = {
+        {"/dev/full", {}, "/dev/full"},
+        {folder.file("out.mkv"), {"-y"}, folder.file("pipe")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"run", "--logo", logo};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        arguments.insert(arguments.end(), {folder.file("in.mp4"), c.output});
+        const CommandResult refused = runVanisk(arguments);
+        EXPECT_EQ(refused.status, 1) << c.output;
+        EXPECT_EQ(refused.err, "vanisk: " + c.refused + ": is a device or a pipe, not a file; write to a file\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.file("pipe")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// ffmpeg ends with status 0 when only its last writes fail: a Matroska file
+// this short is written out whole as it closes. Neither the size limit nor a
+// full disk met there passes a cut file off as the output.
+TEST(VideoOutput, TheLastWritesFailingIsAnError) {
+    SKIP_WITHOUT_FFMPEG();
+    if (cli::findProgram("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 12, "320x240", false, {"-c:v", "libx264", "-qp", "0"});
+    const std::string output = folder.file("out.mkv");
+    writeFile(output, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+    const std::vector<std::string> arguments{"run", "-y", "--crf", "0", "--logo", logo, folder.file("in.mp4"), output};
+    const CommandResult whole = runVanisk(arguments);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const uint64_t size = std::filesystem::file_size(output);
+    writeFile(output, std::vector<uint8_t>(kOld.begin(), kOld.end()));
+    writeFile(folder.file("err.txt"), {});
+    const std::vector<std::string> before = folderEntries(folder.path());
+    // Room for the header that ffmpeg writes at once, not for the frames.
+    const pid_t child =
+        startVanisk(arguments, folder.file("err.txt"), {"prlimit", "--fsize=" + std::to_string(size / 2)});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(folder.file("err.txt")), "vanisk: " + output + ": ffmpeg could not write all of it: File too large\n");
+    EXPECT_TRUE(readFile(output) == kOld);
+    EXPECT_EQ(folderEntries(folder.path()), before);
+}
+
+// The same with a full disk: a small file system of its own (a tmpfs in a
+// mount namespace of the run's own, where the system allows one) with room
+// for the header alone.
+TEST(VideoOutput, AFullDiskAtTheLastWritesIsAnError) {
+    SKIP_WITHOUT_FFMPEG();
+    if (cli::findProgram("unshare").empty()) GTEST_SKIP() << "unshare is not installed";
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 12, "320x240", false, {"-c:v", "libx264", "-qp", "0"});
+    const std::vector<std::string> arguments{"run", "--crf", "0", "--logo", logo, folder.file("in.mp4")};
+    std::vector<std::string> whole = arguments;
+    whole.push_back(folder.file("whole.mkv"));
+    ASSERT_EQ(runVanisk(whole).status, 0);
+    const uint64_t kib = std::filesystem::file_size(folder.file("whole.mkv")) / 2048;
+    std::filesystem::create_directory(folder.file("disk"));
+    // Prints the run's messages and status, then what the disk holds.
+    std::vector<std::string> command{"unshare", "--mount", "--map-root-user", "sh", "-c",
+                                     "mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs \"$0\" || exit 0; "
+                                     "\"$@\" 2>&1; echo \"status $?\"; ls -A \"$0\"",
+                                     folder.file("disk"), vaniskExecutable()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back(folder.file("disk/out.mkv"));
+    const CommandResult result = runProgram(command);
+    if (result.out.empty()) GTEST_SKIP() << "no mount namespace here: " << result.err;
+    EXPECT_EQ(result.out, "vanisk: " + folder.file("disk/out.mkv") +
+                              ": ffmpeg could not write all of it: No space left on device\nstatus 1\n");
+}
+
 }  // namespace
 }  // namespace vanisk::test

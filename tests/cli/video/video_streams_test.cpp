@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/video/recording_fixtures.h"
 
@@ -89,6 +90,24 @@ TEST(VideoStreams, TextSubtitlesTakeTheContainersOwnForm) {
     const CommandResult text = runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i",
                                            "file:" + folder.file("again.mkv"), "-map", "0:s:0", "-f", "srt", "pipe:1"});
     EXPECT_NE(text.out.find("hello"), std::string::npos) << text.out;
+}
+
+// A name ffmpeg chooses no video container by (an unknown extension, an
+// audio format's) is what the message blames, not one of the streams.
+TEST(VideoStreams, ANameWithoutAVideoContainerIsSaidSo) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeSubtitledClip(folder, folder.file("in.mkv"), "srt");
+    for (const char* name : {"out.xyz", "out.wav"}) {
+        const std::string output = folder.file(name);
+        const CommandResult result = runVanisk({"run", "--logo", logo, folder.file("in.mkv"), output});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.err, "vanisk: " + output +
+                                  ": ffmpeg knows no video container for this name; end it in .mp4, .mkv, .mov or "
+                                  "another extension ffmpeg writes\n");
+        EXPECT_FALSE(std::filesystem::exists(output)) << name;
+    }
 }
 
 TEST(VideoStreams, AttachmentsGoWhereTheContainerHoldsThem) {

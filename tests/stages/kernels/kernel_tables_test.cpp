@@ -203,6 +203,19 @@ TEST(KernelTables, PlainRowLoopsLeaveTheWholeRowToTheStage) {
 
 TEST(KernelTables, TheActiveSetIsTheWidestThisProcessorRuns) {
     EXPECT_EQ(&activeKernelTables(), &kernelTables(widestKernels()));
+    EXPECT_EQ(widestKernels(), widestKernelsFor(processorFeatures()));
+}
+
+// The one choice: a processor without AVX2 runs the plain set; one with it
+// runs the wide set wherever this build has one (its loops are other
+// functions than the plain ones), and the plain set where it has none.
+TEST(KernelTables, TheChoiceFollowsTheProcessorAndTheBuild) {
+    EXPECT_EQ(widestKernelsFor(ProcessorFeatures{false}), KernelWidth::Plain);
+    const bool built = &kernelTables(KernelWidth::Wide) != &kernelTables(KernelWidth::Plain);
+    EXPECT_EQ(widestKernelsFor(ProcessorFeatures{true}), built ? KernelWidth::Wide : KernelWidth::Plain);
+    if (built) {
+        EXPECT_NE(kernelTables(KernelWidth::Wide).blur.range, plain().blur.range);
+    }
 }
 
 }  // namespace
