@@ -44,7 +44,7 @@ void showFrame(int frame, int margin, std::vector<uint32_t>& source, std::vector
 void motionFillFrame(benchmark::State& state) {
     const motion_fill::MotionFillSettings settings;
     const cli::MotionFillLogo logo{extract::PixelRect{kLogoX, kLogoY, kLogoSide, kLogoSide},
-                                   std::vector<uint8_t>(kLogoSide * kLogoSide, 1)};
+                                   std::vector<uint8_t>(kLogoSide * kLogoSide, 1), cli::FrameWindow{}};
     const std::size_t pixels = std::size_t{kFrameWidth} * kFrameHeight;
     cli::MotionFillStage stage(settings, {logo}, kFrameWidth, kFrameHeight, pixels);
     std::vector<uint32_t> source = detailedFrame(kFrameWidth, kFrameHeight, 0);

@@ -64,6 +64,9 @@ set_options=(--logo "$sample/logo0.bmp" --x 10 --y 8 --feather 2 --noise 3)
 run 0 run "${set_options[@]}" --seed 7 --raw 32x24 "$sample/in.raw" "$sample/out.raw"
 [[ $(stat -c %s "$sample/out.raw") -eq $((frame_bytes * 3)) ]] || { echo "FAILED: out.raw has the wrong size"; exit 1; }
 run 0 run "${set_options[@]}" --seed 7 --trace "$sample/trace.txt" --raw 32x24 - - <"$sample/in.raw"
+# The motion fill's look-ahead holds frames and hands them on later: all of them.
+run 0 run "${set_options[@]}" --seed 7 --motion-fill --motion-reach 2 --raw 32x24 "$sample/in.raw" "$sample/filled.raw"
+[[ $(stat -c %s "$sample/filled.raw") -eq $((frame_bytes * 3)) ]] || { echo "FAILED: filled.raw has the wrong size"; exit 1; }
 run 0 info "${set_options[@]}" --size 32x24
 # The whole set took part: white and mask siblings, and a start.
 for line in 'correctionMode: 2' 'interpMaskKind: 1' 'start: ok'; do

@@ -5,7 +5,7 @@
 namespace vanisk::motion_fill {
 
 BandMasks makeBandMasks(int bandWidth, int bandHeight, const PixelRect& logoInBand, const uint8_t* mask,
-                        std::ptrdiff_t maskStride, int growth) {
+                        std::ptrdiff_t maskStride, int growth, const std::vector<PixelRect>& alsoBlocked) {
     BandMasks masks;
     masks.width = bandWidth;
     masks.height = bandHeight;
@@ -24,6 +24,14 @@ BandMasks makeBandMasks(int bandWidth, int bandHeight, const PixelRect& logoInBa
                               std::min(bandWidth, bx + growth + 1),
                           uint8_t{1});
             }
+        }
+    }
+    for (const PixelRect& area : alsoBlocked) {
+        const int left = std::max(0, area.x - growth), right = std::min(bandWidth, area.x + area.width + growth);
+        for (int gy = std::max(0, area.y - growth); gy < std::min(bandHeight, area.y + area.height + growth); ++gy) {
+            if (left < right)
+                std::fill(grown.begin() + static_cast<std::ptrdiff_t>(gy) * bandWidth + left,
+                          grown.begin() + static_cast<std::ptrdiff_t>(gy) * bandWidth + right, uint8_t{1});
         }
     }
     for (int level = 1; level < kLumaLevels; ++level) {

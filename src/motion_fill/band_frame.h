@@ -68,9 +68,11 @@ struct BandMasks {
 
 // The band's masks from the logo's mask (`mask`: logo-rectangle sized, rows
 // from the top, nonzero where the logo covers the picture), grown by
-// `growth` pixels.
+// `growth` pixels. `alsoBlocked` (band coordinates, grown alike) are other
+// areas that do not show the scene as it moves, such as another static logo
+// within the band: they are neither sources nor surroundings.
 BandMasks makeBandMasks(int bandWidth, int bandHeight, const PixelRect& logoInBand, const uint8_t* mask,
-                        std::ptrdiff_t maskStride, int growth);
+                        std::ptrdiff_t maskStride, int growth, const std::vector<PixelRect>& alsoBlocked = {});
 
 // Sizes a frame's buffers for the band once, before any frame.
 void sizeBandFrame(BandFrame& frame, int bandWidth, int bandHeight);

@@ -38,8 +38,10 @@ public:
     // `mask`: logo-rectangle sized, rows from the top, nonzero where the
     // logo covers the picture (the pixels to borrow). The settings must be
     // valid (motionFillSettingsError) and the rectangle inside the frame.
+    // `otherLogos` (frame coordinates): static logos beside this one, whose
+    // pixels within the band are neither borrowed nor aligned on.
     MotionFill(const MotionFillSettings& settings, int frameWidth, int frameHeight, const PixelRect& logo,
-               const uint8_t* mask, std::ptrdiff_t maskStride);
+               const uint8_t* mask, std::ptrdiff_t maskStride, const std::vector<PixelRect>& otherLogos = {});
 
     // The area every added frame must cover, frame coordinates.
     const PixelRect& band() const { return band_; }
@@ -69,7 +71,9 @@ private:
     }
     bool held(int64_t frame) const { return frame >= oldestFrame() && frame <= newest_ && frame >= 0; }
     bool linkToPrevious(const BandFrame& current, const BandFrame& previous, AffineMap& map);
-    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst);
+    // `residual`, when given, gets the accepted map's mean difference.
+    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
+                         double* residual = nullptr);
     // Whether the map puts some pixel still short of sources on an open one.
     bool showsAnyNeeded(const AffineMap& map) const;
     int sampleFrom(const BandFrame& source, const AffineMap& map);

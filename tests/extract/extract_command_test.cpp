@@ -340,7 +340,17 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(lines["rectangle"].c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
-    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + video + " OUTPUT.mp4");
+    // The motion fill where the `motion:` line says the pastes gained by it.
+    ASSERT_TRUE(lines.count("motion")) << result.out;
+    const std::string& motion = lines["motion"];
+    std::string motionOptions;
+    if (motion.size() > 4 && motion.compare(motion.size() - 4, 4, ": on") == 0) {
+        const std::size_t reach = motion.find("(reach ");
+        ASSERT_NE(reach, std::string::npos) << motion;
+        const int frames = std::atoi(motion.c_str() + reach + 7);
+        motionOptions = frames == 24 ? "--motion-fill " : "--motion-fill --motion-reach " + std::to_string(frames) + " ";
+    }
+    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + motionOptions + video + " OUTPUT.mp4");
     // Tuned on runs of frames read from seeks into the video.
     EXPECT_TRUE(lines.count("tuned")) << result.out;
 }
@@ -632,13 +642,16 @@ TEST_F(ExtractCommand, ARerunWithDashYRemovesTheSetsItNoLongerWrites) {
 }
 
 // A video longer than the stretch a decoder reads straight through: the
-// samples come from seeks, as many as asked for.
+// samples come from seeks, as many as asked for. (Two sources cut together:
+// a clip of one shot tells no logo from its still picture.)
 TEST_F(ExtractCommand, LongVideoIsSampledFromSeeks) {
     if (!x264Available()) GTEST_SKIP() << "ffmpeg with libx264 is not installed";
     const std::string video = path("long.mp4");
     const std::string encode =
-        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=110 -vf "
-        "drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=55 -f lavfi -i "
+        "testsrc=size=320x180:rate=25 -filter_complex "
+        "'[1]trim=duration=55[m];[0][m]concat,drawbox=x=250:y=10:w=56:h=24:color=white@0.6:t=fill' -c:v libx264 "
+        "-preset ultrafast -pix_fmt yuv420p '" +
         video + "'";
     ASSERT_EQ(std::system(encode.c_str()), 0);
     const auto result = runVanisk({"extract", "--frames", "64", "--no-tune", "--quiet", video, path("logos")});

@@ -67,6 +67,17 @@ std::vector<RefusalCase> refusalCases() {
         clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 30, 20)};
         cases.push_back({"too_short", clip, ExtractionFailure::TooFewFrames, "too short: 20 frames sampled"});
     }
+    {
+        // One still shot: the emblem is as still as the picture around it,
+        // and nothing changes behind it to measure its opacity by.
+        ClipSpec clip;
+        clip.seed = 32;
+        clip.still = true;
+        clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 560, 24)};
+        cases.push_back({"one_still_shot", clip, ExtractionFailure::NoStaticLogo,
+                         "no static logo found in 240 frames: they hold one scene, in which nothing tells a logo from "
+                         "the picture that holds still, nor can its opacity be measured; give --rect"});
+    }
     return cases;
 }
 
@@ -252,20 +263,22 @@ TEST(ExtractionCases, WideFadingTextInTheLowerBandIsFound) {
     expectLogoRecovered(measures);
 }
 
-TEST(ExtractionCases, StillPictureGivesAMaskOnlySetWithANote) {
+TEST(ExtractionCases, StillPictureWithAGivenRectangleGivesAMaskOnlySetWithANote) {
+    // Searched alone, the still shot is refused (see the refusals); the
+    // rectangle the user gives for it is rebuilt.
     ClipSpec clip;
     clip.seed = 32;
     clip.still = true;
     clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 560, 24)};
-    const ExtractionResult result = extract(clip);
+    ExtractionOptions options;
+    options.rectangle = PixelRect{554, 18, 52, 52};
+    const ExtractionResult result = extract(clip, options);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     EXPECT_EQ(result.set.mode, SetMode::MaskOnly);
     EXPECT_EQ(result.method, FitMethod::Still);
     EXPECT_TRUE(result.set.overBlack.bytes.empty());
     ASSERT_FALSE(result.notes.empty());
     EXPECT_NE(result.notes.front().find("hardly changes"), std::string::npos) << result.notes.front();
-    // Nothing tells a logo from the still picture: the user learns how to choose it.
-    EXPECT_NE(result.notes.back().find("give --rect"), std::string::npos) << result.notes.back();
     const LogoMeasures measures = measureExtraction(result, clip.logos.front());
     EXPECT_TRUE(measures.rectangleHoldsLogo);
     EXPECT_GE(measures.visibleMasked, 0.99);

@@ -168,6 +168,82 @@ TEST(LogoSearch, WhatHoldsStillInOneLongShotIsNoLogo) {
                                               << outcome.box.height;
 }
 
+// Every pixel and channel at a random level, a new pattern from each seed: a
+// picture as busy as a cellular automaton through a codec.
+LogoLayer speckles(int width, int height, uint32_t seed) {
+    LogoLayer layer;
+    layer.width = width;
+    layer.height = height;
+    layer.alpha.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 1.0f);
+    layer.colour.resize(layer.alpha.size() * 3);
+    uint32_t x = seed * 2654435761u + 1;
+    for (float& level : layer.colour) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        level = static_cast<float>(x % 256);
+    }
+    return layer;
+}
+
+TEST(LogoSearch, APictureAsBusyBesideTheLogoAsOnItDoesNotTakeItsFramesAway) {
+    // For its first 48 frames the corner is a busy pattern of speckles, new
+    // every other frame: it shows edges of every sign on the translucent text and
+    // beside it, so those frames cannot tell whether the logo is there. The
+    // frames after them show it, and nothing says it was ever absent.
+    const LogoPlacement text = placedLogo(LogoKind::TranslucentWhiteText, 30, 24);
+    ClipSpec clip = clipWith({}, 46);
+    for (int64_t from = 0; from < 48; from += 2) {
+        LogoPlacement busy;
+        busy.logo = speckles(200, 110, static_cast<uint32_t>(from) + 1);
+        busy.fromFrame = from;
+        busy.toFrame = from + 2;
+        clip.logos.push_back(busy);
+    }
+    clip.logos.push_back(text);
+    const SearchOutcome outcome = search(clip);
+    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
+    ASSERT_EQ(outcome.logos.size(), 1u);
+    EXPECT_TRUE(boxHolds(outcome.box, text));
+    EXPECT_LE(disagreeing(outcome.logos.front().presence, 0, 240, 1), 8);
+}
+
+// Vertical stripes, white at `alpha`: a pattern of the picture that holds
+// its place whenever it shows (a scrolling texture whose average is not flat).
+LogoLayer stripes(int width, int height, float alpha) {
+    LogoLayer layer;
+    layer.width = width;
+    layer.height = height;
+    layer.alpha.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0.0f);
+    layer.colour.assign(layer.alpha.size() * 3, 255.0f);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if ((column / 4) % 2 == 0) layer.alpha[static_cast<size_t>(row) * static_cast<size_t>(width) + column] = alpha;
+    return layer;
+}
+
+TEST(LogoSearch, AFadingLogoBesideAPatternThatShowsNowAndThenIsFoundAlone) {
+    // Tall stripes just above the fading text show in one scene of three:
+    // at the least evidence of a logo they join the text into something
+    // taller than any logo, and their cells show in few of its frames.
+    const LogoPlacement text = placedLogo(LogoKind::FadingText, 26, 306);
+    ClipSpec clip = clipWith({text}, 45);
+    for (int64_t from = 0; from < clip.frames; from += 3 * clip.sceneLength) {
+        LogoPlacement pattern;
+        pattern.logo = stripes(64, 150, 0.7f);
+        pattern.x = 30;
+        pattern.y = 150;
+        pattern.fromFrame = from;
+        pattern.toFrame = from + clip.sceneLength;
+        clip.logos.push_back(pattern);
+    }
+    const SearchOutcome outcome = search(clip);
+    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
+    ASSERT_EQ(outcome.logos.size(), 1u);
+    EXPECT_TRUE(boxHolds(outcome.box, text)) << outcome.box.x << "," << outcome.box.y << " " << outcome.box.width << "x"
+                                              << outcome.box.height;
+}
+
 TEST(LogoSearch, TheSameLogoAtTwoPlacesInTurnIsSaidToMoveWithBothPlaces) {
     ClipSpec clip;
     clip.seed = 22;

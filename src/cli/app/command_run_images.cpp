@@ -99,7 +99,7 @@ int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
     std::unique_ptr<MotionFillStage> motion;
     if (options.motionFill) {
         motion = std::make_unique<MotionFillStage>(*options.motionFill,
-                                                   motionFillLogos(plugin, options.filter, width, height, 0, 0),
+                                                   motionFillLogos(plugin, options.filter, filter, width, height, 0, 0),
                                                    width, height, pixels);
     }
     WrittenFiles written;

@@ -1,6 +1,7 @@
 #include "app/motion_fill_stage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "app/set_logo_model.h"
@@ -16,9 +17,12 @@ extract::FrameView pictureView(const uint32_t* picture, int width, int height, i
 }
 
 // Whether the filter rebuilt anything under the logo: outside its frame
-// window it passes the frame as it came, and then nothing may be borrowed
-// either.
-bool filterChangedMask(const MotionFillLogo& logo, const uint32_t* source, const uint32_t* filtered, int width) {
+// window an instance passes the frame as it came, and then nothing may be
+// borrowed either. The window is asked first: in a chain another instance
+// may have changed these pixels (stacked logos) while this one did nothing.
+bool filterChangedMask(const MotionFillLogo& logo, uint32_t frameNumber, const uint32_t* source,
+                       const uint32_t* filtered, int width) {
+    if (!logo.window.holds(frameNumber)) return false;
     for (int y = 0; y < logo.rect.height; ++y) {
         const std::size_t row = static_cast<std::size_t>(logo.rect.y + y) * width + logo.rect.x;
         for (int x = 0; x < logo.rect.width; ++x) {
@@ -29,16 +33,27 @@ bool filterChangedMask(const MotionFillLogo& logo, const uint32_t* source, const
     return false;
 }
 
+// An instance's window numbered from the first frame pushed, which the
+// filter numbers `firstFrame`. One that ends before it holds no frame: it
+// becomes a window no clip reaches.
+FrameWindow pushedWindow(const FrameWindow& window, uint32_t firstFrame) {
+    if (window.end != 0 && window.end < firstFrame) return FrameWindow{UINT32_MAX, UINT32_MAX};
+    return FrameWindow{window.start > firstFrame ? window.start - firstFrame : 0,
+                       window.end == 0 ? 0 : window.end - firstFrame};
+}
+
 }  // namespace
 
-std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter, int32_t frameWidth,
-                                            int32_t frameHeight, int32_t offsetX, int32_t offsetY) {
+std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter,
+                                            const FrameFilter& started, int32_t frameWidth, int32_t frameHeight,
+                                            int32_t offsetX, int32_t offsetY) {
     std::vector<MotionFillLogo> logos;
-    for (const ChainLink& link : chainLinks(filter)) {
-        const tune::LogoModel model = logoModelOfSettings(plugin, link.settings, frameWidth, frameHeight);
+    const std::vector<ChainLink> links = chainLinks(filter);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const tune::LogoModel model = logoModelOfSettings(plugin, links[i].settings, frameWidth, frameHeight);
         logos.push_back(MotionFillLogo{
             extract::PixelRect{model.rect.x - offsetX, model.rect.y - offsetY, model.rect.width, model.rect.height},
-            model.mask});
+            model.mask, i < started.windows().size() ? pushedWindow(started.windows()[i], filter.firstFrame) : FrameWindow{}});
     }
     return logos;
 }
@@ -52,12 +67,18 @@ MotionFillStage::MotionFillStage(const motion_fill::MotionFillSettings& settings
       repaste_(std::move(repaste)),
       logos_(logos) {
     for (const MotionFillLogo& logo : logos_) {
+        // The other logos stand still within this one's band: neither a
+        // source nor a surrounding that moves with the camera.
+        std::vector<extract::PixelRect> others;
+        for (const MotionFillLogo& other : logos_)
+            if (&other != &logo && !(other.rect == logo.rect)) others.push_back(other.rect);
         borrowers_.push_back(std::make_unique<motion_fill::MotionFill>(settings, width_, height_, logo.rect,
-                                                                       logo.mask.data(), logo.rect.width));
+                                                                       logo.mask.data(), logo.rect.width, others));
     }
     held_.resize(static_cast<std::size_t>(reach_) + 1);
     for (Held& slot : held_) {
         slot.frame.assign(frameWords, 0);
+        slot.filtered.assign(logos_.size(), 0);
         if (repaste_) slot.picture.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
     }
 }
@@ -66,11 +87,11 @@ void MotionFillStage::complete(int64_t frame) {
     Held& slot = held(frame);
     uint32_t* picture = repaste_ ? slot.picture.data() : slot.frame.data();
     bool blended = false;
-    for (const std::unique_ptr<motion_fill::MotionFill>& borrower : borrowers_) {
+    for (std::size_t i = 0; i < borrowers_.size(); ++i) {
         // Asked for even when unused, so that each borrower sees every frame
         // in order and its weights ramp from the frame before.
-        const motion_fill::BorrowedFill& fill = borrower->borrow(frame);
-        if (!slot.filtered || fill.borrowedPixels == 0) continue;
+        const motion_fill::BorrowedFill& fill = borrowers_[i]->borrow(frame);
+        if (!slot.filtered[i] || fill.borrowedPixels == 0) continue;
         uint8_t* topLeft = reinterpret_cast<uint8_t*>(picture + static_cast<std::size_t>(fill.area.y) * width_ + fill.area.x);
         motion_fill::blendBorrowed(fill, topLeft, static_cast<std::ptrdiff_t>(width_) * 4);
         blended = true;
@@ -85,9 +106,8 @@ const uint32_t* MotionFillStage::push(const uint32_t* source, const uint32_t* fi
     Held& slot = held(number);
     std::copy(frame, frame + slot.frame.size(), slot.frame.begin());
     if (repaste_) std::copy(filtered, filtered + slot.picture.size(), slot.picture.begin());
-    slot.filtered = false;
-    for (const MotionFillLogo& logo : logos_)
-        slot.filtered = slot.filtered || filterChangedMask(logo, source, filtered, width_);
+    for (std::size_t i = 0; i < logos_.size(); ++i)
+        slot.filtered[i] = filterChangedMask(logos_[i], static_cast<uint32_t>(number), source, filtered, width_) ? 1 : 0;
     if (number < reach_) return nullptr;
     // The frame `reach` back now has every frame it may borrow from.
     return drain();

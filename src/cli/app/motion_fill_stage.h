@@ -20,18 +20,22 @@
 namespace vanisk::cli {
 
 // A logo as the stage sees it: its rectangle in the filtered picture's
-// coordinates and the mask of the pixels the filter rebuilds (1), rows from
-// the top.
+// coordinates, the mask of the pixels the filter rebuilds (1), rows from
+// the top, and the frames its instance works on, numbered from the first
+// frame pushed.
 struct MotionFillLogo {
     extract::PixelRect rect;
     std::vector<uint8_t> mask;
+    FrameWindow window;
 };
 
 // The logo of each instance of the run's chain, its rectangle moved by
-// (-offsetX, -offsetY) into the picture the filter runs on. Throws CliError
-// when a set does not load or its rectangle does not fit in the frame.
-std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter, int32_t frameWidth,
-                                            int32_t frameHeight, int32_t offsetX, int32_t offsetY);
+// (-offsetX, -offsetY) into the picture the filter runs on, with the window
+// the started filter gives that instance. Throws CliError when a set does
+// not load or its rectangle does not fit in the frame.
+std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter,
+                                            const FrameFilter& started, int32_t frameWidth, int32_t frameHeight,
+                                            int32_t offsetX, int32_t offsetY);
 
 class MotionFillStage {
 public:
@@ -60,7 +64,9 @@ private:
     struct Held {
         std::vector<uint32_t> frame;
         std::vector<uint32_t> picture;  // with a repaste only
-        bool filtered = false;          // the filter changed some masked pixel
+        // Per logo: its instance worked on the frame and changed some of
+        // its masked pixels.
+        std::vector<uint8_t> filtered;
     };
     Held& held(int64_t frame) { return held_[static_cast<std::size_t>(frame % static_cast<int64_t>(held_.size()))]; }
     // Blends frame t's borrowed pixels into its held frame.

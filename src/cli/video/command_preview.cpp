@@ -121,7 +121,7 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     std::unique_ptr<MotionFillStage> motion;
     if (options.motionFill) {
         motion = std::make_unique<MotionFillStage>(
-            *options.motionFill, motionFillLogos(plugin, options.filter, facts.width, facts.height, 0, 0), facts.width,
+            *options.motionFill, motionFillLogos(plugin, options.filter, filter, facts.width, facts.height, 0, 0), facts.width,
             facts.height, pixels);
     }
     std::vector<uint32_t> source(pixels);

@@ -222,11 +222,9 @@ std::string pictureScript(const EncoderOptions& options, const EncodeTarget& tar
     return script + (script.empty() ? "" : ",") + "format=" + format;
 }
 
-std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
-                                        const EncodeTarget& target) {
-    std::vector<std::string> command = ffmpegCommand(tools);
-    // The temporary output exists already: it is ours.
-    command.emplace_back("-y");
+// ffmpeg's inputs: the source for its other streams, then the frames' pipe,
+// self-describing or raw.
+void addInputs(std::vector<std::string>& command, const EncodeTarget& target) {
     if (!target.streamSource.empty()) {
         // Opened first, so that ffmpeg reads it (and decodes a little of it
         // to know its streams) while the first frame is still on its way:
@@ -235,8 +233,7 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         add(command, {"-threads", "1", "-i"});
         command.push_back(ffmpegPath(target.streamSource));
     }
-    const bool described = selfDescribing(target);
-    if (described) {
+    if (selfDescribing(target)) {
         add(command, {"-f", "yuv4mpegpipe"});
     } else {
         add(command, {"-f", "rawvideo", "-pix_fmt"});
@@ -251,26 +248,40 @@ std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderO
         command.push_back(formatSeconds(target.videoDelay));
     }
     add(command, {"-i", "pipe:0"});
+}
+
+// What the video is written as beyond its codec and quality: for a
+// self-describing pipe the filters it reads later, for raw frames the
+// picture and the pixel shape said here.
+void addVideoPicture(std::vector<std::string>& command, const EncoderOptions& options, const EncodeTarget& target) {
+    if (selfDescribing(target)) {
+        // The filters come on descriptor 3 with the pipe's header, once the
+        // probe has answered; ffmpeg reads them as it opens the output.
+        add(command, {"-filter_script:v", "pipe:3"});
+        addFields(command, options, target);
+        return;
+    }
+    addPicture(command, options, target);
+    if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
+        command.emplace_back("-aspect");
+        command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) + ":" +
+                          std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
+    }
+}
+
+std::vector<std::string> encoderCommand(const FfmpegTools& tools, const EncoderOptions& options,
+                                        const EncodeTarget& target) {
+    std::vector<std::string> command = ffmpegCommand(tools);
+    // The temporary output exists already: it is ours.
+    command.emplace_back("-y");
+    addInputs(command, target);
     command.emplace_back("-map");
     command.push_back(std::to_string(frameInput(target)) + ":v:0");
     addStreams(command, target);
     command.emplace_back("-c:v");
     command.push_back(options.codec);
     addQuality(command, options, target);
-    if (described) {
-        // The filters come on descriptor 3 with the pipe's header, once the
-        // probe has answered; ffmpeg reads them as it opens the output.
-        add(command, {"-filter_script:v", "pipe:3"});
-        addFields(command, options, target);
-    } else {
-        addPicture(command, options, target);
-        if (target.sampleAspect.valid() && target.sampleAspect.numerator != target.sampleAspect.denominator) {
-            command.emplace_back("-aspect");
-            command.push_back(std::to_string(static_cast<int64_t>(target.width) * target.sampleAspect.numerator) +
-                              ":" +
-                              std::to_string(static_cast<int64_t>(target.height) * target.sampleAspect.denominator));
-        }
-    }
+    addVideoPicture(command, options, target);
     add(command, {"-fps_mode", "passthrough"});
     if (!target.muxer.empty()) {
         command.emplace_back("-f");

@@ -4,32 +4,39 @@
 
 namespace vanisk::cli {
 
-RenderProcesses::RenderProcesses(ProcessJob job) : job_(std::move(job)) {}
+namespace {
 
-void RenderProcesses::startBeforeProbe(const EncodeTarget& guess) {
+// The encoder's thread: what goes along beside the video, then the waiting
+// encoder where it serves the target, or the target's own. It reads only
+// what it was handed.
+std::unique_ptr<FrameEncoder> startEncoder(const ProcessJob& job, std::optional<WaitingEncoder> waiting,
+                                           EncodeTarget target, const VideoFacts& facts) {
+    target.streams = carriedStreams(job.tools, job.input, facts, job.output, job.audio);
+    target.allOtherStreams = carriesAllOtherStreams(target.streams, facts, job.audio);
+    target.otherAudioCodec = otherAudioCodecFor(job.audio);
+    if (waiting && waiting->serves(job.encoder, target)) {
+        return std::make_unique<FrameEncoder>(std::move(*waiting), job.encoder, target);
+    }
+    // `waiting` ends with this function, after the new encoder started.
+    return std::make_unique<FrameEncoder>(job.tools, job.encoder, target);
+}
+
+}  // namespace
+
+RenderProcesses::RenderProcesses(ProcessJob job, const std::optional<EncodeTarget>& guess) : job_(std::move(job)) {
+    if (!guess) return;
     waitingDecoder_.emplace(job_.tools, job_.input, job_.decoderThreads);
-    waitingEncoder_.emplace(job_.tools, job_.encoder, guess);
+    waitingEncoder_.emplace(job_.tools, job_.encoder, *guess);
 }
 
-void RenderProcesses::decodeWith(const VideoFacts& facts, const DecodeOptions& options) {
+void RenderProcesses::startAfterProbe(const VideoFacts& facts, const DecodeOptions& decode, EncodeTarget target) {
     facts_ = facts;
-    decode_ = options;
-    if (options.crop && waitingDecoder_) decoder_.emplace(std::move(*waitingDecoder_), job_.input, facts, options);
+    decode_ = decode;
+    if (decode.crop && waitingDecoder_) decoder_.emplace(std::move(*waitingDecoder_), job_.input, facts, decode);
     waitingDecoder_.reset();
-}
-
-void RenderProcesses::startEncoder(EncodeTarget target, const VideoFacts& facts) {
-    encoderStart_ = std::async(std::launch::async, [this, target = std::move(target), facts]() mutable {
-        target.streams = carriedStreams(job_.tools, job_.input, facts, job_.output, job_.audio);
-        target.allOtherStreams = carriesAllOtherStreams(target.streams, facts, job_.audio);
-        target.otherAudioCodec = otherAudioCodecFor(job_.audio);
-        if (waitingEncoder_ && waitingEncoder_->serves(job_.encoder, target)) {
-            return std::make_unique<FrameEncoder>(std::move(*waitingEncoder_), job_.encoder, target);
-        }
-        auto encoder = std::make_unique<FrameEncoder>(job_.tools, job_.encoder, target);
-        waitingEncoder_.reset();
-        return encoder;
-    });
+    encoderStart_ = std::async(std::launch::async, startEncoder, job_, std::move(waitingEncoder_), std::move(target),
+                               facts);
+    waitingEncoder_.reset();
 }
 
 FrameDecoder& RenderProcesses::decoder() {

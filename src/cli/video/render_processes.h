@@ -1,20 +1,24 @@
 // When the two ffmpeg processes of a `vanisk run` start.
 //
 // Each takes a tenth of a second to load, most of it binding the symbols of
-// its libraries, and the probe takes as long. So a run that may take the
-// rectangle-only path starts both before the probe: the decoder waits on its
-// standard input for the filter graph, the encoder for its first frame, with
-// a command written without the probe's answers. Then, in this order:
+// its libraries, and the probe takes as long. So a run goes through three
+// moments, in this order:
 //
-//   1. decodeWith(), after the probe and the plan: a rectangle-only run hands
-//      the waiting decoder its graph; any other run drops it (it is killed)
-//      and starts a decoder of its own at the first call of decoder(), once
-//      the filter has started, so a setting or start problem starts no ffmpeg.
-//   2. startEncoder(), before the filter starts: on a thread of its own, asks
-//      ffmpeg which other streams go along, then takes the waiting encoder
-//      when its command is the one the target needs, or starts that one (and
-//      only then drops the waiting one, whose end takes a few milliseconds).
-//   3. encoder(), at the first frame written: waits for 2.
+//   1. Before the probe (the constructor): a run that may take the
+//      rectangle-only path starts a decoder, which waits on its standard
+//      input for the filter graph, and an encoder for a guess at the target,
+//      a command written without the probe's answers, which waits for its
+//      first frame. Any other run starts nothing yet.
+//   2. After the probe and the plan (startAfterProbe), before the filter
+//      starts: a rectangle-only run hands the waiting decoder its graph; any
+//      other drops it (it is killed) and starts a decoder of its own at the
+//      first call of decoder(), once the filter has started, so a setting or
+//      start problem starts no ffmpeg. The encoder starts on a thread of its
+//      own, which owns everything it reads: it asks ffmpeg which other streams
+//      go along, then takes the waiting encoder when that one's command is the
+//      one the target needs, or starts the target's own (and only then drops
+//      the waiting one, whose end takes a few milliseconds).
+//   3. At the first frame: decoder() and encoder(), which waits for 2.
 //
 // POSIX only.
 #pragma once
@@ -43,23 +47,20 @@ struct ProcessJob {
 
 class RenderProcesses {
 public:
-    explicit RenderProcesses(ProcessJob job);
-    // Before the probe: loads a decoder and an encoder for this guess at the
-    // target (see the file's comment).
-    void startBeforeProbe(const EncodeTarget& guess);
-    // Step 1: how this run decodes.
-    void decodeWith(const VideoFacts& facts, const DecodeOptions& options);
-    // Step 2: the target's other streams are filled in on the encoder's thread.
-    void startEncoder(EncodeTarget target, const VideoFacts& facts);
-    // The decoder of step 1, started now when none runs yet.
+    // Moment 1: with a guess at the target, the decoder and the encoder load now.
+    RenderProcesses(ProcessJob job, const std::optional<EncodeTarget>& guess);
+    // Moment 2: how this run decodes, and the target; its other streams are
+    // filled in on the encoder's thread.
+    void startAfterProbe(const VideoFacts& facts, const DecodeOptions& decode, EncodeTarget target);
+    // Moment 3: the decoder, started now when none runs yet.
     FrameDecoder& decoder();
-    // The encoder of step 2, waited for at the first call.
+    // Moment 3: the encoder, waited for at the first call.
     FrameEncoder& encoder();
 
 private:
     ProcessJob job_;
     std::optional<WaitingDecoder> waitingDecoder_;
-    std::optional<WaitingEncoder> waitingEncoder_;  // touched only on the encoder's thread once it runs
+    std::optional<WaitingEncoder> waitingEncoder_;  // handed to the encoder's thread at moment 2
     std::optional<VideoFacts> facts_;
     DecodeOptions decode_;
     std::optional<FrameDecoder> decoder_;

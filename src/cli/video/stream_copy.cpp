@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "app/cli_error.h"
 #include "system/interrupt.h"
@@ -136,6 +137,32 @@ void noteLeftOut(const std::string& output, const StreamFacts& stream) {
                  stream.type.c_str(), stream.index, stream.codec.c_str());
 }
 
+// The form in which the container `output` names takes this one stream:
+// as wanted, or a text subtitle in the container's own text format (with a
+// note); none, with a note, for any other stream it cannot hold. Throws
+// CliError for audio it cannot hold: the user chooses what to give up.
+std::optional<CarriedStream> formTaken(const FfmpegTools& tools, const std::string& input, const StreamFacts& stream,
+                                       const CarriedStream& wanted, const std::string& output) {
+    const std::string extension = extensionOf(output);
+    if (muxerTakes(tools, input, {wanted}, extension)) return wanted;
+    if (stream.type == "audio") {
+        throw CliError(output + ": this container cannot hold the audio stream " + std::to_string(stream.index) + " (" +
+                       stream.codec + ") of " + input +
+                       "; choose one that can, such as .mkv, or convert it with --audio aac");
+    }
+    const std::string text = textSubtitleCodecFor(output);
+    if (stream.type == "subtitle" && isTextSubtitle(stream.codec) && !text.empty()) {
+        const CarriedStream converted{stream.index, text};
+        if (muxerTakes(tools, input, {converted}, extension)) {
+            std::fprintf(stderr, "vanisk: note: %s cannot hold the subtitle stream %d (%s) as it is; it is written as %s\n",
+                         output.c_str(), stream.index, stream.codec.c_str(), text.c_str());
+            return converted;
+        }
+    }
+    noteLeftOut(output, stream);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string otherAudioCodecFor(AudioChoice audio) {
@@ -189,27 +216,9 @@ std::vector<CarriedStream> carriedStreams(const FfmpegTools& tools, const std::s
     // One at a time, to say which stream does not fit.
     std::vector<CarriedStream> taken;
     for (std::size_t at = 0; at < wanted.size(); ++at) {
-        const StreamFacts& stream = *sources[at];
-        if (muxerTakes(tools, input, {wanted[at]}, extension)) {
-            taken.push_back(wanted[at]);
-            continue;
+        if (const std::optional<CarriedStream> form = formTaken(tools, input, *sources[at], wanted[at], output)) {
+            taken.push_back(*form);
         }
-        if (stream.type == "audio") {
-            throw CliError(output + ": this container cannot hold the audio stream " + std::to_string(stream.index) +
-                           " (" + stream.codec + ") of " + input +
-                           "; choose one that can, such as .mkv, or convert it with --audio aac");
-        }
-        const std::string text = textSubtitleCodecFor(output);
-        if (stream.type == "subtitle" && isTextSubtitle(stream.codec) && !text.empty()) {
-            const CarriedStream converted{stream.index, text};
-            if (muxerTakes(tools, input, {converted}, extension)) {
-                std::fprintf(stderr, "vanisk: note: %s cannot hold the subtitle stream %d (%s) as it is; it is written as %s\n",
-                             output.c_str(), stream.index, stream.codec.c_str(), text.c_str());
-                taken.push_back(converted);
-                continue;
-            }
-        }
-        noteLeftOut(output, stream);
     }
     return taken;
 }

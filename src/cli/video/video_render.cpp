@@ -1,7 +1,6 @@
 #include "video/video_render.h"
 
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,11 +8,12 @@
 #include "app/cli_error.h"
 #include "app/frame_window_check.h"
 #include "app/rectangle_note.h"
-#include "filter/settings_table.h"
-#include "plugin/preview_rectangle.h"
 #include "system/atomic_output.h"
 #include "system/file_system.h"
 #include "system/interrupt.h"
+#include "video/ffmpeg_tools.h"
+#include "video/frame_decoder.h"
+#include "video/frame_encoder.h"
 #include "video/frame_relay.h"
 #include "video/frame_steps.h"
 #include "video/motion_fill_relay.h"
@@ -53,17 +53,37 @@ int reportDamage(const RenderJob& job, const VideoFacts& facts, int64_t frames, 
     return job.ignoreDamage ? 0 : kDamagedInputStatus;
 }
 
-// What the encoder is told before the probe answers: the frames in a YUV
-// format of their own (the pipe says which), the video at the source's start,
-// progressive, every other stream along. Where the probe shows otherwise, the
-// encoder started for it is not the one needed, and the run starts that.
-EncodeTarget guessedTarget(const RenderJob& job, const AtomicOutput& output, const std::string& muxer) {
-    EncodeTarget guess;
-    guess.path = output.temporaryPath();
-    guess.muxer = output.unnamed() ? muxer : "";
-    guess.displayName = job.output;
+// The output's name, reserved first of all, so that swapped names or a
+// protected file stop the run before any work. ffmpeg writes the temporary
+// file; ours is only its name (or descriptor) until commit.
+struct ReservedOutput {
+    explicit ReservedOutput(const RenderJob& job)
+        : muxer(muxerForName(job.output)), file(job.output, job.existing, !muxer.empty()) {
+        file.closeStream();
+    }
+    std::string muxer;
+    AtomicOutput file;
+};
+
+// What every target says of the file ffmpeg writes and of the streams' source.
+EncodeTarget outputTarget(const RenderJob& job, const ReservedOutput& output) {
+    EncodeTarget target;
+    target.path = output.file.temporaryPath();
+    target.muxer = output.file.unnamed() ? output.muxer : "";
+    target.displayName = job.output;
+    target.streamSource = job.input;
+    return target;
+}
+
+// What the encoder is told before the probe answers, where the run may take
+// the rectangle-only path: the frames in a YUV format of their own (the pipe
+// says which), the video at the source's start, progressive, every other
+// stream along. Where the probe shows otherwise, the encoder started for it
+// is not the one needed, and the run starts that. None: nothing starts early.
+std::optional<EncodeTarget> earlyGuess(const RenderJob& job, const ReservedOutput& output) {
+    if (!mayRunRectangleOnly(job)) return std::nullopt;
+    EncodeTarget guess = outputTarget(job, output);
     guess.yuvInput = yuvFormatFor("yuv420p", "", "");
-    guess.streamSource = job.input;
     guess.allOtherStreams = true;
     guess.otherAudioCodec = otherAudioCodecFor(job.audio);
     return guess;
@@ -71,12 +91,9 @@ EncodeTarget guessedTarget(const RenderJob& job, const AtomicOutput& output, con
 
 // What the encoder is told once the probe answered; the streams that go
 // along are asked of ffmpeg on the encoder's own thread.
-EncodeTarget targetFor(const RenderJob& job, const AtomicOutput& output, const std::string& muxer,
-                       const VideoFacts& facts, const std::optional<RectangleOnly>& rectangle) {
-    EncodeTarget target;
-    target.path = output.temporaryPath();
-    target.muxer = output.unnamed() ? muxer : "";
-    target.displayName = job.output;
+EncodeTarget targetFor(const RenderJob& job, const ReservedOutput& output, const VideoFacts& facts,
+                       const std::optional<RectangleOnly>& rectangle) {
+    EncodeTarget target = outputTarget(job, output);
     target.width = facts.width;
     target.height = facts.height;
     target.frameRate = facts.outputRate();
@@ -90,8 +107,128 @@ EncodeTarget targetFor(const RenderJob& job, const AtomicOutput& output, const s
     target.colourTransfer = facts.colourTransfer;
     target.fieldOrder = facts.fieldOrder;
     target.sourceBitRate = facts.bitRate;
-    target.streamSource = job.input;
     return target;
+}
+
+// Whole BGRA frames, or with a crop the YUV frames and the crop beside them.
+DecodeOptions decodeFor(const std::optional<RectangleOnly>& rectangle, int threads) {
+    DecodeOptions decode;
+    decode.threads = threads;
+    if (rectangle) {
+        decode.crop = rectangle->crop;
+        decode.stacked = rectangle->stacked;
+        decode.yuv = rectangle->yuv;
+    }
+    return decode;
+}
+
+// The filter, started on frames of the crop's size or the frame's, with its
+// frame windows and rectangles checked against the clip.
+FrameFilter startFilter(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts,
+                        const std::optional<RectangleOnly>& rectangle) {
+    FrameFilter filter = rectangle ? FrameFilter(plugin, rectangle->filter, rectangle->crop.width, rectangle->crop.height)
+                                   : FrameFilter(plugin, job.filter, facts.width, facts.height);
+    ClipFrames clip;
+    clip.firstFrame = job.filter.firstFrame;
+    clip.count = facts.outputFrames();
+    clip.countExact = facts.frameCountExact && !facts.variableRate();
+    checkFrameWindows(filter, job.filter, clip, job.input);
+    checkRectangleMoves(plugin, job.filter, facts.width, facts.height, job.allowMoved);
+    return filter;
+}
+
+// What the relay needs of a run beside its stages.
+struct RelayContext {
+    PluginModule& plugin;
+    const RenderJob& job;
+    const VideoFacts& facts;
+    FrameFilter& filter;
+    FrameDecoder& decoder;
+};
+
+// The motion fill's pictures pasted back into the whole YUV frame: only the
+// parts the instances change.
+std::function<void(const uint32_t*, uint32_t*)> cropPaster(const RectangleOnly& plan, const VideoFacts& facts) {
+    return [crop = plan.crop, yuv = plan.yuv, width = facts.width, height = facts.height, pastes = plan.pastes,
+            scratch = std::vector<uint32_t>(largestPaste(plan.pastes))](const uint32_t* picture,
+                                                                         uint32_t* frame) mutable {
+        for (const CropPaste& paste : pastes) {
+            pasteCropPart(picture, crop.width, paste, yuv, reinterpret_cast<uint8_t*>(frame), width, height,
+                          scratch.data());
+        }
+    };
+}
+
+// The rectangle-only run: the relay carries the whole YUV frames; the crops
+// come on their own, and the filtered crop is pasted into the frame it came
+// with. Returns the frames relayed.
+int64_t relayCrops(const RelayContext& run, const RectangleOnly& plan, FrameRelayStages stages) {
+    const RenderJob& job = run.job;
+    const VideoFacts& facts = run.facts;
+    CropStep step(run.filter, run.decoder, plan.crop, plan.yuv, facts.width, facts.height, job.input, plan.pastes);
+    stages.step = std::ref(step);
+    const std::size_t words = (yuvFrameBytes(plan.yuv, facts.width, facts.height) + 3) / 4;
+    const std::function<void(const uint32_t*)> write = stages.write;
+    std::unique_ptr<MotionFillRelay> motion;
+    if (job.motionFill) {
+        motion = std::make_unique<MotionFillRelay>(
+            *job.motionFill, motionFillLogos(run.plugin, job.filter, run.filter, facts.width, facts.height, plan.crop.x, plan.crop.y),
+            plan.crop.width, plan.crop.height, words, cropPaster(plan, facts));
+        motion->insertInto(stages, [&step](uint32_t*, const uint32_t*) {
+            return FilteredPictures{step.sourceCrop(), step.filteredCrop()};
+        });
+    }
+    const auto frames = static_cast<int64_t>(relayFrames(words, 0, stages));
+    if (motion) motion->finish(write);
+    return frames;
+}
+
+// The full-frame run: each BGRA frame filtered into a spare buffer.
+int64_t relayWholeFrames(const RelayContext& run, FrameRelayStages stages) {
+    const RenderJob& job = run.job;
+    const VideoFacts& facts = run.facts;
+    stages.step = wholeFrameStep(run.filter);
+    const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+    const std::function<void(const uint32_t*)> write = stages.write;
+    std::unique_ptr<MotionFillRelay> motion;
+    if (job.motionFill) {
+        motion = std::make_unique<MotionFillRelay>(
+            *job.motionFill, motionFillLogos(run.plugin, job.filter, run.filter, facts.width, facts.height, 0, 0), facts.width,
+            facts.height, pixels);
+        motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {
+            return FilteredPictures{decoded, stepped};
+        });
+    }
+    const auto frames = static_cast<int64_t>(relayFrames(pixels, pixels, stages));
+    if (motion) motion->finish(write);
+    return frames;
+}
+
+struct Relayed {
+    int64_t frames = 0;
+    std::string decoderError;  // what ffmpeg said of a damaged input
+};
+
+// Every frame from the decoder through the filter into the encoder, which
+// then finishes its file.
+Relayed relayEveryFrame(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts,
+                        const std::optional<RectangleOnly>& rectangle, FrameFilter& filter,
+                        RenderProcesses& processes, ProgressLine& progress) {
+    FrameDecoder& decoder = processes.decoder();
+    FrameRelayStages stages;
+    stages.read = [&decoder](uint32_t* frame) { return decoder.next(frame); };
+    stages.write = [&processes](const uint32_t* frame) { processes.encoder().write(frame); };
+    stages.progress = [&progress](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
+    const RelayContext run{plugin, job, facts, filter, decoder};
+    Relayed relayed;
+    relayed.frames = rectangle ? relayCrops(run, *rectangle, std::move(stages)) : relayWholeFrames(run, std::move(stages));
+    if (relayed.frames == 0) {
+        throw CliError(job.input + ": ffmpeg decoded no frame from it" +
+                       (decoder.errorLine().empty() ? "" : " (" + decoder.errorLine() + ")"));
+    }
+    relayed.decoderError = decoder.errorLine();
+    processes.encoder().finish();
+    return relayed;
 }
 
 }  // namespace
@@ -105,201 +242,33 @@ void checkVideoInput(const std::string& input, const std::string& output) {
     }
 }
 
-std::optional<RectangleOnly> planRectangleOnly(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts) {
-    const std::optional<YuvFormat> yuv = yuvFormatFor(facts.pixelFormat, facts.colourMatrix, facts.colourRange);
-    if (!yuv) return std::nullopt;
-    if (chosenPixelFormat(job.encoder, facts.width, facts.height, facts.pixelFormat) != yuv->pixelFormat) {
-        return std::nullopt;
-    }
-    if (facts.variableRate()) return std::nullopt;
-    // The trace describes the frames the filter sees; it keeps the full ones.
-    if (!job.filter.traceFile.empty()) return std::nullopt;
-    // A chain's crop holds every instance's rectangle: each instance changes
-    // its own rectangle alone, so the crop's frame passes the chain as the
-    // whole frame would.
-    std::vector<ChainLink> links = chainLinks(job.filter);
-    std::vector<LogoRectangle> logos;
-    try {
-        for (const ChainLink& link : links) logos.push_back(findLogoRectangle(plugin, link.settings, facts.width, facts.height));
-    } catch (const CliError&) {
-        return std::nullopt;
-    }
-    RectangleOnly plan;
-    std::vector<CropRectangle> parts(logos.size());
-    for (std::size_t i = 0; i < logos.size(); ++i) {
-        if (!evenCropAround(logos[i], facts.width, facts.height, parts[i])) return std::nullopt;
-    }
-    // The motion fill needs the band around each logo in the crop.
-    LogoRectangle around = boundingRectangle(logos);
-    if (job.motionFill) {
-        const int32_t margin = job.motionFill->margin;
-        const int32_t left = std::max(0, around.x - margin), top = std::max(0, around.y - margin);
-        const int32_t right = std::min(facts.width, around.x + around.width + margin);
-        const int32_t bottom = std::min(facts.height, around.y + around.height + margin);
-        around = LogoRectangle{left, top, right - left, bottom - top};
-    }
-    if (!evenCropAround(around, facts.width, facts.height, plan.crop)) return std::nullopt;
-    plan.yuv = *yuv;
-    plan.filter = job.filter;
-    // Where the frame's point (0, 0) lies in the crop, for each instance: the
-    // crop's corner, or, with parts of the frame stacked, its part's place.
-    std::vector<int32_t> shiftX(logos.size(), -plan.crop.x);
-    std::vector<int32_t> shiftY(logos.size(), -plan.crop.y);
-    std::vector<std::size_t> groupOf;
-    const std::vector<CropRectangle> groups = groupOverlapping(parts, groupOf);
-    int32_t stackWidth = 0;
-    int64_t stackHeight = 0;
-    for (const CropRectangle& group : groups) {
-        stackWidth = std::max(stackWidth, group.width);
-        stackHeight += group.height;
-    }
-    // Logos far apart (opposite corners) go as their parts alone, stacked,
-    // rather than with the picture between them, where that halves the
-    // pixels at least; the motion fill works on the band around the logos in
-    // one crop.
-    if (groups.size() > 1 && !job.motionFill &&
-        stackWidth * stackHeight * 2 <= static_cast<int64_t>(plan.crop.width) * plan.crop.height) {
-        int32_t top = 0;
-        std::vector<int32_t> groupTop;
-        for (const CropRectangle& group : groups) {
-            groupTop.push_back(top);
-            top += group.height;
-        }
-        plan.stacked = groups;
-        plan.crop = {0, 0, stackWidth, static_cast<int32_t>(stackHeight)};
-        for (std::size_t i = 0; i < logos.size(); ++i) {
-            shiftX[i] = -groups[groupOf[i]].x;
-            shiftY[i] = groupTop[groupOf[i]] - groups[groupOf[i]].y;
-        }
-    }
-    // Only the instances' parts go back: a chain's crop may hold the picture
-    // between them, the motion fill's the band around them, and those pixels
-    // would only make the round trip through BGRA.
-    for (std::size_t i = 0; i < logos.size() && (logos.size() > 1 || job.motionFill); ++i) {
-        plan.pastes.push_back(CropPaste{parts[i], parts[i].x + shiftX[i], parts[i].y + shiftY[i]});
-    }
-    // One last Config call puts each rectangle where it lies in the crop.
-    for (std::size_t i = 0; i < links.size(); ++i) {
-        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoX), std::to_string(logos[i].x + shiftX[i]));
-        links[i].settings.settings.emplace_back(optionOf(&FilterInstance::logoY), std::to_string(logos[i].y + shiftY[i]));
-    }
-    plan.filter.chain = links;
-    return plan;
-}
-
-bool mayRunRectangleOnly(const RenderJob& job) {
-    if (!job.filter.traceFile.empty()) return false;
-    // An encoder that writes a format of its own for every source (RGB,
-    // packed) takes whole BGRA frames.
-    const CodecFacts* codec = findCodec(job.encoder.codec);
-    const bool ownFormat = job.encoder.pixelFormat.empty() && codec != nullptr && !codec->keepsSourceFormat;
-    const std::string written = ownFormat ? codec->pixelFormat : job.encoder.pixelFormat;
-    return written.empty() || yuvFormatFor(written, "", "").has_value();
-}
-
 int renderVideo(PluginModule& plugin, const RenderJob& job) {
     InterruptGuard interrupts;
     const FfmpegTools tools = findFfmpegTools();
     checkVideoInput(job.input, job.output);
     checkEncoderOptions(job.encoder);
-    // First of all, so that swapped names or a protected file stop the run
-    // before any work. ffmpeg writes the temporary file; ours is only its
-    // name (or descriptor) until commit.
-    const std::string muxer = muxerForName(job.output);
-    AtomicOutput output(job.output, job.existing, !muxer.empty());
-    output.closeStream();
-
+    ReservedOutput output(job);
     const int decoderThreads = decoderThreadsBesideEncoder();
-    RenderProcesses processes(ProcessJob{tools, job.input, job.output, job.encoder, job.audio, decoderThreads});
-    if (mayRunRectangleOnly(job)) processes.startBeforeProbe(guessedTarget(job, output, muxer));
+    RenderProcesses processes(ProcessJob{tools, job.input, job.output, job.encoder, job.audio, decoderThreads},
+                              earlyGuess(job, output));
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
-
     const std::optional<RectangleOnly> rectangle = planRectangleOnly(plugin, job, facts);
-    DecodeOptions decode;
-    decode.threads = decoderThreads;
-    if (rectangle) {
-        decode.crop = rectangle->crop;
-        decode.stacked = rectangle->stacked;
-        decode.yuv = rectangle->yuv;
-    }
-    processes.decodeWith(facts, decode);
-    processes.startEncoder(targetFor(job, output, muxer, facts, rectangle), facts);
-    FrameFilter filter = rectangle ? FrameFilter(plugin, rectangle->filter, rectangle->crop.width, rectangle->crop.height)
-                                   : FrameFilter(plugin, job.filter, facts.width, facts.height);
-    ClipFrames clip;
-    clip.firstFrame = job.filter.firstFrame;
-    clip.count = facts.outputFrames();
-    clip.countExact = facts.frameCountExact && !facts.variableRate();
-    checkFrameWindows(filter, job.filter, clip, job.input);
-    checkRectangleMoves(plugin, job.filter, facts.width, facts.height, job.allowMoved);
-
+    processes.startAfterProbe(facts, decodeFor(rectangle, decoderThreads), targetFor(job, output, facts, rectangle));
+    FrameFilter filter = startFilter(plugin, job, facts, rectangle);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
-    int64_t frames = 0;
-    std::string decoderError;
+    Relayed relayed;
     try {
-        FrameDecoder& decoder = processes.decoder();
-        FrameRelayStages stages;
-        stages.read = [&](uint32_t* frame) { return decoder.next(frame); };
-        stages.write = [&](const uint32_t* frame) { processes.encoder().write(frame); };
-        stages.progress = [&](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
-        const std::function<void(const uint32_t*)> write = stages.write;
-        std::unique_ptr<MotionFillRelay> motion;
-        if (rectangle) {
-            // The relay carries the whole YUV frames; the crops come on their
-            // own, and the filtered crop is pasted into the frame it came with.
-            CropStep step(filter, decoder, rectangle->crop, rectangle->yuv, facts.width, facts.height, job.input,
-                          rectangle->pastes);
-            stages.step = std::ref(step);
-            const std::size_t words = (yuvFrameBytes(rectangle->yuv, facts.width, facts.height) + 3) / 4;
-            if (job.motionFill) {
-                const CropRectangle crop = rectangle->crop;
-                const YuvFormat yuv = rectangle->yuv;
-                motion = std::make_unique<MotionFillRelay>(
-                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, crop.x, crop.y),
-                    crop.width, crop.height, words,
-                    [crop, yuv, &facts, pastes = rectangle->pastes,
-                     scratch = std::vector<uint32_t>(largestPaste(rectangle->pastes))](const uint32_t* picture,
-                                                                                      uint32_t* frame) mutable {
-                        for (const CropPaste& paste : pastes) {
-                            pasteCropPart(picture, crop.width, paste, yuv, reinterpret_cast<uint8_t*>(frame),
-                                          facts.width, facts.height, scratch.data());
-                        }
-                    });
-                motion->insertInto(stages, [&step](uint32_t*, const uint32_t*) {
-                    return FilteredPictures{step.sourceCrop(), step.filteredCrop()};
-                });
-            }
-            frames = static_cast<int64_t>(relayFrames(words, 0, stages));
-        } else {
-            stages.step = wholeFrameStep(filter);
-            const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
-            if (job.motionFill) {
-                motion = std::make_unique<MotionFillRelay>(
-                    *job.motionFill, motionFillLogos(plugin, job.filter, facts.width, facts.height, 0, 0), facts.width,
-                    facts.height, pixels);
-                motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {
-                    return FilteredPictures{decoded, stepped};
-                });
-            }
-            frames = static_cast<int64_t>(relayFrames(pixels, pixels, stages));
-        }
-        if (motion) motion->finish(write);
-        if (frames == 0) {
-            throw CliError(job.input + ": ffmpeg decoded no frame from it" +
-                           (decoder.errorLine().empty() ? "" : " (" + decoder.errorLine() + ")"));
-        }
-        decoderError = decoder.errorLine();
-        processes.encoder().finish();
+        relayed = relayEveryFrame(plugin, job, facts, rectangle, filter, processes, progress);
     } catch (...) {
         progress.abandon();
         throw;
     }
     filter.end();
     throwIfInterrupted();
-    output.commit();
-    progress.finish(frames, writtenAs(job.encoder, facts));
-    return reportDamage(job, facts, frames, decoderError);
+    output.file.commit();
+    progress.finish(relayed.frames, writtenAs(job.encoder, facts));
+    return reportDamage(job, facts, relayed.frames, relayed.decoderError);
 }
 
 }  // namespace vanisk::cli

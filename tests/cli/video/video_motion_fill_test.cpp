@@ -104,6 +104,45 @@ TEST(VideoMotionFill, APanBringsTheHiddenPictureBackAndChangesNothingElse) {
     }
 }
 
+// A chain of two instances: the second works on frames 0 to 9 only, so
+// after them its instance changes nothing, and the borrowing must not
+// either, although the first instance rebuilds its own logo on every frame.
+TEST(VideoMotionFill, AnInstanceOutsideItsWindowBorrowsNothing) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("clean.mkv"), 30, 3, false);
+    makePannedClip(folder.file("in.mkv"), 30, 3, true);
+    const std::string set = writeLogoSet(folder);
+    std::string script;
+    for (const std::vector<std::string>& instance :
+         {std::vector<std::string>{"config", "--logo", set, "--x", "60", "--y", "40"},
+          std::vector<std::string>{"config", "--logo", set, "--x", "20", "--y", "20", "--end", "9"}}) {
+        const CommandResult line = runVanisk(instance);
+        ASSERT_EQ(line.status, 0) << line.err;
+        script += "VirtualDub.video.filters.Add(\"Vanisk (0.5)\");\nVirtualDub.video.filters.instance[" +
+                  std::to_string(script.empty() ? 0 : 1) + "]." + line.out.substr(0, line.out.size() - 1) + ";\n";
+    }
+    writeFile(folder.file("job.vcf"), std::vector<uint8_t>(script.begin(), script.end()));
+    const auto run = [&](const std::string& output, bool fill) {
+        std::vector<std::string> arguments{"run", "--script", folder.file("job.vcf"), "--seed", "3", "--codec", "ffv1",
+                                           "-y"};
+        if (fill) arguments.push_back("--motion-fill");
+        arguments.insert(arguments.end(), {folder.file("in.mkv"), folder.file(output)});
+        const CommandResult result = runVanisk(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return decodeFrames(folder.file(output));
+    };
+    const std::string plain = run("plain.mkv", false);
+    const std::string borrowed = run("borrowed.mkv", true);
+    const std::string clean = decodeFrames(folder.file("clean.mkv"));
+    // From frame 10 on, outside the first logo's mask (the second's
+    // rectangle at 20,20 among it) every byte is as without the fill.
+    const std::size_t after = static_cast<std::size_t>(kWidth) * kHeight * 4 * 10;
+    const Comparison with = compare(borrowed.substr(after), plain.substr(after), clean.substr(after));
+    EXPECT_TRUE(with.sameOutside);
+    EXPECT_LT(with.maskedError, compare(plain.substr(after), plain.substr(after), clean.substr(after)).maskedError / 3);
+}
+
 TEST(VideoMotionFill, AStillShotComesOutAsWithoutIt) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;

@@ -253,5 +253,33 @@ TEST(VideoOutput, TheLastWritesFailingIsAnError) {
     EXPECT_EQ(folderEntries(folder.path()), before);
 }
 
+// The same with a full disk: a small file system of its own (a tmpfs in a
+// mount namespace of the run's own, where the system allows one) with room
+// for the header alone.
+TEST(VideoOutput, AFullDiskAtTheLastWritesIsAnError) {
+    SKIP_WITHOUT_FFMPEG();
+    if (cli::findProgram("unshare").empty()) GTEST_SKIP() << "unshare is not installed";
+    TempFolder folder;
+    const std::string logo = writeLogoSet(folder);
+    makeClip(folder.file("in.mp4"), 12, "320x240", false, {"-c:v", "libx264", "-qp", "0"});
+    const std::vector<std::string> arguments{"run", "--crf", "0", "--logo", logo, folder.file("in.mp4")};
+    std::vector<std::string> whole = arguments;
+    whole.push_back(folder.file("whole.mkv"));
+    ASSERT_EQ(runVanisk(whole).status, 0);
+    const uint64_t kib = std::filesystem::file_size(folder.file("whole.mkv")) / 2048;
+    std::filesystem::create_directory(folder.file("disk"));
+    // Prints the run's messages and status, then what the disk holds.
+    std::vector<std::string> command{"unshare", "--mount", "--map-root-user", "sh", "-c",
+                                     "mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs \"$0\" || exit 0; "
+                                     "\"$@\" 2>&1; echo \"status $?\"; ls -A \"$0\"",
+                                     folder.file("disk"), vaniskExecutable()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back(folder.file("disk/out.mkv"));
+    const CommandResult result = runProgram(command);
+    if (result.out.empty()) GTEST_SKIP() << "no mount namespace here: " << result.err;
+    EXPECT_EQ(result.out, "vanisk: " + folder.file("disk/out.mkv") +
+                              ": ffmpeg could not write all of it: No space left on device\nstatus 1\n");
+}
+
 }  // namespace
 }  // namespace vanisk::test
