@@ -123,7 +123,70 @@ struct SetThresholds {
     double leastTransmission = 0.05;
 };
 
+// The search for static logos (logo_search.cpp), on its grid of cells of
+// 2x2 frame pixels.
+struct SearchThresholds {
+    // Rows and columns of letterbox and pillarbox bars never get brighter
+    // than barLevel; edges within barClearance cells of a bar are its border.
+    int barLevel = 24;
+    int barClearance = 3;
+    // Edge cells this many cells apart are merged into one logo: letters of
+    // a word, parts of an emblem.
+    int mergeRadius = 3;
+    // The scene's first frame is kept at every keyStep-th cell each way, to
+    // tell a new scene by.
+    int keyStep = 4;
+    // Noisy pictures (grain, codec noise over short scenes) leave evidence
+    // everywhere: a logo edge's is at least aboveTypical times the typical
+    // (median) cell's. Cells with growthShare of that least may widen a box.
+    double aboveTypical = 2.5;
+    double growthShare = 0.7;
+    // A straight run of edge cells goes on over gaps of lineGap cells.
+    int lineGap = 3;
+    // Weak evidence that continues a logo's strokes comes in runs: a weak
+    // cell with fewer than leastNeighbours of its eight is the picture's.
+    int leastNeighbours = 2;
+    // With few scenes, a logo's edge shows with its sign in at least
+    // steadyFrames of the frames (a mean over one scene can be made of
+    // anything that changes about a stable average).
+    double steadyFrames = 0.6;
+    // A logo's edges fill at least leastFill of its box; picture detail is
+    // scattered thinly over a large one.
+    double leastFill = 0.12;
+    // Parts of one logo differ in strength by the pictures behind them, not
+    // tenfold: cells weaker than shareOfLogo of a part's mean are the
+    // picture's, even where they touch the logo.
+    double shareOfLogo = 0.5;
+    // A part too large or too sparse for a logo is thresholded again at
+    // levels raised by raiseFactor, at most raises times: a logo touching
+    // weaker picture evidence comes apart from it.
+    double raiseFactor = 1.25;
+    int raises = 5;
+    // A logo keeps the cells whose edge shows, over the frames showing it,
+    // at least steadyShare as often as its median cell's: a pattern of the
+    // picture whose average is not flat shows now and then.
+    double steadyShare = 0.6;
+    // A box grows over weak cells across gaps of growthReach cells.
+    int growthReach = 2;
+    // A frame's verdict is the majority of the decided frames within
+    // blipReach frames read on each side.
+    int blipReach = 4;
+    // A frame shows the logo when it shows at least aboveChance more of its
+    // edges than the same pattern moved beside it finds in the picture.
+    double aboveChance = 0.15;
+    // A logo has at least leastAcross of its edges across and as many down;
+    // a lone straight edge of the picture has them one way only.
+    double leastAcross = 0.1;
+    // Replaced by another design: frames showing at least replacedShows of
+    // one part of its edges and at most replacedLacks of the other, each
+    // kind in at least replacedShare of the frames showing the logo.
+    double replacedShows = 0.6;
+    double replacedLacks = 0.25;
+    double replacedShare = 0.2;
+};
+
 struct ExtractionThresholds {
+    SearchThresholds search;
     FitThresholds fit;
     SetThresholds set;
     // A set whose most opaque pixel is below this is picture detail that

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "extract/extraction_thresholds.h"
 #include "extract/half_resolution.h"
 #include "extract/pixel_grid.h"
 
@@ -12,18 +13,8 @@ namespace vanisk::extract {
 
 namespace {
 
-// Rows and columns of letterbox and pillarbox bars never get brighter than this.
-constexpr int kBarLevel = 24;
-// Edges this close to a bar (in cells) are the bar's own border.
-constexpr int kBarClearance = 3;
-// Cells of the edge map merged into one logo: letters of a word, parts of an emblem.
-constexpr int kMergeRadius = 3;
-// The scene's first frame is kept at every this many cells each way.
-constexpr int kKeyStep = 4;
-// A logo edge's evidence is at least this many times the typical cell's.
-constexpr double kAboveTypical = 2.5;
-// Cells with this share of a logo edge's least evidence may widen its box.
-constexpr double kGrowthShare = 0.7;
+const SearchThresholds& kSearch = kExtractionThresholds.search;
+
 // Planes of gradient per cell: per channel, horizontal and vertical.
 constexpr int kGradients = 6;
 
@@ -50,8 +41,8 @@ int changeFromKey(const LogoSearch& search) {
     std::array<int, 256> histogram{};
     const uint8_t* green = search.plane.data() + cellCount(search);
     size_t i = 0;
-    for (int hy = 0; hy < search.hh; hy += kKeyStep)
-        for (int hx = 0; hx < search.hw; hx += kKeyStep, ++i)
+    for (int hy = 0; hy < search.hh; hy += kSearch.keyStep)
+        for (int hx = 0; hx < search.hw; hx += kSearch.keyStep, ++i)
             ++histogram[static_cast<size_t>(std::abs(green[cellIndex(search, hx, hy)] - search.sceneKey[i]))];
     size_t seen = 0;
     for (int level = 0; level < 256; ++level) {
@@ -64,8 +55,8 @@ int changeFromKey(const LogoSearch& search) {
 void takeSceneKey(LogoSearch& search) {
     search.sceneKey.clear();
     const uint8_t* green = search.plane.data() + cellCount(search);
-    for (int hy = 0; hy < search.hh; hy += kKeyStep)
-        for (int hx = 0; hx < search.hw; hx += kKeyStep) search.sceneKey.push_back(green[cellIndex(search, hx, hy)]);
+    for (int hy = 0; hy < search.hh; hy += kSearch.keyStep)
+        for (int hx = 0; hx < search.hw; hx += kSearch.keyStep) search.sceneKey.push_back(green[cellIndex(search, hx, hy)]);
 }
 
 // The scene's mean gradients, each clipped, join the clip's evidence.
@@ -113,19 +104,19 @@ struct ActiveArea {
 
 ActiveArea findActiveArea(const LogoSearch& search) {
     ActiveArea area{0, search.hw - 1, 0, search.hh - 1};
-    while (area.firstY < area.lastY && search.rowPeak[area.firstY] <= kBarLevel) ++area.firstY;
-    while (area.lastY > area.firstY && search.rowPeak[area.lastY] <= kBarLevel) --area.lastY;
-    while (area.firstX < area.lastX && search.columnPeak[area.firstX] <= kBarLevel) ++area.firstX;
-    while (area.lastX > area.firstX && search.columnPeak[area.lastX] <= kBarLevel) --area.lastX;
+    while (area.firstY < area.lastY && search.rowPeak[area.firstY] <= kSearch.barLevel) ++area.firstY;
+    while (area.lastY > area.firstY && search.rowPeak[area.lastY] <= kSearch.barLevel) --area.lastY;
+    while (area.firstX < area.lastX && search.columnPeak[area.firstX] <= kSearch.barLevel) ++area.firstX;
+    while (area.lastX > area.firstX && search.columnPeak[area.lastX] <= kSearch.barLevel) --area.lastX;
     return area;
 }
 
 // Cells this close to a bar hold the bar's own border, not a logo.
 ActiveArea awayFromBars(const LogoSearch& search, ActiveArea area) {
-    if (area.firstY > 0) area.firstY += kBarClearance;
-    if (area.lastY < search.hh - 1) area.lastY -= kBarClearance;
-    if (area.firstX > 0) area.firstX += kBarClearance;
-    if (area.lastX < search.hw - 1) area.lastX -= kBarClearance;
+    if (area.firstY > 0) area.firstY += kSearch.barClearance;
+    if (area.lastY < search.hh - 1) area.lastY -= kSearch.barClearance;
+    if (area.firstX > 0) area.firstX += kSearch.barClearance;
+    if (area.lastX < search.hw - 1) area.lastX -= kSearch.barClearance;
     return area;
 }
 
@@ -196,7 +187,6 @@ PixelRect largestLogo(const LogoSearch& search) {
 // is. A run goes on over short gaps where the line was weaker; cells of it
 // with evidence of `keep` or more stay.
 void dropLongLines(const LogoSearch& search, BinaryGrid& grid, const EvidenceMap& map, double keep) {
-    constexpr int kGap = 3;
     std::vector<uint8_t> drop(grid.cells.size(), 0);
     // Along one line of cells: `count` cells from `first`, `step` apart.
     auto scan = [&](size_t first, size_t step, int count, int longest) {
@@ -207,7 +197,7 @@ void dropLongLines(const LogoSearch& search, BinaryGrid& grid, const EvidenceMap
         };
         for (int i = 0; i < count; ++i) {
             if (!grid.cells[first + static_cast<size_t>(i) * step]) continue;
-            if (start < 0 || i - last > kGap) {
+            if (start < 0 || i - last > kSearch.lineGap) {
                 close();
                 start = i;
             }
@@ -227,7 +217,6 @@ void dropLongLines(const LogoSearch& search, BinaryGrid& grid, const EvidenceMap
 // Weak evidence that continues a logo's strokes comes in connected runs;
 // the picture's leftovers at that level are scattered cells.
 void dropLoneCells(const LogoSearch& search, BinaryGrid& grid) {
-    constexpr int kLeastNeighbours = 2;
     const BinaryGrid before = grid;
     for (int hy = 0; hy < search.hh; ++hy) {
         for (int hx = 0; hx < search.hw; ++hx) {
@@ -238,7 +227,7 @@ void dropLoneCells(const LogoSearch& search, BinaryGrid& grid) {
                     const int x = hx + dx, y = hy + dy;
                     if ((dx || dy) && x >= 0 && y >= 0 && x < search.hw && y < search.hh) neighbours += before.at(x, y);
                 }
-            if (neighbours < kLeastNeighbours) grid.at(hx, hy) = 0;
+            if (neighbours < kSearch.leastNeighbours) grid.at(hx, hy) = 0;
         }
     }
 }
@@ -250,7 +239,6 @@ void dropLoneCells(const LogoSearch& search, BinaryGrid& grid) {
 // and a coloured logo's edge may have opposite signs in two of them: the
 // other sign showing too is no evidence against it.)
 void keepSteadyEdges(const LogoSearch& search, const EvidenceMap& map, BinaryGrid& grid) {
-    constexpr double kSteady = 0.6;
     const double frames = static_cast<double>(search.framesRead);
     for (size_t cell = 0; cell < grid.cells.size(); ++cell) {
         if (!grid.cells[cell]) continue;
@@ -260,7 +248,7 @@ void keepSteadyEdges(const LogoSearch& search, const EvidenceMap& map, BinaryGri
         int shown = 0;
         for (size_t read = 0; read < static_cast<size_t>(search.framesRead); ++read)
             shown += (edgeBitsAt(search, read, cell) & along) ? 1 : 0;
-        if (shown < kSteady * frames) grid.cells[cell] = 0;
+        if (shown < kSearch.steadyFrames * frames) grid.cells[cell] = 0;
     }
 }
 
@@ -278,9 +266,8 @@ int minimumEdgeCells(const LogoSearch& search) { return std::max(10, search.hw /
 // and parts of an emblem); picture detail is scattered: a few cells spread
 // thinly over a large box.
 bool denseEnough(const GridComponent& part) {
-    constexpr double kLeastFill = 0.12;
     const double box = static_cast<double>(part.maxX - part.minX + 1) * static_cast<double>(part.maxY - part.minY + 1);
-    return part.cellCount >= kLeastFill * box;
+    return part.cellCount >= kSearch.leastFill * box;
 }
 
 // Parts of the edge map with their own cells (not the merged ones).
@@ -304,7 +291,7 @@ void include(GridComponent& part, int hx, int hy, bool first) {
 // The connected parts of `edges`, merged over small gaps.
 std::vector<Candidate> connectedParts(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map) {
     std::vector<int> labels;
-    const std::vector<GridComponent> parts = labelComponents(dilateGrid(edges, kMergeRadius), labels);
+    const std::vector<GridComponent> parts = labelComponents(dilateGrid(edges, kSearch.mergeRadius), labels);
     std::vector<Candidate> candidates(parts.size());
     for (size_t i = 0; i < edges.cells.size(); ++i) {
         if (!edges.cells[i]) continue;
@@ -318,25 +305,25 @@ std::vector<Candidate> connectedParts(const LogoSearch& search, const BinaryGrid
     return candidates;
 }
 
-// Parts of one logo differ in strength by the pictures behind them, not
-// tenfold: cells weaker than this share of a part's mean are the picture's
-// (the border of a pillarbox, leftovers of a still shot) even where they
-// touch the logo.
-constexpr double kShareOfLogo = 0.5;
-
 double meanScore(const Candidate& candidate) {
     return candidate.mass / static_cast<double>(std::max<size_t>(candidate.cells.size(), 1));
 }
 
-// The part without its weak cells: the strongest piece left.
-Candidate strongCore(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map) {
-    const double least = kShareOfLogo * meanScore(candidate);
-    BinaryGrid core = makeGrid(search.hw, search.hh);
-    for (size_t cell : candidate.cells) core.cells[cell] = map.score[cell] >= least ? 1 : 0;
-    std::vector<Candidate> pieces = connectedParts(search, core, map);
-    if (pieces.empty()) return candidate;
+// The connected piece of `cells` with the most evidence; `none` when there is none.
+Candidate strongestPiece(const LogoSearch& search, const BinaryGrid& cells, const EvidenceMap& map,
+                         const Candidate& none) {
+    std::vector<Candidate> pieces = connectedParts(search, cells, map);
+    if (pieces.empty()) return none;
     return *std::max_element(pieces.begin(), pieces.end(),
                              [](const Candidate& a, const Candidate& b) { return a.mass < b.mass; });
+}
+
+// The part without its weak cells: the strongest piece left.
+Candidate strongCore(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map) {
+    const double least = kSearch.shareOfLogo * meanScore(candidate);
+    BinaryGrid core = makeGrid(search.hw, search.hh);
+    for (size_t cell : candidate.cells) core.cells[cell] = map.score[cell] >= least ? 1 : 0;
+    return strongestPiece(search, core, map, candidate);
 }
 
 bool logoLike(const LogoSearch& search, const Candidate& candidate) {
@@ -350,7 +337,6 @@ bool logoLike(const LogoSearch& search, const Candidate& candidate) {
 // own, stronger cells come apart from it. Each piece is judged again.
 void logoLikePieces(const LogoSearch& search, const Candidate& part, const EvidenceMap& map, double level,
                     int raises, std::vector<Candidate>& kept) {
-    constexpr double kRaise = 1.25;
     if (part.part.cellCount < minimumEdgeCells(search)) return;
     Candidate core = strongCore(search, part, map);
     if (logoLike(search, core)) {
@@ -358,7 +344,7 @@ void logoLikePieces(const LogoSearch& search, const Candidate& part, const Evide
         return;
     }
     if (raises == 0) return;
-    const double raised = kRaise * level;
+    const double raised = kSearch.raiseFactor * level;
     BinaryGrid stronger = makeGrid(search.hw, search.hh);
     for (size_t cell : part.cells) stronger.cells[cell] = map.score[cell] >= raised ? 1 : 0;
     for (const Candidate& piece : connectedParts(search, stronger, map))
@@ -367,10 +353,9 @@ void logoLikePieces(const LogoSearch& search, const Candidate& part, const Evide
 
 std::vector<Candidate> findCandidates(const LogoSearch& search, const BinaryGrid& edges, const EvidenceMap& map,
                                       double least) {
-    constexpr int kRaises = 5;
     std::vector<Candidate> kept;
     for (const Candidate& part : connectedParts(search, edges, map)) {
-        logoLikePieces(search, part, map, least, kRaises, kept);
+        logoLikePieces(search, part, map, least, kSearch.raises, kept);
     }
     std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.mass > b.mass; });
     return kept;
@@ -390,12 +375,6 @@ double steadiness(const LogoSearch& search, const EvidenceMap& map, size_t cell,
     return frames > 0 ? static_cast<double>(shown) / frames : 0.0;
 }
 
-// A logo's edges show in most of the frames that show the logo, the faint
-// ones too; a pattern of the picture whose average over the scenes is not
-// flat (a scrolling texture) shows now and then. Cells of a logo are kept
-// when they show at least this share of what its typical cell shows.
-constexpr double kSteadyShare = 0.6;
-
 // The least steadiness of the logo's cells: a share of its median cell's.
 double leastSteadiness(const LogoSearch& search, const EvidenceMap& map, const Candidate& candidate,
                        const std::vector<uint8_t>& presence) {
@@ -404,7 +383,7 @@ double leastSteadiness(const LogoSearch& search, const EvidenceMap& map, const C
     if (shares.empty()) return 0;
     auto middle = shares.begin() + static_cast<ptrdiff_t>(shares.size() / 2);
     std::nth_element(shares.begin(), middle, shares.end());
-    return kSteadyShare * *middle;
+    return kSearch.steadyShare * *middle;
 }
 
 // The candidate without the cells that show in few of its frames: its
@@ -413,10 +392,7 @@ Candidate steadyPart(const LogoSearch& search, const Candidate& candidate, const
                      const std::vector<uint8_t>& presence, double least) {
     BinaryGrid steady = makeGrid(search.hw, search.hh);
     for (size_t cell : candidate.cells) steady.cells[cell] = steadiness(search, map, cell, presence) >= least ? 1 : 0;
-    std::vector<Candidate> pieces = connectedParts(search, steady, map);
-    if (pieces.empty()) return Candidate{};
-    return *std::max_element(pieces.begin(), pieces.end(),
-                             [](const Candidate& a, const Candidate& b) { return a.mass < b.mass; });
+    return strongestPiece(search, steady, map, Candidate{});
 }
 
 // The box grown over weaker evidence that continues the logo's pattern: a
@@ -430,8 +406,7 @@ struct GrownBox {
 
 GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const BinaryGrid& weak,
                   const EvidenceMap& map, const std::vector<uint8_t>& presence, double steady) {
-    constexpr int kReach = 2;  // gaps of this many cells are bridged
-    const double least = kShareOfLogo * meanScore(candidate);
+    const double least = kSearch.shareOfLogo * meanScore(candidate);
     const GridComponent& start = candidate.part;
     const int growX = std::max(4, (start.maxX - start.minX + 1) / 2);
     const int growY = std::max(4, (start.maxY - start.minY + 1) / 2);
@@ -444,8 +419,8 @@ GrownBox grownBox(const LogoSearch& search, const Candidate& candidate, const Bi
         frontier.pop_back();
         const int cx = static_cast<int>(cell % static_cast<size_t>(search.hw));
         const int cy = static_cast<int>(cell / static_cast<size_t>(search.hw));
-        for (int dy = -kReach; dy <= kReach; ++dy) {
-            for (int dx = -kReach; dx <= kReach; ++dx) {
+        for (int dy = -kSearch.growthReach; dy <= kSearch.growthReach; ++dy) {
+            for (int dx = -kSearch.growthReach; dx <= kSearch.growthReach; ++dx) {
                 const int hx = cx + dx, hy = cy + dy;
                 if (hx < 0 || hy < 0 || hx >= search.hw || hy >= search.hh) continue;
                 const size_t next = cellIndex(search, hx, hy);
@@ -511,14 +486,14 @@ constexpr uint8_t kAbsent = 0, kShowing = 1, kUndecided = 2;
 // runs of frames whose picture happened to have edges where the logo's are
 // and keeps the edges of a stretch where they are.
 std::vector<uint8_t> withoutBlips(const LogoSearch& search, const std::vector<uint8_t>& verdicts) {
-    constexpr size_t kReach = 4;
+    const size_t reach = static_cast<size_t>(kSearch.blipReach);
     std::vector<size_t> decided;  // the frames read with a verdict, the others left out
     for (size_t f = 0; f < verdicts.size(); ++f)
         if (search.frameRead[f] >= 0 && verdicts[f] != kUndecided) decided.push_back(f);
     std::vector<uint8_t> smooth = verdicts;
     for (size_t i = 0; i < decided.size(); ++i) {
         int votes = 0, voters = 0;
-        for (size_t j = i >= kReach ? i - kReach : 0; j <= std::min(decided.size() - 1, i + kReach); ++j) {
+        for (size_t j = i >= reach ? i - reach : 0; j <= std::min(decided.size() - 1, i + reach); ++j) {
             ++voters;
             votes += verdicts[decided[j]];
         }
@@ -562,9 +537,8 @@ std::vector<uint8_t> undecidedFilled(const std::vector<uint8_t>& verdicts) {
 // logo's edges tells that the logo is not there.
 std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<LogoEdge>& edges,
                                    const GridComponent& box) {
-    constexpr double kAboveChance = 0.15;
-    const int width = box.maxX - box.minX + 1 + kMergeRadius;
-    const int height = box.maxY - box.minY + 1 + kMergeRadius;
+    const int width = box.maxX - box.minX + 1 + kSearch.mergeRadius;
+    const int height = box.maxY - box.minY + 1 + kSearch.mergeRadius;
     const std::array<std::array<int, 2>, 4> moves = {{{width, 0}, {-width, 0}, {0, height}, {0, -height}}};
     std::vector<uint8_t> verdicts(search.frameRead.size(), kUndecided);
     for (size_t f = 0; f < verdicts.size(); ++f) {
@@ -573,7 +547,7 @@ std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<L
         const double share = shareShown(search, read, edges, 0, 0);
         double chance = 0;
         for (const auto& move : moves) chance = std::max(chance, shareShown(search, read, edges, move[0], move[1]));
-        if (share >= search.settings.presentShare && share >= chance + kAboveChance)
+        if (share >= search.settings.presentShare && share >= chance + kSearch.aboveChance)
             verdicts[f] = kShowing;
         else if (share >= search.settings.presentShare)
             verdicts[f] = kUndecided;
@@ -586,10 +560,9 @@ std::vector<uint8_t> framePresence(const LogoSearch& search, const std::vector<L
 // A logo has edges across and down (letters, a rim); a lone straight edge
 // of the picture has them one way only.
 bool bothDirections(const std::vector<LogoEdge>& edges) {
-    constexpr double kLeastShare = 0.1;
     const auto across = std::count_if(edges.begin(), edges.end(), [](const LogoEdge& edge) { return edge.axis == 0; });
     const double share = static_cast<double>(across) / static_cast<double>(std::max<size_t>(edges.size(), 1));
-    return share >= kLeastShare && share <= 1.0 - kLeastShare;
+    return share >= kSearch.leastAcross && share <= 1.0 - kSearch.leastAcross;
 }
 
 // Scenes in which most of the frames show the logo.
@@ -679,7 +652,6 @@ bool findMove(const std::vector<FoundLogo>& logos, std::string& reason) {
 // design: the frames showing it split into two kinds, one showing the edges
 // that the clearest frame shows and not the others, one the other way round.
 bool findReplacement(const LogoSearch& search, const FoundLogo& logo, std::string& reason) {
-    constexpr double kShows = 0.6, kLacks = 0.25, kLeastShare = 0.2;
     size_t clearest = 0;
     double clearestShare = -1;
     for (size_t f = 0; f < logo.presence.size(); ++f) {
@@ -702,11 +674,11 @@ bool findReplacement(const LogoSearch& search, const FoundLogo& logo, std::strin
         if (!logo.presence[f]) continue;
         const size_t read = static_cast<size_t>(search.frameRead[f]);
         const double a = shareShown(search, read, first, 0, 0), b = shareShown(search, read, second, 0, 0);
-        one += a >= kShows && b <= kLacks ? 1 : 0;
-        other += b >= kShows && a <= kLacks ? 1 : 0;
+        one += a >= kSearch.replacedShows && b <= kSearch.replacedLacks ? 1 : 0;
+        other += b >= kSearch.replacedShows && a <= kSearch.replacedLacks ? 1 : 0;
     }
     const int showing = framesShowing(logo.presence);
-    if (other < kLeastShare * showing || one < kLeastShare * showing) return false;
+    if (other < kSearch.replacedShare * showing || one < kSearch.replacedShare * showing) return false;
     reason = "the logo changes over the clip (animated or replaced): at " + place(logo.box) + " one pattern shows in " +
              std::to_string(one) + " frames and another in " + std::to_string(other);
     return true;
@@ -847,9 +819,9 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
                                                   std::sqrt(static_cast<double>(search.scenes)));
     // Noisy pictures (grain, codec noise over short scenes) leave evidence
     // everywhere; the typical cell's tells how much: a logo stands well above it.
-    const double least = std::max(floor, kAboveTypical * typicalScore(search, map, area));
+    const double least = std::max(floor, kSearch.aboveTypical * typicalScore(search, map, area));
     BinaryGrid strong = thresholded(search, map, area, least);
-    BinaryGrid weak = thresholded(search, map, area, kGrowthShare * least);
+    BinaryGrid weak = thresholded(search, map, area, kSearch.growthShare * least);
     if (fewScenes) {
         keepSteadyEdges(search, map, strong);
         keepSteadyEdges(search, map, weak);

@@ -12,6 +12,9 @@ namespace {
 // Samples that differ from the median by more than this many luma levels
 // are another picture (a subject passing in one of the frames), not noise.
 constexpr int kAgreement = 12;
+// A fitted map whose residual is not below this part of the unmoved one's
+// measured no motion the picture shows.
+constexpr double kUnmovedRatio = 1.1;
 // A pixel seen in one frame only has nothing to cancel its codec noise or
 // to catch a wrong match.
 constexpr int kSingleSourceWeight = 192;
@@ -134,7 +137,8 @@ bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
     return false;
 }
 
-bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst) {
+bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
+                                 double* residualOut) {
     // A wider search around the prediction, then a narrow one around the
     // fitted map, which brings the blocks far from the middle of a zoom in.
     // A map chained from measured links is close enough for the direct
@@ -151,6 +155,7 @@ bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, Aff
     // A chained map is already close: a few steps correct its drift.
     map = refineDirect(from.luma[0], to.luma[0], masks_, map, settings_.kind, matchBlocksFirst ? 6 : 4);
     const AlignmentResidual residual = alignmentResidual(from.luma[0], to.luma[0], masks_, map);
+    if (residualOut != nullptr) *residualOut = residual.meanDifference;
     return residual.samples >= std::max(16, residual.candidates / 5) &&
            residual.meanDifference <= settings_.acceptedResidual;
 }
@@ -189,8 +194,16 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
             // alignment is not worth measuring.
             if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;
             AffineMap refined = map;
-            if (!refineAndAccept(target, slot(source), refined, false)) return;
+            double residual = 0;
+            if (!refineAndAccept(target, slot(source), refined, false, &residual)) return;
             map = refined;
+            // A still camera whose chained maps drifted by the fit's noise:
+            // the surroundings agree as well unmoved, the source shows the
+            // same place of the scene, and what it would lend at the mask's
+            // edge is that frame's codec noise, which only flickers.
+            if (alignmentResidual(target.luma[0], slot(source).luma[0], masks_, AffineMap{}).meanDifference <=
+                residual * kUnmovedRatio)
+                return;
             remaining -= sampleFrom(slot(source), map);
         };
         for (int distance = 1; distance <= settings_.reach && remaining > 0; ++distance) {

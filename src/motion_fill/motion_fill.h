@@ -71,7 +71,9 @@ private:
     }
     bool held(int64_t frame) const { return frame >= oldestFrame() && frame <= newest_ && frame >= 0; }
     bool linkToPrevious(const BandFrame& current, const BandFrame& previous, AffineMap& map);
-    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst);
+    // `residual`, when given, gets the accepted map's mean difference.
+    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
+                         double* residual = nullptr);
     // Whether the map puts some pixel still short of sources on an open one.
     bool showsAnyNeeded(const AffineMap& map) const;
     int sampleFrom(const BandFrame& source, const AffineMap& map);

@@ -80,6 +80,28 @@ std::string formatNote(const char* format, double a, double b) {
     return text;
 }
 
+}  // namespace
+
+CropRun pastedLikeTheLogo(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise,
+                          const CropRun& truth, std::size_t place, std::size_t run) {
+    // A quantiser step q leaves an error of q/√12 in a detailed block.
+    const double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * noise.sigma[1];
+    CropRun sequence = truth;
+    pasteLogo(samples.logo, sequence);
+    if (options.degrade) {
+        options.degrade(sequence, place, run);
+    } else {
+        // A clip whose colour is whole was not through such a codec (or came
+        // out of it losslessly): nothing to stand in for.
+        const PixelRect& at = samples.places[place];
+        if (colourBlockRatio(samples) < kHalvedColourRatio) degradePastedLikeCodec(truth, at.x, at.y, quantiserStep, sequence);
+        addCodecNoise(samples.logo, noise, sequenceSeed(options.seed, place, run), sequence);
+    }
+    return sequence;
+}
+
+namespace {
+
 // The places' sequences with the logo pasted and degraded as the clip's
 // codec degraded the real one, and the same without the logo. One sequence
 // per place, its runs one after another: the filter then meets each run with
@@ -91,27 +113,13 @@ struct PastedSequences {
 };
 
 PastedSequences pasteSequences(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise) {
-    // A quantiser step q leaves an error of q/√12 in a detailed block.
-    const double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * noise.sigma[1];
-    const bool halvedColour = colourBlockRatio(samples) < kHalvedColourRatio;
     PastedSequences sequences;
     sequences.pasted.resize(samples.places.size());
     sequences.clean.resize(samples.places.size());
     for (std::size_t p = 0; p < samples.places.size(); ++p) {
         for (std::size_t r = 0; r < samples.placeRuns[p].size(); ++r) {
             const CropRun& truth = samples.placeRuns[p][r];
-            CropRun sequence = truth;
-            pasteLogo(samples.logo, sequence);
-            if (options.degrade) {
-                options.degrade(sequence, p, r);
-            } else {
-                // A clip whose colour is whole was not through such a codec
-                // (or came out of it losslessly): nothing to stand in for.
-                const PixelRect& place = samples.places[p];
-                if (halvedColour) degradePastedLikeCodec(truth, place.x, place.y, quantiserStep, sequence);
-                addCodecNoise(samples.logo, noise, sequenceSeed(options.seed, p, r), sequence);
-            }
-            sequences.pasted[p].appendRun(sequence);
+            sequences.pasted[p].appendRun(pastedLikeTheLogo(samples, options, noise, truth, p, r));
             sequences.clean[p].appendRun(truth);
         }
     }

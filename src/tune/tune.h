@@ -103,4 +103,11 @@ struct TuneResult {
 
 TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, const TuneOptions& options);
 
+// The logo pasted onto a clean run of crops at one of the places and
+// degraded as the clip's codec degraded the real logo (options.degrade, or
+// the codec stand-in and noise of the measured strength, seeded by the
+// place and the run): what every candidate is measured on.
+CropRun pastedLikeTheLogo(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise,
+                          const CropRun& truth, std::size_t place, std::size_t run);
+
 }  // namespace vanisk::tune

@@ -340,7 +340,17 @@ TEST_F(ExtractCommand, VideoFileThroughFfmpeg) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(lines["rectangle"].c_str(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
     EXPECT_TRUE(rectContains(PixelRect{x, y, w, h}, PixelRect{521, 301, 82, 30})) << lines["rectangle"];
-    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + video + " OUTPUT.mp4");
+    // The motion fill where the `motion:` line says the pastes gained by it.
+    ASSERT_TRUE(lines.count("motion")) << result.out;
+    const std::string& motion = lines["motion"];
+    std::string motionOptions;
+    if (motion.size() > 4 && motion.compare(motion.size() - 4, 4, ": on") == 0) {
+        const std::size_t reach = motion.find("(reach ");
+        ASSERT_NE(reach, std::string::npos) << motion;
+        const int frames = std::atoi(motion.c_str() + reach + 7);
+        motionOptions = frames == 24 ? "--motion-fill " : "--motion-fill --motion-reach " + std::to_string(frames) + " ";
+    }
+    EXPECT_EQ(lines["run"], "vanisk run --script " + path("logos") + "/news.vcf " + motionOptions + video + " OUTPUT.mp4");
     // Tuned on runs of frames read from seeks into the video.
     EXPECT_TRUE(lines.count("tuned")) << result.out;
 }

@@ -94,13 +94,17 @@ TEST(TuneCommand, PrintsTheProposalTheLibraryMakesForTheSameClip) {
     EXPECT_GT(proposal.result.chosen[kAlpha], 200);
 
     const std::vector<std::string> lines = linesOf(result.out);
-    ASSERT_EQ(lines.size(), 4u) << result.out;
+    ASSERT_EQ(lines.size(), 5u) << result.out;
     EXPECT_EQ(lines[0], "settings: " + settingsFlags(proposal.result.chosen));
     EXPECT_EQ(lines[1], "config: " + proposal.config);
     EXPECT_EQ(proposal.config.rfind("Config(\"" + made.set + "\",", 0), 0u) << proposal.config;
+    const std::string motion = cli::motionRunOptions({proposal.motion});
     EXPECT_EQ(lines[2], "run: vanisk run --logo " + made.set + " " + settingsFlags(proposal.result.chosen) +
-                            " --raw 200x112 " + made.raw + " " + made.folder.file("clip-clean.bgra"));
+                            " --raw 200x112 " + (motion.empty() ? "" : motion + " ") + made.raw + " " +
+                            made.folder.file("clip-clean.bgra"));
     EXPECT_EQ(withoutTime(lines[3]), withoutTime("tuned: " + proposal.tuned));
+    ASSERT_TRUE(proposal.motion.measured);
+    EXPECT_EQ(lines[4], "motion: " + proposal.motionText);
 }
 
 // Several --logo: each set tuned as it is tuned alone, one block each
@@ -122,22 +126,28 @@ TEST(TuneCommand, SeveralLogosAreEachTunedAsAlone) {
     const std::vector<std::string> both = tune({made.set, other});
     const std::vector<std::string> first = tune({made.set});
     const std::vector<std::string> second = tune({other});
-    ASSERT_EQ(both.size(), 9u);
-    ASSERT_EQ(first.size(), 4u);
-    ASSERT_EQ(second.size(), 4u);
+    ASSERT_EQ(both.size(), 11u);
+    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(second.size(), 5u);
     EXPECT_EQ(both[0], "logo: " + made.set);
-    EXPECT_EQ(both[4], "logo: " + other);
+    EXPECT_EQ(both[5], "logo: " + other);
     for (std::size_t line : {0u, 1u}) {
         EXPECT_EQ(both[1 + line], first[line]);
-        EXPECT_EQ(both[5 + line], second[line]);
+        EXPECT_EQ(both[6 + line], second[line]);
     }
     EXPECT_EQ(withoutTime(both[3]), withoutTime(first[3]));
-    EXPECT_EQ(withoutTime(both[7]), withoutTime(second[3]));
+    EXPECT_EQ(withoutTime(both[8]), withoutTime(second[3]));
+    EXPECT_EQ(both[4], first[4]);
+    EXPECT_EQ(both[9], second[4]);
     if (first[0] == second[0]) {
-        EXPECT_EQ(both[8], "run: vanisk run --logo " + made.set + " --logo " + other + " " + first[0].substr(10) +
-                               " --raw 200x112 " + made.raw + " " + made.folder.file("clip-clean.bgra"));
+        // The motion fill's options, if any, stand between --raw and the files.
+        const std::string start = "run: vanisk run --logo " + made.set + " --logo " + other + " " +
+                                  first[0].substr(10) + " --raw 200x112 ";
+        const std::string end = made.raw + " " + made.folder.file("clip-clean.bgra");
+        EXPECT_EQ(both[10].rfind(start, 0), 0u) << both[10];
+        EXPECT_EQ(both[10].substr(both[10].size() - end.size()), end) << both[10];
     } else {
-        EXPECT_EQ(both[8].rfind("note: the logos' settings differ", 0), 0u) << both[8];
+        EXPECT_EQ(both[10].rfind("note: the logos' settings differ", 0), 0u) << both[10];
     }
 }
 
@@ -155,13 +165,19 @@ TEST(TuneCommand, AVideoFileGivesWhatItsRawFramesGive) {
     ASSERT_EQ(fromRaw.status, 0) << fromRaw.err;
     const std::vector<std::string> videoLines = linesOf(fromVideo.out);
     const std::vector<std::string> rawLines = linesOf(fromRaw.out);
-    ASSERT_EQ(videoLines.size(), 4u) << fromVideo.out;
-    ASSERT_EQ(rawLines.size(), 4u) << fromRaw.out;
+    ASSERT_EQ(videoLines.size(), 5u) << fromVideo.out;
+    ASSERT_EQ(rawLines.size(), 5u) << fromRaw.out;
     EXPECT_EQ(videoLines[0], rawLines[0]);
     EXPECT_EQ(videoLines[1], rawLines[1]);
-    EXPECT_EQ(videoLines[2], "run: vanisk run --logo " + made.set + " " + rawLines[0].substr(10) + " " + video + " " +
-                                 made.folder.file("clip-clean.mkv"));
+    // The raw run line's motion options, between --raw and the files.
+    const std::string rawStart = "run: vanisk run --logo " + made.set + " " + rawLines[0].substr(10) + " --raw 200x112 ";
+    ASSERT_EQ(rawLines[2].rfind(rawStart, 0), 0u) << rawLines[2];
+    const std::string rest = rawLines[2].substr(rawStart.size());
+    const std::string motion = rest.substr(0, rest.find(made.raw));
+    EXPECT_EQ(videoLines[2], "run: vanisk run --logo " + made.set + " " + rawLines[0].substr(10) + " " + motion + video +
+                                 " " + made.folder.file("clip-clean.mkv"));
     EXPECT_EQ(withoutTime(videoLines[3]), withoutTime(rawLines[3]));
+    EXPECT_EQ(videoLines[4], rawLines[4]);
 }
 
 TEST(TuneCommand, AMaskOnlySetIsMeasuredAsAnOpaqueLogo) {
@@ -172,10 +188,11 @@ TEST(TuneCommand, AMaskOnlySetIsMeasuredAsAnOpaqueLogo) {
         runVanisk({"tune", "--logo", made.set, "--raw", made.frameSize, "--frames", "32", made.raw});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> lines = linesOf(result.out);
-    ASSERT_EQ(lines.size(), 4u) << result.out;
+    ASSERT_EQ(lines.size(), 5u) << result.out;
     // Without correction, a high strength would leave the logo standing.
     EXPECT_EQ(lines[0].rfind("settings: --alpha 0 ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[3].rfind("tuned: ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("motion: ", 0), 0u) << lines[4];
 }
 
 // An ad break without the logo, its picture far noisier than the logo's

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 
 #include "app/cli_error.h"
 #include "app/tune_progress_line.h"
+#include "motion_fill/motion_fill.h"
 #include "filter/settings_table.h"
 #include "plugin/tune_evaluator.h"
 #include "tune/run_placement.h"
@@ -84,52 +87,135 @@ std::vector<tune::Stretch> planStretches(const SampledClip& clip, const ClipTuni
     return tune::stretchesInSegments(segments, starts, stretchLength);
 }
 
-// Each run from a stretch of the clip read straight through, a few runs
-// long: over the stretch's cut when it has one (tune/run_placement.h).
-void readSampleRuns(const SampledClip& clip, const ClipTuning& request, tune::TuneSamples& samples,
-                    TuneProgressLine& progress) {
-    const tune::PixelRect band = bandOf(samples);
-    const std::size_t bandPixels = static_cast<std::size_t>(band.width) * static_cast<std::size_t>(band.height);
-    std::vector<tune::PixelRect> watched = samples.places;
-    watched.push_back(samples.logoArea);
+// Hands each stretch's frames, cut to `area`, as views in frame coordinates
+// to `take`; stops when `stop` says so.
+void readStretches(const SampledClip& clip, const std::vector<tune::Stretch>& stretches, const tune::PixelRect& area,
+                   const std::function<void(std::size_t, const std::vector<tune::FrameView>&)>& take,
+                   const std::function<bool()>& stop) {
+    const std::size_t areaPixels = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
     std::vector<uint32_t> pixels;
-    const std::vector<tune::Stretch> stretches = planStretches(clip, request);
     for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+        if (stop && stop()) return;
         const int64_t start = stretches[stretch].start;
-        const int stretchLength = stretches[stretch].length;
-        progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(stretches.size()));
         pixels.clear();
-        const int got = clip.readFrames(start, stretchLength, 1, [&](const uint32_t* frame) {
-            for (int row = 0; row < band.height; ++row) {
-                const uint32_t* line = frame + static_cast<std::size_t>(band.y + row) * static_cast<std::size_t>(clip.width) +
-                                       static_cast<std::size_t>(band.x);
-                pixels.insert(pixels.end(), line, line + band.width);
+        const int got = clip.readFrames(start, stretches[stretch].length, 1, [&](const uint32_t* frame) {
+            for (int row = 0; row < area.height; ++row) {
+                const uint32_t* line = frame + static_cast<std::size_t>(area.y + row) * static_cast<std::size_t>(clip.width) +
+                                       static_cast<std::size_t>(area.x);
+                pixels.insert(pixels.end(), line, line + area.width);
             }
         });
         if (got < 2) continue;
         std::vector<tune::FrameView> views;
         for (int f = 0; f < got; ++f) {
             tune::FrameView view;
-            view.pixels = reinterpret_cast<const uint8_t*>(pixels.data() + bandPixels * static_cast<std::size_t>(f));
-            view.width = band.width;
-            view.height = band.height;
-            view.stride = static_cast<ptrdiff_t>(band.width) * 4;
+            view.pixels = reinterpret_cast<const uint8_t*>(pixels.data() + areaPixels * static_cast<std::size_t>(f));
+            view.width = area.width;
+            view.height = area.height;
+            view.stride = static_cast<ptrdiff_t>(area.width) * 4;
             view.number = start + f;
-            view.originX = band.x;
-            view.originY = band.y;
+            view.originX = area.x;
+            view.originY = area.y;
             views.push_back(view);
         }
-        std::vector<double> changes;
-        for (int f = 0; f + 1 < got; ++f) changes.push_back(tune::bandChange(views[f], views[f + 1], watched));
-        int cut = -1;
-        const int length = std::min(request.runLength, got);
-        const int offset = tune::runOffsetInStretch(changes, length, cut);
-        const std::vector<tune::FrameView> run(views.begin() + offset, views.begin() + offset + length);
-        if (const std::string error = tune::addSampleRun(samples, run); !error.empty()) throw CliError(error);
+        take(stretch, views);
     }
 }
 
+// Each run from a stretch of the clip read straight through, a few runs
+// long: over the stretch's cut when it has one (tune/run_placement.h).
+void readSampleRuns(const SampledClip& clip, const ClipTuning& request, tune::TuneSamples& samples,
+                    TuneProgressLine& progress) {
+    std::vector<tune::PixelRect> watched = samples.places;
+    watched.push_back(samples.logoArea);
+    const std::vector<tune::Stretch> stretches = planStretches(clip, request);
+    readStretches(
+        clip, stretches, bandOf(samples),
+        [&](std::size_t stretch, const std::vector<tune::FrameView>& views) {
+            progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(stretches.size()));
+            const int got = static_cast<int>(views.size());
+            std::vector<double> changes;
+            for (int f = 0; f + 1 < got; ++f) changes.push_back(tune::bandChange(views[f], views[f + 1], watched));
+            int cut = -1;
+            const int length = std::min(request.runLength, got);
+            const int offset = tune::runOffsetInStretch(changes, length, cut);
+            const std::vector<tune::FrameView> run(views.begin() + offset, views.begin() + offset + length);
+            if (const std::string error = tune::addSampleRun(samples, run); !error.empty()) throw CliError(error);
+        },
+        {});
+}
+
+// The trial's stretches: kMotionStretchFrames around the middle of each
+// one the runs came from, inside the clip and the segment it lies in, so
+// that a short clip's stretches (a few frames each) still hold the frames
+// around that the borrowing reaches for. They may overlap.
+std::vector<tune::Stretch> motionStretches(const SampledClip& clip, const ClipTuning& request) {
+    std::vector<tune::FrameRange> ranges = request.segments;
+    if (ranges.empty()) ranges.push_back({0, clip.frames > 0 ? clip.frames - 1 : INT64_MAX / 2});
+    std::vector<tune::Stretch> stretches = planStretches(clip, request);
+    for (tune::Stretch& stretch : stretches) {
+        const int64_t middle = stretch.start + stretch.length / 2;
+        for (const tune::FrameRange& range : ranges) {
+            const int64_t last = clip.frames > 0 ? std::min(range.last, clip.frames - 1) : range.last;
+            if (middle < range.first || middle > last) continue;
+            const int64_t first = std::max(range.first, std::min(middle - tune::kMotionStretchFrames / 2,
+                                                                 last + 1 - tune::kMotionStretchFrames));
+            stretch.start = first;
+            stretch.length = static_cast<int>(std::min<int64_t>(tune::kMotionStretchFrames, last + 1 - first));
+            break;
+        }
+    }
+    return stretches;
+}
+
+// The motion fill tried on the pastes with the chosen settings, over the
+// same stretches the runs came from, read again (only the bands around the
+// places are kept, a stretch at a time).
+tune::MotionChoice measureMotion(const SampledClip& clip, const ClipTuning& request, const tune::TuneSamples& samples,
+                                 const tune::Evaluator& evaluate, const tune::TuneOptions& options,
+                                 const tune::TuneResult& result, TuneProgressLine& progress) {
+    const int left = std::max(0, request.options.budget - result.candidates);
+    tune::MotionTrial trial(samples, result.chosen, evaluate, options, result.noise,
+                            std::min(left, static_cast<int>(std::size(tune::kMotionReaches))));
+    if (trial.reaches() == 0) return {};
+    const std::vector<tune::Stretch> stretches = motionStretches(clip, request);
+    readStretches(
+        clip, stretches, trial.area(),
+        [&](std::size_t stretch, const std::vector<tune::FrameView>& views) {
+            progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(stretches.size()));
+            if (const std::string error = trial.addStretch(views); !error.empty()) throw CliError(error);
+        },
+        request.stopRequested);
+    return trial.choice();
+}
+
+std::string motionText(const tune::MotionChoice& motion) {
+    char text[400];
+    const double gain = motion.with.psnr - motion.without.psnr;
+    const char* verdict = motion.on                           ? "on"
+                          : gain < 0                          ? "off (it loses)"
+                          : gain < tune::kMotionGainNeeded    ? "off (it gains too little)"
+                                                              : "off (the added flicker rises)";
+    std::snprintf(text, sizeof text,
+                  "%+.2f dB with the motion fill: %.2f dB, flicker %.2f; %.2f dB, flicker %.2f without (reach %d, "
+                  "%d frames a place): %s",
+                  motion.with.psnr - motion.without.psnr, motion.with.psnr, motion.with.flicker, motion.without.psnr,
+                  motion.without.flicker, motion.reach, motion.scoredFrames, verdict);
+    return text;
+}
+
 }  // namespace
+
+std::string motionRunOptions(const std::vector<tune::MotionChoice>& motions) {
+    tune::MotionChoice run;
+    for (const tune::MotionChoice& motion : motions) {
+        if (motion.measured && motion.with.psnr < motion.without.psnr) return "";
+        if (motion.on && (!run.on || motion.reach > run.reach)) run = motion;
+    }
+    if (!run.on) return "";
+    const int defaultReach = motion_fill::MotionFillSettings{}.reach;
+    return run.reach == defaultReach ? "--motion-fill" : "--motion-fill --motion-reach " + std::to_string(run.reach);
+}
 
 TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip) {
     if (!tune::rectContains(tune::PixelRect{0, 0, clip.width, clip.height}, request.logo.rect)) {
@@ -151,7 +237,20 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
     }
     tune::TuneOptions options = request.options;
     options.progress = [&progress](const tune::TuneProgress& figures) { progress.measuring(figures); };
+    // The motion fill's reaches are settings of the budget too: the search
+    // leaves them room, so that a search that would spend it all does not
+    // leave the motion unmeasured.
+    const int motionReaches = static_cast<int>(std::size(tune::kMotionReaches));
+    if (request.measureMotion && options.budget > 2 * motionReaches) options.budget -= motionReaches;
     proposal.result = tune::tuneSettings(samples, evaluate, options);
+    if (request.measureMotion && proposal.result.measured) {
+        proposal.motion = measureMotion(clip, request, samples, evaluate, options, proposal.result, progress);
+        if (proposal.motion.measured) {
+            proposal.motionText = motionText(proposal.motion);
+        } else {
+            proposal.result.notes.push_back("the settings' search spent the budget: the motion fill was not measured");
+        }
+    }
     progress.clear();
     proposal.settings = settingsText(request.settings, proposal.result.chosen);
     HostInstance instance(plugin);

@@ -13,6 +13,7 @@
 #include "plugin/plugin_host.h"
 #include "settings/settings.h"
 #include "tune/frame_range.h"
+#include "tune/motion_trial.h"
 #include "tune/tune.h"
 
 namespace vanisk::cli {
@@ -42,6 +43,10 @@ struct ClipTuning {
     // The progress line on stderr while frames are read and settings
     // measured; off with --quiet.
     bool quiet = false;
+    // Whether the motion fill is measured on the pastes once the settings
+    // are chosen (its reaches count against the budget, which the settings'
+    // search then leaves them).
+    bool measureMotion = true;
 };
 
 struct TunedProposal {
@@ -49,9 +54,17 @@ struct TunedProposal {
     std::string settings;  // for `settings:`: the user's other settings, then the chosen ones
     std::string config;    // for `config:`: the Config line with them
     std::string tuned;     // for `tuned:`; empty when nothing was measured
+    tune::MotionChoice motion;
+    std::string motionText;  // for `motion:`; empty when it was not measured
     std::vector<std::string> notes;
 };
 
 TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip);
+
+// The options of one run of several logos' instances (each logo's choice,
+// in any order): the motion fill where some logo's pastes gained by it and
+// none lost, at the longest reach chosen; --motion-reach N only for a reach
+// other than the default. Empty when it stays off.
+std::string motionRunOptions(const std::vector<tune::MotionChoice>& motions);
 
 }  // namespace vanisk::cli

@@ -185,6 +185,8 @@ OptionList settingsOf(const tune::TuneSettings& chosen) {
 struct Choice {
     OptionList settings;
     std::string tuned;  // the `tuned:` line; empty when nothing was measured
+    tune::MotionChoice motion;
+    std::string motionText;  // the `motion:` line; empty when it was not measured
     std::vector<std::string> notes;
 };
 
@@ -208,6 +210,8 @@ Choice tunedChoice(PluginModule& plugin, const ExtractOptions& options, const Ex
     Choice choice;
     choice.settings = settingsOf(proposal.result.chosen);
     choice.tuned = proposal.tuned;
+    choice.motion = proposal.motion;
+    choice.motionText = proposal.motionText;
     choice.notes = proposal.notes;
     return choice;
 }
@@ -285,8 +289,16 @@ void printLogo(const WrittenLogo& logo) {
     std::printf("settings: %s\n", joinedSettings(settings).c_str());
     for (const std::string& line : logo.configLines) std::printf("config: %s\n", line.c_str());
     if (!logo.choice.tuned.empty()) std::printf("tuned: %s\n", logo.choice.tuned.c_str());
+    if (!logo.choice.motionText.empty()) std::printf("motion: %s\n", logo.choice.motionText.c_str());
     for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
     for (const std::string& note : logo.choice.notes) std::printf("note: %s\n", note.c_str());
+}
+
+// The motion fill's options for the run of every logo's instances.
+std::string motionOfRun(const std::vector<WrittenLogo>& logos) {
+    std::vector<tune::MotionChoice> motions;
+    for (const WrittenLogo& logo : logos) motions.push_back(logo.choice.motion);
+    return motionRunOptions(motions);
 }
 
 }  // namespace
@@ -354,6 +366,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     for (const WrittenLogo& logo : logos) printLogo(logo);
     std::printf("script: %s\n", scriptPath.c_str());
     std::string run = "vanisk run --script " + shellWord(scriptPath) + " ";
+    if (const std::string motion = motionOfRun(logos); !motion.empty()) run += motion + " ";
     if (options.raw) {
         run += "--raw " + std::to_string(input.clip.width) + "x" + std::to_string(input.clip.height) + " " +
                shellWord(input.name) + " OUTPUT.bgra";

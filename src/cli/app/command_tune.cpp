@@ -140,6 +140,9 @@ int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
     for (const std::string& set : sets) run.push_back("--logo " + shellWord(set));
     run.push_back(proposals.front().settings);
     if (options.raw) run.push_back("--raw " + std::to_string(options.width) + "x" + std::to_string(options.height));
+    std::vector<tune::MotionChoice> motions;
+    for (const TunedProposal& proposal : proposals) motions.push_back(proposal.motion);
+    if (const std::string motion = motionRunOptions(motions); !motion.empty()) run.push_back(motion);
     run.push_back(shellWord(options.input));
     run.push_back(shellWord(cleanName(options.input)));
     std::string runLine;
@@ -154,6 +157,7 @@ int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
         std::printf("config: %s\n", proposal.config.c_str());
         if (proposals.size() == 1) std::printf("run: %s\n", runLine.c_str());
         if (!proposal.tuned.empty()) std::printf("tuned: %s\n", proposal.tuned.c_str());
+        if (!proposal.motionText.empty()) std::printf("motion: %s\n", proposal.motionText.c_str());
         for (const std::string& note : proposal.notes) std::printf("note: %s\n", note.c_str());
     }
     if (proposals.size() == 1) return 0;

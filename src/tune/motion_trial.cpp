@@ -1,0 +1,175 @@
+#include "tune/motion_trial.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+
+#include "motion_fill/motion_fill.h"
+#include "tune/tune_samples.h"
+#include "tune/worker_threads.h"
+
+namespace vanisk::tune {
+
+namespace {
+
+PixelRect boundingBox(const std::vector<PixelRect>& rects) {
+    if (rects.empty()) return PixelRect{};
+    int left = rects[0].x, top = rects[0].y;
+    int right = rects[0].x + rects[0].width, bottom = rects[0].y + rects[0].height;
+    for (const PixelRect& r : rects) {
+        left = std::min(left, r.x);
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.width);
+        bottom = std::max(bottom, r.y + r.height);
+    }
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+PixelRect movedBy(const PixelRect& r, int dx, int dy) { return PixelRect{r.x + dx, r.y + dy, r.width, r.height}; }
+
+// The band around a place as its frames showed it, with the pasted crops in
+// the place: BGRA pictures one after another, rows from the top.
+std::vector<uint8_t> pastedBands(const std::vector<FrameView>& frames, const PixelRect& band, const PixelRect& place,
+                                 const CropRun& pasted) {
+    const std::size_t row = static_cast<std::size_t>(band.width) * 4;
+    const std::size_t picture = row * static_cast<std::size_t>(band.height);
+    std::vector<uint8_t> bands(picture * frames.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        uint8_t* out = bands.data() + picture * f;
+        for (int y = 0; y < band.height; ++y) std::memcpy(out + row * y, framePixel(frames[f], band.x, band.y + y), row);
+        const uint32_t* crop = pasted.frame(static_cast<int>(f));
+        for (int y = 0; y < place.height; ++y) {
+            std::memcpy(out + row * static_cast<std::size_t>(place.y - band.y + y) + 4 * static_cast<std::size_t>(place.x - band.x),
+                        crop + static_cast<std::size_t>(y) * place.width, static_cast<std::size_t>(place.width) * 4);
+        }
+    }
+    return bands;
+}
+
+// The filtered crops with what the borrower takes from the bands around
+// blended in, each frame's fill asked for once the frames `reach` after it
+// are in, as `vanisk run --motion-fill` asks.
+CropRun withBorrowed(const std::vector<uint8_t>& bands, const PixelRect& band, const PixelRect& place,
+                     const PixelRect& realLogo, const std::vector<uint8_t>& mask, int reach, const CropRun& filtered) {
+    motion_fill::MotionFillSettings settings;
+    settings.reach = reach;
+    const PixelRect placeInBand = movedBy(place, -band.x, -band.y);
+    motion_fill::MotionFill borrower(settings, band.width, band.height, placeInBand, mask.data(), place.width,
+                                     {movedBy(realLogo, -band.x, -band.y)});
+    CropRun blended = filtered;
+    const std::size_t picture = static_cast<std::size_t>(band.width) * band.height * 4;
+    const auto blend = [&](int64_t frame) {
+        const motion_fill::BorrowedFill& fill = borrower.borrow(frame);
+        motion_fill::blendBorrowed(fill, reinterpret_cast<uint8_t*>(blended.frame(static_cast<int>(frame))),
+                                   static_cast<std::ptrdiff_t>(place.width) * 4);
+    };
+    const int64_t last = filtered.frameCount - 1;
+    for (int64_t n = 0; n <= last; ++n) {
+        borrower.addFrame(FrameView{bands.data() + picture * static_cast<std::size_t>(n), band.width, band.height,
+                                    static_cast<std::ptrdiff_t>(band.width) * 4, n, 0, 0});
+        if (n >= reach) blend(n - reach);
+    }
+    for (int64_t t = std::max<int64_t>(0, last - reach + 1); t <= last; ++t) blend(t);
+    return blended;
+}
+
+}  // namespace
+
+MotionTrial::MotionTrial(const TuneSamples& samples, const TuneSettings& settings, const Evaluator& evaluate,
+                         const TuneOptions& options, const CodecNoise& noise, int reaches)
+    : samples_(samples),
+      settings_(settings),
+      evaluate_(evaluate),
+      options_(options),
+      noise_(noise),
+      reaches_(std::clamp(reaches, 0, static_cast<int>(std::size(kMotionReaches)))) {
+    const int margin = motion_fill::MotionFillSettings{}.margin;
+    for (const PixelRect& place : samples.places)
+        bands_.push_back(motion_fill::bandAround(place, samples.frameWidth, samples.frameHeight, margin));
+    area_ = boundingBox(bands_);
+    scores_.assign(static_cast<std::size_t>(reaches_) + 1, std::vector<RunScore>(samples.places.size()));
+}
+
+std::string MotionTrial::addStretch(const std::vector<FrameView>& frames) {
+    if (frames.size() < 2) return "a stretch for the motion trial has fewer than two frames";
+    for (const FrameView& view : frames) {
+        if (view.pixels == nullptr || !viewCovers(view, area_)) return "a frame of the motion trial does not cover its area";
+    }
+    if (reaches_ == 0) return "";
+    const std::size_t places = samples_.places.size();
+    // Per place, the scores of the filter alone and with each reach.
+    std::vector<std::vector<RunScore>> found(places, std::vector<RunScore>(scores_.size()));
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    WorkerLock failureLock;
+    const std::size_t stretch = stretches_;
+    auto work = [&](std::size_t) {
+        for (;;) {
+            const std::size_t p = next.fetch_add(1);
+            if (p >= places) return;
+            try {
+                const PixelRect& place = samples_.places[p];
+                const CropRun truth = cropRun(frames, place);
+                // Seeded apart from the search's runs.
+                const CropRun pasted = pastedLikeTheLogo(samples_, options_, noise_, truth, p,
+                                                         samples_.placeRuns[p].size() + stretch);
+                CropRun filtered;
+                filtered.resizeLike(pasted);
+                evaluate_(settings_, pasted, filtered);
+                found[p][0] = scoreRun(filtered, truth);
+                const std::vector<uint8_t> bands = pastedBands(frames, bands_[p], place, pasted);
+                for (int r = 0; r < reaches_; ++r) {
+                    const CropRun blended = withBorrowed(bands, bands_[p], place, samples_.logoArea,
+                                                         samples_.logo.mask, kMotionReaches[r], filtered);
+                    found[p][static_cast<std::size_t>(r) + 1] = scoreRun(blended, truth);
+                }
+            } catch (...) {
+                const std::lock_guard<WorkerLock> failing(failureLock);
+                if (!failure) failure = std::current_exception();
+                return;
+            }
+        }
+    };
+    const int threads = options_.threads > 0 ? options_.threads : availableThreads();
+    runOnThreads(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), places)), work);
+    if (failure) std::rethrow_exception(failure);
+    // Summed in a fixed order: the figures never depend on the threads.
+    for (std::size_t p = 0; p < places; ++p) {
+        for (std::size_t c = 0; c < scores_.size(); ++c) scores_[c][p].add(found[p][c]);
+    }
+    ++stretches_;
+    scoredFrames_ += static_cast<int>(frames.size()) - 1;
+    return "";
+}
+
+MotionChoice MotionTrial::choice() const {
+    MotionChoice choice;
+    if (reaches_ == 0 || stretches_ == 0 || samples_.places.empty()) return choice;
+    const auto measurementOf = [&](std::size_t candidate) {
+        RunScore total;
+        double psnrSum = 0;
+        for (const RunScore& score : scores_[candidate]) {
+            total.add(score);
+            psnrSum += psnrOf(score);
+        }
+        return Measurement{psnrSum / static_cast<double>(scores_[candidate].size()), flickerOf(total)};
+    };
+    const auto objective = [&](const Measurement& m) { return m.psnr - options_.flickerWeight * m.flicker; };
+    choice.measured = true;
+    choice.candidates = reaches_;
+    choice.scoredFrames = scoredFrames_;
+    choice.without = measurementOf(0);
+    for (int r = 0; r < reaches_; ++r) {
+        const Measurement measured = measurementOf(static_cast<std::size_t>(r) + 1);
+        if (r == 0 || objective(measured) > objective(choice.with) + kShorterReachGain) {
+            choice.with = measured;
+            choice.reach = kMotionReaches[r];
+        }
+    }
+    choice.on = choice.with.psnr >= choice.without.psnr + kMotionGainNeeded &&
+                choice.with.flicker <= choice.without.flicker + kMotionFlickerSlack;
+    return choice;
+}
+
+}  // namespace vanisk::tune

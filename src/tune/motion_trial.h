@@ -1,0 +1,83 @@
+// Whether the motion fill (the hidden picture borrowed from the frames
+// around, where the camera's motion showed it) helps on this clip, measured
+// as the settings are: on the clip's own pastes. A pasted place moves with
+// the camera as the real logo's does, so what the frames around show of it
+// is what they would show of the picture behind the logo. The filter runs
+// on the pastes with the chosen settings, the borrowing on the band around
+// each place, and both are scored against the clean picture.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tune/codec_noise.h"
+#include "tune/run_score.h"
+#include "tune/tune.h"
+
+namespace vanisk::tune {
+
+// The reaches tried, in order: the motion fill's default (which a run
+// needs no option for), then a short one, which holds fewer frames and
+// stays with the nearest. Each counts as one setting of the budget.
+inline constexpr int kMotionReaches[] = {24, 8};
+// A stretch read for the trial is this many frames long at most: a few of
+// the default reach's frames on either side of the middle.
+inline constexpr int kMotionStretchFrames = 32;
+// The fill is turned on only for a gain above this (dB), and only where
+// the added flicker is no higher than the filter's alone.
+inline constexpr double kMotionGainNeeded = 0.3;
+// Flicker is measured to a few hundredths of a level on the pastes.
+inline constexpr double kMotionFlickerSlack = 0.02;
+// The short reach is chosen over the default only when it does better by
+// more than this (dB of the objective).
+inline constexpr double kShorterReachGain = 0.1;
+
+struct MotionChoice {
+    bool measured = false;
+    bool on = false;
+    int reach = 0;          // the best reach measured; the one chosen when on
+    Measurement without;    // the chosen settings alone
+    Measurement with;       // the same with the motion fill at `reach`
+    int scoredFrames = 0;   // per place
+    int candidates = 0;     // reaches measured
+};
+
+class MotionTrial {
+public:
+    // `reaches`: how many of kMotionReaches to measure (those the budget
+    // leaves; 0 measures nothing). `noise` is what the settings' search
+    // measured, so the pastes are degraded as its were.
+    MotionTrial(const TuneSamples& samples, const TuneSettings& settings, const Evaluator& evaluate,
+                const TuneOptions& options, const CodecNoise& noise, int reaches);
+
+    // The part of the frame each view handed to addStretch must cover: the
+    // bands around the places.
+    const PixelRect& area() const { return area_; }
+    int reaches() const { return reaches_; }
+
+    // Measures on a stretch of consecutive frames, the first only leading
+    // in. Returns an empty string, or what is wrong with the views (fewer
+    // than two, one that does not cover the area); nothing is measured then.
+    std::string addStretch(const std::vector<FrameView>& frames);
+
+    // The reach with the best objective (PSNR − flickerWeight × flicker), and
+    // whether it gains enough to be turned on.
+    MotionChoice choice() const;
+
+private:
+    const TuneSamples& samples_;
+    TuneSettings settings_;
+    const Evaluator& evaluate_;
+    const TuneOptions& options_;
+    CodecNoise noise_;
+    int reaches_;
+    std::vector<PixelRect> bands_;  // per place
+    PixelRect area_;
+    std::size_t stretches_ = 0;
+    int scoredFrames_ = 0;
+    // [candidate][place]: candidate 0 is the filter alone, then the reaches.
+    std::vector<std::vector<RunScore>> scores_;
+};
+
+}  // namespace vanisk::tune
