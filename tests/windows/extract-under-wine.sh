@@ -18,11 +18,20 @@ cd "$work"
 wine "$windows_build/vanisk.exe" extract --images 'frames/shot*.bmp' windows >windows.txt 2>windows.err || {
   echo "FAILED: vanisk.exe extract: $(cat windows.err)"; exit 1; }
 failed=0
+# The job script and the config: lines name the sets by absolute paths: the
+# native ones under $work, vanisk.exe's on Wine's drive for / (Z:), with the
+# doubled backslashes of the editor's script strings.
+windows_work='Z:'${work//\//\\\\}
+out_folder() {  # TEXT FOLDER: both forms of FOLDER's paths made OUT/
+  local text=$1
+  text=${text//"$work/$2/"/OUT/}
+  text=${text//"$windows_work\\\\$2\\\\"/OUT/}
+  printf '%s' "${text//$2\//OUT/}"
+}
 for file in native/*; do
   name=$(basename "$file")
   if [[ $name == *.vcf ]]; then
-    # The job script names the sets in the folder it was written to.
-    if ! cmp -s <(sed 's|native/|OUT/|g' "$file") <(sed 's|windows/|OUT/|g' "windows/$name"); then
+    if [ "$(out_folder "$(cat "$file")" native)" != "$(out_folder "$(cat "windows/$name")" windows)" ]; then
       echo "FAILED: $name differs"; failed=1
     fi
   elif ! cmp -s "$file" "windows/$name"; then echo "FAILED: $name differs"; failed=1; fi
@@ -30,7 +39,7 @@ done
 [ "$(ls native | wc -l)" -eq "$(ls windows | wc -l)" ] || { echo "FAILED: other files written"; failed=1; }
 # The lines name the output folder and the tuning's duration; otherwise they
 # are the same (line ends aside), the measured settings included.
-same_lines() { sed -E -e "s/$1/OUT/g" -e 's/ in [0-9.]+ s\)/)/'; }
+same_lines() { out_folder "$(cat)" "$1" | sed -E -e "s/$1/OUT/g" -e 's/ in [0-9.]+ s\)/)/'; }
 if ! diff <(same_lines native <native.txt) <(tr -d '\r' <windows.txt | same_lines windows) >/dev/null; then
   echo "FAILED: the lines differ"; diff <(same_lines native <native.txt) <(tr -d '\r' <windows.txt | same_lines windows); failed=1
 fi

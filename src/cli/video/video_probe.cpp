@@ -115,21 +115,10 @@ Section streamFields(const JsonValue& stream) {
     return fields;
 }
 
-}  // namespace
-
-std::optional<VideoFacts> parseProbeOutput(const std::string& text) {
-    const std::optional<JsonValue> answer = parseJson(text);
-    if (!answer || answer->kind != JsonValue::Kind::Object) return std::nullopt;
-    // The streams at the top level are all of them, each once; a transport
-    // stream lists them again under its programs, which are not read.
-    std::vector<Section> streams;
-    if (const JsonValue* listed = answer->member("streams")) {
-        for (const JsonValue& stream : listed->items) streams.push_back(streamFields(stream));
-    }
-    Section format;
-    if (const JsonValue* container = answer->member("format")) format = streamFields(*container);
-
-    VideoFacts facts;
+// Sorts the streams: the first video one that is no cover picture is the
+// one filtered; the others of a known kind go along. Returns the filtered
+// one's fields, or null where there is none.
+const Section* sortStreams(const std::vector<Section>& streams, VideoFacts& facts) {
     const Section* video = nullptr;
     for (const Section& stream : streams) {
         const std::string type = field(stream, "codec_type");
@@ -143,48 +132,76 @@ std::optional<VideoFacts> parseProbeOutput(const std::string& text) {
             ++facts.untypedStreams;
         }
     }
-    if (video == nullptr) return facts;
-    facts.width = std::atoi(field(*video, "width").c_str());
-    facts.height = std::atoi(field(*video, "height").c_str());
-    facts.pixelFormat = field(*video, "pix_fmt");
-    facts.colourMatrix = field(*video, "color_space");
-    facts.colourRange = field(*video, "color_range");
-    facts.colourPrimaries = field(*video, "color_primaries");
-    facts.colourTransfer = field(*video, "color_transfer");
-    facts.fieldOrder = field(*video, "field_order");
-    facts.frameRate = parseRational(field(*video, "r_frame_rate"));
-    facts.averageFrameRate = parseRational(field(*video, "avg_frame_rate"));
+    return video;
+}
+
+// The picture: its size as shown, format, colours, fields and rates.
+void readPicture(const Section& video, VideoFacts& facts) {
+    facts.width = std::atoi(field(video, "width").c_str());
+    facts.height = std::atoi(field(video, "height").c_str());
+    facts.pixelFormat = field(video, "pix_fmt");
+    facts.colourMatrix = field(video, "color_space");
+    facts.colourRange = field(video, "color_range");
+    facts.colourPrimaries = field(video, "color_primaries");
+    facts.colourTransfer = field(video, "color_transfer");
+    facts.fieldOrder = field(video, "field_order");
+    facts.frameRate = parseRational(field(video, "r_frame_rate"));
+    facts.averageFrameRate = parseRational(field(video, "avg_frame_rate"));
     if (!facts.frameRate.valid()) facts.frameRate = facts.averageFrameRate;
-    facts.sampleAspect = parseRational(field(*video, "sample_aspect_ratio"));
+    facts.sampleAspect = parseRational(field(video, "sample_aspect_ratio"));
     // ffmpeg turns frames upright as it decodes them: a quarter turn swaps
     // the sides, and the picture is filtered and written as it is shown.
-    const long rotation = std::labs(std::atol(field(*video, "rotation").c_str())) % 180;
+    const long rotation = std::labs(std::atol(field(video, "rotation").c_str())) % 180;
     if (rotation == 90) {
         std::swap(facts.width, facts.height);
         std::swap(facts.sampleAspect.numerator, facts.sampleAspect.denominator);
         if (!facts.sampleAspect.valid()) facts.sampleAspect = Rational{0, 1};
     }
+}
 
-    const double videoStart = parseSeconds(*video, "start_time");
+// Where the video starts in the file, how long it lasts, its bit rate and
+// its frames, from the stream's fields or else the container's.
+void readTiming(const Section& video, const Section& format, VideoFacts& facts) {
+    const double videoStart = parseSeconds(video, "start_time");
     const double fileStart = parseSeconds(format, "start_time");
     facts.videoDelay = videoStart > fileStart ? videoStart - fileStart : 0;
-    facts.duration = parseSeconds(*video, "duration");
+    facts.duration = parseSeconds(video, "duration");
     if (facts.duration <= 0) {
         facts.duration = parseSeconds(format, "duration") - facts.videoDelay;
         if (facts.duration < 0) facts.duration = 0;
     }
     // A transport stream tells no stream's rate: the file's, audio and all,
     // is then the closest to the video's.
-    facts.bitRate = std::atoll(field(*video, "bit_rate").c_str());
+    facts.bitRate = std::atoll(field(video, "bit_rate").c_str());
     if (facts.bitRate <= 0) facts.bitRate = std::atoll(field(format, "bit_rate").c_str());
     if (facts.bitRate < 0) facts.bitRate = 0;
-    const std::string frames = field(*video, "nb_frames");
+    const std::string frames = field(video, "nb_frames");
     if (!frames.empty() && frames != "N/A" && std::atoll(frames.c_str()) > 0) {
         facts.frameCount = std::atoll(frames.c_str());
         facts.frameCountExact = true;
     } else if (facts.duration > 0 && facts.frameRate.valid()) {
         facts.frameCount = std::llround(facts.duration * facts.frameRate.value());
     }
+}
+
+}  // namespace
+
+std::optional<VideoFacts> parseProbeOutput(const std::string& text) {
+    const std::optional<JsonValue> answer = parseJson(text);
+    if (!answer || answer->kind != JsonValue::Kind::Object) return std::nullopt;
+    // The streams at the top level are all of them, each once; a transport
+    // stream lists them again under its programs, which are not read.
+    std::vector<Section> streams;
+    if (const JsonValue* listed = answer->member("streams")) {
+        for (const JsonValue& stream : listed->items) streams.push_back(streamFields(stream));
+    }
+    Section format;
+    if (const JsonValue* container = answer->member("format")) format = streamFields(*container);
+    VideoFacts facts;
+    const Section* video = sortStreams(streams, facts);
+    if (video == nullptr) return facts;
+    readPicture(*video, facts);
+    readTiming(*video, format, facts);
     return facts;
 }
 
