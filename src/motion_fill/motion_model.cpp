@@ -97,8 +97,13 @@ bool weightedFit(std::span<const PointMatch> matches, std::span<const double> we
     return true;
 }
 
+// sqrt of the sum rather than std::hypot: sqrt is rounded exactly on every
+// build, while hypot is a library routine that glibc and mingw may round
+// differently, and the residual decides which matches the fit keeps.
 double residualOf(const AffineMap& map, const PointMatch& match) {
-    return std::hypot(map.mapX(match.x, match.y) - match.toX, map.mapY(match.x, match.y) - match.toY);
+    const double dx = map.mapX(match.x, match.y) - match.toX;
+    const double dy = map.mapY(match.x, match.y) - match.toY;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 }  // namespace
