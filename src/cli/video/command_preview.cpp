@@ -83,6 +83,101 @@ PictureFormat pictureFormatOf(const std::string& path) {
     throw CliError(path + ": preview writes PNG or JPEG pictures; end the name in .png or .jpg", kUsageStatus);
 }
 
+// Frame N as decoded and as the run would write it.
+struct PreviewFrames {
+    std::vector<uint32_t> original;
+    std::vector<uint32_t> processed;
+};
+
+[[noreturn]] void throwNoSuchFrame(const std::string& input, int64_t frames, int64_t frame) {
+    throw CliError(input + ": has " + std::to_string(frames) + " frames, so there is no frame " + std::to_string(frame) +
+                   " (the first is 0)");
+}
+
+// Fill reuse depends on the frames before N, so they are filtered too, unless
+// --fast trades that for a seek. The motion fill borrows from the frames up to
+// its reach after N, which are read as well, and with --fast from as many
+// before it.
+int64_t firstFrameToFilter(const PreviewOptions& options) {
+    const int64_t reach = options.motionFill ? options.motionFill->reach : 0;
+    return options.fast ? std::max<int64_t>(0, options.frame - reach) : 0;
+}
+
+// Decodes and filters from `first` to the frames N needs, as run would.
+PreviewFrames filterUpToFrame(PluginModule& plugin, const PreviewOptions& options, const FfmpegTools& tools,
+                              const VideoFacts& facts, FrameFilter& filter, int64_t first) {
+    const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
+    std::unique_ptr<MotionFillStage> motion;
+    if (options.motionFill) {
+        motion = std::make_unique<MotionFillStage>(
+            *options.motionFill, motionFillLogos(plugin, options.filter, filter, facts.width, facts.height, 0, 0), facts.width,
+            facts.height, pixels);
+    }
+    std::vector<uint32_t> source(pixels);
+    std::vector<uint32_t> destination(pixels);
+    PreviewFrames frames{std::vector<uint32_t>(pixels), std::vector<uint32_t>(pixels)};
+    int64_t handedOn = first;  // the number of the next frame out
+    const auto keepFrameN = [&](const uint32_t* frame) {
+        if (handedOn++ == options.frame) std::copy(frame, frame + pixels, frames.processed.begin());
+    };
+    DecodeOptions decode;
+    decode.firstFrame = first;
+    decode.maxFrames = options.frame + 1 + (options.motionFill ? options.motionFill->reach : 0) - first;
+    FrameDecoder decoder(tools, options.input, facts, decode);
+    int64_t decoded = 0;
+    while (decoded < decode.maxFrames && decoder.next(source.data())) {
+        filter.process(source.data(), destination.data());
+        if (first + decoded == options.frame) frames.original = source;
+        const uint32_t* out = motion ? motion->push(source.data(), destination.data(), destination.data())
+                                     : destination.data();
+        if (out != nullptr) keepFrameN(out);
+        ++decoded;
+    }
+    if (first + decoded <= options.frame) throwNoSuchFrame(options.input, first + decoded, options.frame);
+    if (motion) {
+        while (const uint32_t* held = motion->drain()) keepFrameN(held);
+    }
+    // A clip that ended before the frames after N were all read has had its
+    // decoder finished by the last read.
+    if (decoded == decode.maxFrames) decoder.finish();
+    return frames;
+}
+
+// The original with the rectangles outlined on the left, processed on the right.
+std::vector<uint32_t> sideBySide(PreviewFrames& frames, const VideoFacts& facts, const std::vector<LogoRectangle>& rectangles) {
+    for (const LogoRectangle& rectangle : rectangles) {
+        outlineRectangle(frames.original, facts.width, facts.height, rectangle, 0xff00ff);
+    }
+    const std::size_t width = static_cast<std::size_t>(facts.width);
+    std::vector<uint32_t> picture(width * static_cast<std::size_t>(facts.height) * 2);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(facts.height); ++row) {
+        std::copy_n(&frames.original[row * width], width, &picture[row * width * 2]);
+        std::copy_n(&frames.processed[row * width], width, &picture[row * width * 2 + width]);
+    }
+    return picture;
+}
+
+void writePicture(AtomicOutput& output, PictureFormat format, const FfmpegTools& tools, const std::string& path,
+                  const VideoFacts& facts, const std::vector<uint32_t>& picture) {
+    if (format == PictureFormat::Png) {
+        if (!writePng(output.stream(), facts.width * 2, facts.height, picture)) {
+            throw CliError(path + ": writing failed: " + std::strerror(errno));
+        }
+    } else {
+        output.closeStream();
+        writeJpeg(tools, output.temporaryPath(), path, facts.width * 2, facts.height, picture);
+    }
+}
+
+std::string rectanglesText(const std::vector<LogoRectangle>& rectangles) {
+    std::string where;
+    for (const LogoRectangle& rectangle : rectangles) {
+        where += (where.empty() ? "" : ", ") + std::to_string(rectangle.width) + "x" + std::to_string(rectangle.height) +
+                 " at x " + std::to_string(rectangle.x) + ", y " + std::to_string(rectangle.y);
+    }
+    return where;
+}
+
 }  // namespace
 
 int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
@@ -99,16 +194,10 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
     AtomicOutput output(options.output, options.existing);
     const VideoFacts facts = probeVideo(tools.ffprobe, options.input);
     if (facts.frameCountExact && !facts.variableRate() && options.frame >= facts.frameCount) {
-        throw CliError(options.input + ": has " + std::to_string(facts.frameCount) + " frames, so there is no frame " +
-                       std::to_string(options.frame) + " (the first is 0)");
+        throwNoSuchFrame(options.input, facts.frameCount, options.frame);
     }
 
-    // Fill reuse depends on the frames before, so they are filtered too,
-    // unless --fast trades that for a seek. The motion fill borrows from the
-    // frames up to its reach after N, which are read as well, and with --fast
-    // from as many before it.
-    const int64_t reach = options.motionFill ? options.motionFill->reach : 0;
-    const int64_t first = options.fast ? std::max<int64_t>(0, options.frame - reach) : 0;
+    const int64_t first = firstFrameToFilter(options);
     options.filter.firstFrame = static_cast<uint32_t>(first);
     FrameFilter filter(plugin, options.filter, facts.width, facts.height);
     std::vector<LogoRectangle> rectangles;
@@ -116,74 +205,14 @@ int runPreviewCommand(PluginModule& plugin, ArgumentList& arguments) {
         rectangles.push_back(findLogoRectangle(plugin, link.settings, facts.width, facts.height));
     }
     printRectangleNotes(plugin, options.filter, facts.width, facts.height);
-
-    const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
-    std::unique_ptr<MotionFillStage> motion;
-    if (options.motionFill) {
-        motion = std::make_unique<MotionFillStage>(
-            *options.motionFill, motionFillLogos(plugin, options.filter, filter, facts.width, facts.height, 0, 0), facts.width,
-            facts.height, pixels);
-    }
-    std::vector<uint32_t> source(pixels);
-    std::vector<uint32_t> destination(pixels);
-    std::vector<uint32_t> original(pixels);   // frame N as decoded
-    std::vector<uint32_t> processed(pixels);  // and as the run would write it
-    int64_t handedOn = first;                 // the number of the next frame out
-    const auto keepFrameN = [&](const uint32_t* frame) {
-        if (handedOn++ == options.frame) std::copy(frame, frame + pixels, processed.begin());
-    };
-    DecodeOptions decode;
-    decode.firstFrame = first;
-    decode.maxFrames = options.frame + 1 + reach - first;
-    FrameDecoder decoder(tools, options.input, facts, decode);
-    int64_t decoded = 0;
-    while (decoded < decode.maxFrames && decoder.next(source.data())) {
-        filter.process(source.data(), destination.data());
-        if (first + decoded == options.frame) original = source;
-        const uint32_t* out = motion ? motion->push(source.data(), destination.data(), destination.data())
-                                     : destination.data();
-        if (out != nullptr) keepFrameN(out);
-        ++decoded;
-    }
-    if (first + decoded <= options.frame) {
-        throw CliError(options.input + ": has " + std::to_string(first + decoded) + " frames, so there is no frame " +
-                       std::to_string(options.frame) + " (the first is 0)");
-    }
-    if (motion) {
-        while (const uint32_t* held = motion->drain()) keepFrameN(held);
-    }
-    // A clip that ended before the frames after N were all read has had its
-    // decoder finished by the last read.
-    if (decoded == decode.maxFrames) decoder.finish();
+    PreviewFrames frames = filterUpToFrame(plugin, options, tools, facts, filter, first);
     filter.end();
 
-    // Original with the rectangle outlined on the left, processed on the right.
-    for (const LogoRectangle& rectangle : rectangles) outlineRectangle(original, facts.width, facts.height, rectangle, 0xff00ff);
-    const std::size_t width = static_cast<std::size_t>(facts.width);
-    std::vector<uint32_t> sideBySide(pixels * 2);
-    for (std::size_t row = 0; row < static_cast<std::size_t>(facts.height); ++row) {
-        for (std::size_t column = 0; column < width; ++column) {
-            sideBySide[row * width * 2 + column] = original[row * width + column];
-            sideBySide[row * width * 2 + width + column] = processed[row * width + column];
-        }
-    }
-    if (format == PictureFormat::Png) {
-        if (!writePng(output.stream(), facts.width * 2, facts.height, sideBySide)) {
-            throw CliError(options.output + ": writing failed: " + std::strerror(errno));
-        }
-    } else {
-        output.closeStream();
-        writeJpeg(tools, output.temporaryPath(), options.output, facts.width * 2, facts.height, sideBySide);
-    }
+    writePicture(output, format, tools, options.output, facts, sideBySide(frames, facts, rectangles));
     throwIfInterrupted();
     output.commit();
-    std::string where;
-    for (const LogoRectangle& rectangle : rectangles) {
-        where += (where.empty() ? "" : ", ") + std::to_string(rectangle.width) + "x" + std::to_string(rectangle.height) +
-                 " at x " + std::to_string(rectangle.x) + ", y " + std::to_string(rectangle.y);
-    }
     std::printf("frame %lld: logo rectangle%s %s; original (outlined) and processed written to %s\n",
-                static_cast<long long>(options.frame), rectangles.size() > 1 ? "s" : "", where.c_str(),
+                static_cast<long long>(options.frame), rectangles.size() > 1 ? "s" : "", rectanglesText(rectangles).c_str(),
                 options.output.c_str());
     return 0;
 }
