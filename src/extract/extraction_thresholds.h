@@ -168,6 +168,16 @@ struct SearchThresholds {
     double steadyShare = 0.6;
     // A box grows over weak cells across gaps of growthReach cells.
     int growthReach = 2;
+    // A line of text comes apart at the space between its words, and a logo
+    // at the gap between its box and its name: parts whose rows overlap by
+    // at least lineOverlap of the lower one's height and whose gap is at
+    // most wordGap times the taller one's height are one logo when they
+    // show in the same frames (both in at least samePresence of the frames
+    // showing either). Logos in other corners share no rows; a second logo
+    // coming and going on its own does not show with the first.
+    double lineOverlap = 0.5;
+    double wordGap = 1.0;
+    double samePresence = 0.8;
     // A frame's verdict is the majority of the decided frames within
     // blipReach frames read on each side.
     int blipReach = 4;

@@ -318,12 +318,16 @@ Candidate strongestPiece(const LogoSearch& search, const BinaryGrid& cells, cons
                              [](const Candidate& a, const Candidate& b) { return a.mass < b.mass; });
 }
 
-// The part without its weak cells: the strongest piece left.
-Candidate strongCore(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map) {
+// The part without its weak cells: the pieces left, strongest first (the
+// part itself when none is).
+std::vector<Candidate> strongCore(const LogoSearch& search, const Candidate& candidate, const EvidenceMap& map) {
     const double least = kSearch.shareOfLogo * meanScore(candidate);
     BinaryGrid core = makeGrid(search.hw, search.hh);
     for (size_t cell : candidate.cells) core.cells[cell] = map.score[cell] >= least ? 1 : 0;
-    return strongestPiece(search, core, map, candidate);
+    std::vector<Candidate> pieces = connectedParts(search, core, map);
+    if (pieces.empty()) return {candidate};
+    std::sort(pieces.begin(), pieces.end(), [](const Candidate& a, const Candidate& b) { return a.mass > b.mass; });
+    return pieces;
 }
 
 bool logoLike(const LogoSearch& search, const Candidate& candidate) {
@@ -338,9 +342,13 @@ bool logoLike(const LogoSearch& search, const Candidate& candidate) {
 void logoLikePieces(const LogoSearch& search, const Candidate& part, const EvidenceMap& map, double level,
                     int raises, std::vector<Candidate>& kept) {
     if (part.part.cellCount < minimumEdgeCells(search)) return;
-    Candidate core = strongCore(search, part, map);
-    if (logoLike(search, core)) {
-        kept.push_back(std::move(core));
+    std::vector<Candidate> core = strongCore(search, part, map);
+    if (logoLike(search, core.front())) {
+        // The other strong pieces stay too: weak picture evidence may join a
+        // logo's words (or a logo and its neighbour) into one part, and each
+        // word is as much a logo as the strongest.
+        for (Candidate& piece : core)
+            if (logoLike(search, piece)) kept.push_back(std::move(piece));
         return;
     }
     if (raises == 0) return;
@@ -684,6 +692,74 @@ bool findReplacement(const LogoSearch& search, const FoundLogo& logo, std::strin
     return true;
 }
 
+// A logo found before its box is grown: the steady part it is made of, its
+// edges and presence, and the least steadiness of a cell that joins it.
+struct FoundPart {
+    Candidate candidate;
+    FoundLogo logo;
+    double steady = 0;
+};
+
+// Two parts side by side on one line: rows shared, a gap no wider than a space
+// between words of their height.
+bool onOneLine(const GridComponent& a, const GridComponent& b) {
+    const int heightA = a.maxY - a.minY + 1, heightB = b.maxY - b.minY + 1;
+    const int rowsShared = std::min(a.maxY, b.maxY) - std::max(a.minY, b.minY) + 1;
+    if (rowsShared < kSearch.lineOverlap * std::min(heightA, heightB)) return false;
+    const int gap = std::max(a.minX, b.minX) - std::min(a.maxX, b.maxX) - 1;
+    return gap <= kSearch.wordGap * std::max(heightA, heightB);
+}
+
+// Two logos that come and go together.
+bool showTogether(const FoundLogo& a, const FoundLogo& b) {
+    int either = 0, both = 0;
+    for (size_t f = 0; f < a.presence.size() && f < b.presence.size(); ++f) {
+        either += a.presence[f] || b.presence[f] ? 1 : 0;
+        both += a.presence[f] && b.presence[f] ? 1 : 0;
+    }
+    return either > 0 && both >= kSearch.samePresence * either;
+}
+
+FoundPart joinedParts(const LogoSearch& search, const EvidenceMap& map, const FoundPart& a, const FoundPart& b) {
+    FoundPart joined;
+    Candidate& both = joined.candidate;
+    both = a.candidate;
+    both.cells.insert(both.cells.end(), b.candidate.cells.begin(), b.candidate.cells.end());
+    include(both.part, b.candidate.part.minX, b.candidate.part.minY, false);
+    include(both.part, b.candidate.part.maxX, b.candidate.part.maxY, false);
+    both.part.cellCount += b.candidate.part.cellCount;
+    both.mass += b.candidate.mass;
+    joined.logo.edges = edgesOf(search, both, map);
+    joined.logo.presence = framePresence(search, joined.logo.edges, both.part);
+    joined.logo.strength = both.mass;
+    joined.steady = std::min(a.steady, b.steady);
+    return joined;
+}
+
+// The words of one line of text (or a logo's box and its name) found as
+// parts of their own are one logo: a rectangle holding one word of two
+// would leave the other in the picture. Joined while any two qualify;
+// strongest first again afterwards.
+void joinLinesOfText(const LogoSearch& search, const EvidenceMap& map, std::vector<FoundPart>& parts) {
+    for (bool joinedAny = true; joinedAny;) {
+        joinedAny = false;
+        for (size_t i = 0; i < parts.size() && !joinedAny; ++i) {
+            for (size_t j = i + 1; j < parts.size() && !joinedAny; ++j) {
+                if (!onOneLine(parts[i].candidate.part, parts[j].candidate.part) ||
+                    !showTogether(parts[i].logo, parts[j].logo))
+                    continue;
+                FoundPart joined = joinedParts(search, map, parts[i], parts[j]);
+                if (!fitsLogoLimits(search, joined.candidate.part)) continue;
+                parts[i] = std::move(joined);
+                parts.erase(parts.begin() + static_cast<ptrdiff_t>(j));
+                joinedAny = true;
+            }
+        }
+    }
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const FoundPart& a, const FoundPart& b) { return a.logo.strength > b.logo.strength; });
+}
+
 SearchOutcome refuse(const LogoSearch& search, SearchFailure failure, std::string reason) {
     SearchOutcome outcome;
     outcome.failure = failure;
@@ -829,13 +905,15 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
     dropLongLines(search, strong, map, 2 * least);
     dropLongLines(search, weak, map, 2 * least);
     dropLoneCells(search, weak);
-    std::vector<FoundLogo> logos;
+    std::vector<FoundPart> parts;
     for (const Candidate& found : findCandidates(search, strong, map, least)) {
-        FoundLogo logo;
+        FoundPart part;
+        FoundLogo& logo = part.logo;
         logo.edges = edgesOf(search, found, map);
         logo.presence = framePresence(search, logo.edges, found.part);
-        const double steady = leastSteadiness(search, map, found, logo.presence);
-        const Candidate candidate = steadyPart(search, found, map, logo.presence, steady);
+        part.steady = leastSteadiness(search, map, found, logo.presence);
+        part.candidate = steadyPart(search, found, map, logo.presence, part.steady);
+        const Candidate& candidate = part.candidate;
         if (candidate.part.cellCount < minimumEdgeCells(search)) continue;
         if (candidate.cells.size() != found.cells.size()) {
             logo.edges = edgesOf(search, candidate, map);
@@ -844,10 +922,15 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
         logo.strength = candidate.mass;
         if (!bothDirections(logo.edges) || framesShowing(logo.presence) == 0) continue;
         if (!fewScenes && scenesShowing(search, logo.presence) < 2) continue;
-        const GrownBox grown = grownBox(search, candidate, weak, map, logo.presence, steady);
-        logo.box = frameBox(grown.box);
-        logo.cut = grown.cut;
-        logos.push_back(std::move(logo));
+        parts.push_back(std::move(part));
+    }
+    joinLinesOfText(search, map, parts);
+    std::vector<FoundLogo> logos;
+    for (FoundPart& part : parts) {
+        const GrownBox grown = grownBox(search, part.candidate, weak, map, part.logo.presence, part.steady);
+        part.logo.box = frameBox(grown.box);
+        part.logo.cut = grown.cut;
+        logos.push_back(std::move(part.logo));
     }
 
     std::string reason;

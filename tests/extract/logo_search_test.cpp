@@ -3,6 +3,8 @@
 // static shot, an ad break, a logo coming in late, a second logo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -243,6 +245,84 @@ TEST(LogoSearch, AFadingLogoBesideAPatternThatShowsNowAndThenIsFoundAlone) {
     EXPECT_TRUE(boxHolds(outcome.box, text)) << outcome.box.x << "," << outcome.box.y << " " << outcome.box.width << "x"
                                               << outcome.box.height;
 }
+
+// The pixels of the placed logos that show (opacity over 0.02), as one box.
+PixelRect inkBox(const std::vector<LogoPlacement>& logos) {
+    int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const LogoPlacement& placed : logos)
+        for (int row = 0; row < placed.logo.height; ++row)
+            for (int column = 0; column < placed.logo.width; ++column)
+                if (placed.logo.alphaAt(column, row) > 0.02f) {
+                    left = std::min(left, placed.x + column);
+                    right = std::max(right, placed.x + column);
+                    top = std::min(top, placed.y + row);
+                    bottom = std::max(bottom, placed.y + row);
+                }
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// A solid box of one colour and opacity.
+LogoLayer solidBox(int width, int height, float alpha, float blue, float green, float red) {
+    LogoLayer layer;
+    layer.width = width;
+    layer.height = height;
+    layer.alpha.assign(static_cast<size_t>(width) * static_cast<size_t>(height), alpha);
+    for (size_t p = 0; p < layer.alpha.size(); ++p) layer.colour.insert(layer.colour.end(), {blue, green, red});
+    return layer;
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<LogoPlacement> parts;  // the parts of one logo on one line
+};
+
+void PrintTo(const LineCase& line, std::ostream* out) { *out << line.name; }
+
+std::vector<LineCase> lineCases() {
+    auto text = [](int scale, int x) {
+        LogoPlacement placed;
+        placed.logo = translucentWhiteText("NEWS 24", scale, 0.5);
+        placed.x = x;
+        placed.y = 24;
+        return placed;
+    };
+    LogoPlacement box;
+    box.logo = solidBox(12, 16, 0.8f, 230, 40, 20);
+    box.x = 490;
+    box.y = 26;
+    return {
+        {"two_words", {text(3, 500)}},
+        {"two_larger_words", {text(4, 460)}},
+        {"a_box_beside_two_words", {box, text(3, 510)}},
+    };
+}
+
+class LogoOnOneLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LogoOnOneLine, IsFoundWholeNotWordByWord) {
+    // The space between the words is wider than the gap over which edge
+    // cells merge: each word is a part of its own, and a rectangle holding
+    // one of them would leave the other in the picture.
+    const ClipSpec clip = clipWith(GetParam().parts, 47);
+    const SearchOutcome outcome = search(clip);
+    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
+    std::string found;
+    for (const FoundLogo& logo : outcome.logos)
+        found += " " + std::to_string(logo.box.x) + "," + std::to_string(logo.box.y) + " " +
+                 std::to_string(logo.box.width) + "x" + std::to_string(logo.box.height);
+    ASSERT_EQ(outcome.logos.size(), 1u) << "found:" << found;
+    const PixelRect ink = inkBox(GetParam().parts);
+    const PixelRect& box = outcome.box;
+    EXPECT_TRUE(rectContains(box, PixelRect{ink.x + 1, ink.y + 1, ink.width - 2, ink.height - 2}) &&
+                rectContains(PixelRect{ink.x - 8, ink.y - 8, ink.width + 16, ink.height + 16}, box))
+        << box.x << "," << box.y << " " << box.width << "x" << box.height << " for ink at " << ink.x << "," << ink.y
+        << " " << ink.width << "x" << ink.height;
+    EXPECT_LE(disagreeing(outcome.logos.front().presence, 0, clip.frames, 1), 8);
+}
+
+std::string lineName(const testing::TestParamInfo<LineCase>& line) { return line.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Clips, LogoOnOneLine, testing::ValuesIn(lineCases()), lineName);
 
 TEST(LogoSearch, TheSameLogoAtTwoPlacesInTurnIsSaidToMoveWithBothPlaces) {
     ClipSpec clip;

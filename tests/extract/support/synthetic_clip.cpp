@@ -193,15 +193,17 @@ const char* logoKindName(LogoKind kind) {
     return "unknown";
 }
 
+LogoLayer translucentWhiteText(const std::string& text, int scale, double alpha) {
+    LogoLayer layer = blankLayer(static_cast<int>(text.size()) * 6 * scale, 7 * scale + 1);
+    for (int row = 0; row < layer.height; ++row)
+        for (int column = 0; column < layer.width; ++column)
+            paint(layer, column, row, alpha * textCoverage(text, scale, column, row), 255, 255, 255);
+    return layer;
+}
+
 LogoLayer makeLogo(LogoKind kind) {
     switch (kind) {
-        case LogoKind::TranslucentWhiteText: {
-            LogoLayer layer = blankLayer(72, 22);
-            for (int row = 0; row < layer.height; ++row)
-                for (int column = 0; column < layer.width; ++column)
-                    paint(layer, column, row, 0.45 * textCoverage("TV24", 3, column, row), 255, 255, 255);
-            return layer;
-        }
+        case LogoKind::TranslucentWhiteText: return translucentWhiteText("TV24", 3, 0.45);
         case LogoKind::OpaqueEmblem: {
             LogoLayer layer = blankLayer(40, 40);
             for (int row = 0; row < layer.height; ++row)

@@ -29,6 +29,9 @@ enum class LogoKind {
 
 const char* logoKindName(LogoKind kind);
 LogoLayer makeLogo(LogoKind kind);
+// White text of opacity `alpha` in 5 x 7 glyphs of `scale` pixels a cell
+// (T, V, N, E, W, S, 2, 4 and space), a glyph and a cell of space each.
+LogoLayer translucentWhiteText(const std::string& text, int scale, double alpha);
 
 struct LogoPlacement {
     LogoLayer logo;
