@@ -98,7 +98,7 @@ TEST(TuneCommand, PrintsTheProposalTheLibraryMakesForTheSameClip) {
     EXPECT_EQ(lines[0], "settings: " + settingsFlags(proposal.result.chosen));
     EXPECT_EQ(lines[1], "config: " + proposal.config);
     EXPECT_EQ(proposal.config.rfind("Config(\"" + made.set + "\",", 0), 0u) << proposal.config;
-    const std::string motion = cli::motionRunOptions({proposal.motion});
+    const std::string motion = cli::motionRunOptions({cli::LogoMotion{proposal.motion, 1}});
     EXPECT_EQ(lines[2], "run: vanisk run --logo " + made.set + " " + settingsFlags(proposal.result.chosen) +
                             " --raw 200x112 " + (motion.empty() ? "" : motion + " ") + made.raw + " " +
                             made.folder.file("clip-clean.bgra"));

@@ -206,34 +206,28 @@ std::string motionText(const tune::MotionChoice& motion) {
 
 }  // namespace
 
-std::string motionRunOptions(const std::vector<tune::MotionChoice>& motions) {
+std::string motionRunOptions(const std::vector<LogoMotion>& logos) {
     tune::MotionChoice run;
-    for (const tune::MotionChoice& motion : motions) {
-        if (motion.measured && motion.with.psnr < motion.without.psnr) return "";
+    bool someLose = false;
+    for (const LogoMotion& logo : logos) {
+        const tune::MotionChoice& motion = logo.motion;
+        if (motion.measured && motion.with.psnr < motion.without.psnr) someLose = true;
         if (motion.on && (!run.on || motion.reach > run.reach)) run = motion;
     }
     if (!run.on) return "";
     const int defaultReach = motion_fill::MotionFillSettings{}.reach;
-    return run.reach == defaultReach ? "--motion-fill" : "--motion-fill --motion-reach " + std::to_string(run.reach);
-}
-
-std::string motionLeftOffNote(const std::vector<NamedMotionChoice>& motions) {
-    std::vector<tune::MotionChoice> choices;
-    for (const NamedMotionChoice& named : motions) choices.push_back(named.motion);
-    if (motions.size() < 2 || !motionRunOptions(choices).empty()) return {};
-    std::string gains, loses;
-    for (const NamedMotionChoice& named : motions) {
-        const tune::MotionChoice& motion = named.motion;
-        const double gain = motion.with.psnr - motion.without.psnr;
-        if (!motion.measured || (!motion.on && gain >= 0)) continue;
-        char change[64];
-        std::snprintf(change, sizeof change, " %+.2f dB", gain);
-        std::string& list = motion.on ? gains : loses;
-        list += (list.empty() ? "" : ", ") + named.name + change;
+    std::string options =
+        run.reach == defaultReach ? "--motion-fill" : "--motion-fill --motion-reach " + std::to_string(run.reach);
+    if (!someLose) return options;
+    std::string instances;
+    std::size_t first = 0;
+    for (const LogoMotion& logo : logos) {
+        for (std::size_t i = 0; logo.motion.on && i < logo.instances; ++i) {
+            instances += (instances.empty() ? "" : ",") + std::to_string(first + i);
+        }
+        first += logo.instances;
     }
-    if (gains.empty() || loses.empty()) return {};
-    return "the motion fill stays off for the run, as it is one option for every logo: it would gain on " + gains +
-           " but lose on " + loses;
+    return options + " --motion-fill-instances " + instances;
 }
 
 TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip) {

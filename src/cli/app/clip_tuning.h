@@ -61,21 +61,19 @@ struct TunedProposal {
 
 TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip);
 
-// The options of one run of several logos' instances (each logo's choice,
-// in any order): the motion fill where some logo's pastes gained by it and
-// none lost, at the longest reach chosen; --motion-reach N only for a reach
-// other than the default. Empty when it stays off.
-std::string motionRunOptions(const std::vector<tune::MotionChoice>& motions);
-
-struct NamedMotionChoice {
-    std::string name;  // as the user tells the logo by (its set's stem)
+// A logo's motion fill choice and how many instances it has in the run's
+// chain (one per frame window), in the chain's order.
+struct LogoMotion {
     tune::MotionChoice motion;
+    std::size_t instances = 1;
 };
 
-// The motion fill is one option of the whole run: when a logo that gains by
-// it is run without it because another loses, the first is removed worse
-// than it would be alone, which the user should know. The note saying so,
-// or empty when every logo gets what it chose.
-std::string motionLeftOffNote(const std::vector<NamedMotionChoice>& motions);
+// The options of one run of several logos' instances: the motion fill at the
+// longest reach chosen; for every instance when no logo's pastes lost by it,
+// else only for the instances of the logos that chose it
+// (--motion-fill-instances), so that one logo's loss does not keep the fill
+// from another that gains. --motion-reach N only for a reach other than the
+// default. Empty when no logo chose it.
+std::string motionRunOptions(const std::vector<LogoMotion>& logos);
 
 }  // namespace vanisk::cli

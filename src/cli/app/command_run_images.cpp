@@ -98,9 +98,9 @@ int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
     std::vector<uint32_t> destination(pixels);
     std::unique_ptr<MotionFillStage> motion;
     if (options.motionFill) {
-        motion = std::make_unique<MotionFillStage>(*options.motionFill,
-                                                   motionFillLogos(plugin, options.filter, filter, width, height, 0, 0),
-                                                   width, height, pixels);
+        motion = std::make_unique<MotionFillStage>(
+            options.motionFill->settings,
+            motionFillLogos(plugin, options.filter, filter, *options.motionFill, width, height, 0, 0), width, height, pixels);
     }
     WrittenFiles written;
     // With the motion fill, pictures go out `reach` behind those read.

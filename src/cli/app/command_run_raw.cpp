@@ -59,7 +59,8 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     std::unique_ptr<MotionFillStage> motion;
     if (options.motionFill) {
         motion = std::make_unique<MotionFillStage>(
-            *options.motionFill, motionFillLogos(plugin, options.filter, filter, options.width, options.height, 0, 0),
+            options.motionFill->settings,
+            motionFillLogos(plugin, options.filter, filter, *options.motionFill, options.width, options.height, 0, 0),
             options.width, options.height, frameBytes / 4);
     }
     const auto write = [&](const uint32_t* frame) {

@@ -140,8 +140,8 @@ int runTuneCommand(PluginModule& plugin, ArgumentList& arguments) {
     for (const std::string& set : sets) run.push_back("--logo " + shellWord(set));
     run.push_back(proposals.front().settings);
     if (options.raw) run.push_back("--raw " + std::to_string(options.width) + "x" + std::to_string(options.height));
-    std::vector<tune::MotionChoice> motions;
-    for (const TunedProposal& proposal : proposals) motions.push_back(proposal.motion);
+    std::vector<LogoMotion> motions;
+    for (const TunedProposal& proposal : proposals) motions.push_back(LogoMotion{proposal.motion, 1});
     if (const std::string motion = motionRunOptions(motions); !motion.empty()) run.push_back(motion);
     run.push_back(shellWord(options.input));
     run.push_back(shellWord(cleanName(options.input)));

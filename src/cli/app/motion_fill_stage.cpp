@@ -45,16 +45,17 @@ FrameWindow pushedWindow(const FrameWindow& window, uint32_t firstFrame) {
 }  // namespace
 
 std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter,
-                                            const FrameFilter& started, int32_t frameWidth, int32_t frameHeight,
-                                            int32_t offsetX, int32_t offsetY) {
+                                            const FrameFilter& started, const MotionFillRun& fill, int32_t frameWidth,
+                                            int32_t frameHeight, int32_t offsetX, int32_t offsetY) {
     std::vector<MotionFillLogo> logos;
     const std::vector<ChainLink> links = chainLinks(filter);
+    checkMotionFillInstances(fill, links.size());
     for (std::size_t i = 0; i < links.size(); ++i) {
         const tune::LogoModel model = logoModelOfSettings(plugin, links[i].settings, frameWidth, frameHeight);
         logos.push_back(MotionFillLogo{
             extract::PixelRect{model.rect.x - offsetX, model.rect.y - offsetY, model.rect.width, model.rect.height},
             model.mask, i < started.windows().size() ? pushedWindow(started.windows()[i], filter.firstFrame) : FrameWindow{},
-            tune::coveredPixels(model)});
+            tune::coveredPixels(model), fill.borrowsFor(i)});
     }
     return logos;
 }
@@ -68,6 +69,10 @@ MotionFillStage::MotionFillStage(const motion_fill::MotionFillSettings& settings
       repaste_(std::move(repaste)),
       logos_(logos) {
     for (const MotionFillLogo& logo : logos_) {
+        if (!logo.borrows) {
+            borrowers_.push_back(nullptr);
+            continue;
+        }
         // The other logos stand still within this one's band: neither a
         // source nor a surrounding that moves with the camera.
         std::vector<extract::PixelRect> others;
@@ -92,6 +97,7 @@ void MotionFillStage::complete(int64_t frame) {
     for (std::size_t i = 0; i < borrowers_.size(); ++i) {
         // Asked for even when unused, so that each borrower sees every frame
         // in order and its weights ramp from the frame before.
+        if (!borrowers_[i]) continue;
         const motion_fill::BorrowedFill& fill = borrowers_[i]->borrow(frame);
         if (!slot.filtered[i] || fill.borrowedPixels == 0) continue;
         uint8_t* topLeft = reinterpret_cast<uint8_t*>(picture + static_cast<std::size_t>(fill.area.y) * width_ + fill.area.x);
@@ -104,7 +110,7 @@ void MotionFillStage::complete(int64_t frame) {
 const uint32_t* MotionFillStage::push(const uint32_t* source, const uint32_t* filtered, const uint32_t* frame) {
     const int64_t number = pushed_++;
     for (const std::unique_ptr<motion_fill::MotionFill>& borrower : borrowers_)
-        borrower->addFrame(pictureView(source, width_, height_, number));
+        if (borrower) borrower->addFrame(pictureView(source, width_, height_, number));
     Held& slot = held(number);
     std::copy(frame, frame + slot.frame.size(), slot.frame.begin());
     if (repaste_) std::copy(filtered, filtered + slot.picture.size(), slot.picture.begin());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/motion_fill_options.h"
 #include "motion_fill/motion_fill.h"
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
@@ -30,15 +31,19 @@ struct MotionFillLogo {
     // 1 wherever the logo shows, also where the set's mask leaves a faint
     // pixel to the picture (empty: the mask): never a source.
     std::vector<uint8_t> covered;
+    // False for an instance the run leaves to the filter alone: it keeps its
+    // rectangle out of the others' sources but borrows nothing itself.
+    bool borrows = true;
 };
 
 // The logo of each instance of the run's chain, its rectangle moved by
 // (-offsetX, -offsetY) into the picture the filter runs on, with the window
 // the started filter gives that instance. Throws CliError when a set does
-// not load or its rectangle does not fit in the frame.
+// not load or its rectangle does not fit in the frame. Only the instances
+// `fill` names borrow (every one when it names none).
 std::vector<MotionFillLogo> motionFillLogos(PluginModule& plugin, const FilterRunOptions& filter,
-                                            const FrameFilter& started, int32_t frameWidth, int32_t frameHeight,
-                                            int32_t offsetX, int32_t offsetY);
+                                            const FrameFilter& started, const MotionFillRun& fill, int32_t frameWidth,
+                                            int32_t frameHeight, int32_t offsetX, int32_t offsetY);
 
 class MotionFillStage {
 public:
@@ -80,7 +85,7 @@ private:
     int reach_;
     std::function<void(const uint32_t*, uint32_t*)> repaste_;
     std::vector<MotionFillLogo> logos_;
-    std::vector<std::unique_ptr<motion_fill::MotionFill>> borrowers_;  // one per logo
+    std::vector<std::unique_ptr<motion_fill::MotionFill>> borrowers_;  // one per logo; null where it does not borrow
     std::vector<Held> held_;  // reach + 1 frames
     int64_t pushed_ = 0;      // frames in
     int64_t emitted_ = 0;     // frames handed on complete

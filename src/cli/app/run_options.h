@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/argument_list.h"
-#include "motion_fill/motion_fill.h"
+#include "app/motion_fill_options.h"
 #include "plugin/frame_filter.h"
 #include "plugin/plugin_host.h"
 #include "system/atomic_output.h"
@@ -27,7 +27,7 @@ struct RunCommandOptions {
     // --motion-fill: where the camera's motion showed them, the pixels the
     // logo hides are borrowed from the frames around; none: the filter's
     // output as it is.
-    std::optional<motion_fill::MotionFillSettings> motionFill;
+    std::optional<MotionFillRun> motionFill;
 };
 
 // Raw BGRA frames in, raw frames out.

@@ -32,7 +32,7 @@ struct PreviewOptions {
     std::string scriptFile;  // --script: the chain of a processing-settings script
     int64_t frame = -1;
     bool fast = false;
-    std::optional<motion_fill::MotionFillSettings> motionFill;
+    std::optional<MotionFillRun> motionFill;
     ExistingOutput existing = ExistingOutput::Refuse;
     std::string input;
     std::string output;
@@ -99,7 +99,7 @@ struct PreviewFrames {
 // its reach after N, which are read as well, and with --fast from as many
 // before it.
 int64_t firstFrameToFilter(const PreviewOptions& options) {
-    const int64_t reach = options.motionFill ? options.motionFill->reach : 0;
+    const int64_t reach = options.motionFill ? options.motionFill->settings.reach : 0;
     return options.fast ? std::max<int64_t>(0, options.frame - reach) : 0;
 }
 
@@ -110,8 +110,9 @@ PreviewFrames filterUpToFrame(PluginModule& plugin, const PreviewOptions& option
     std::unique_ptr<MotionFillStage> motion;
     if (options.motionFill) {
         motion = std::make_unique<MotionFillStage>(
-            *options.motionFill, motionFillLogos(plugin, options.filter, filter, facts.width, facts.height, 0, 0), facts.width,
-            facts.height, pixels);
+            options.motionFill->settings,
+            motionFillLogos(plugin, options.filter, filter, *options.motionFill, facts.width, facts.height, 0, 0),
+            facts.width, facts.height, pixels);
     }
     std::vector<uint32_t> source(pixels);
     std::vector<uint32_t> destination(pixels);
@@ -122,7 +123,7 @@ PreviewFrames filterUpToFrame(PluginModule& plugin, const PreviewOptions& option
     };
     DecodeOptions decode;
     decode.firstFrame = first;
-    decode.maxFrames = options.frame + 1 + (options.motionFill ? options.motionFill->reach : 0) - first;
+    decode.maxFrames = options.frame + 1 + (options.motionFill ? options.motionFill->settings.reach : 0) - first;
     FrameDecoder decoder(tools, options.input, facts, decode);
     int64_t decoded = 0;
     while (decoded < decode.maxFrames && decoder.next(source.data())) {

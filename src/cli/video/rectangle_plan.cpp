@@ -43,7 +43,7 @@ std::optional<std::vector<LogoRectangle>> chainRectangles(PluginModule& plugin, 
 LogoRectangle areaAround(const std::vector<LogoRectangle>& logos, const RenderJob& job, const VideoFacts& facts) {
     const LogoRectangle around = boundingRectangle(logos);
     if (!job.motionFill) return around;
-    const int32_t margin = job.motionFill->margin;
+    const int32_t margin = job.motionFill->settings.margin;
     const int32_t left = std::max(0, around.x - margin), top = std::max(0, around.y - margin);
     const int32_t right = std::min(facts.width, around.x + around.width + margin);
     const int32_t bottom = std::min(facts.height, around.y + around.height + margin);

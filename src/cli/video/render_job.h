@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "motion_fill/motion_fill.h"
+#include "app/motion_fill_options.h"
 #include "plugin/frame_filter.h"
 #include "system/atomic_output.h"
 #include "video/ffmpeg_tools.h"
@@ -28,7 +28,7 @@ struct RenderJob {
     bool quiet = false;
     // Borrow the pixels the logo hides from the frames around, where the
     // camera's motion showed them; none: the filter's output as it is.
-    std::optional<motion_fill::MotionFillSettings> motionFill;
+    std::optional<MotionFillRun> motionFill;
 };
 
 }  // namespace vanisk::cli

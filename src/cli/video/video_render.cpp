@@ -172,7 +172,9 @@ int64_t relayCrops(const RelayContext& run, const RectangleOnly& plan, FrameRela
     std::unique_ptr<MotionFillRelay> motion;
     if (job.motionFill) {
         motion = std::make_unique<MotionFillRelay>(
-            *job.motionFill, motionFillLogos(run.plugin, job.filter, run.filter, facts.width, facts.height, plan.crop.x, plan.crop.y),
+            job.motionFill->settings,
+            motionFillLogos(run.plugin, job.filter, run.filter, *job.motionFill, facts.width, facts.height, plan.crop.x,
+                            plan.crop.y),
             plan.crop.width, plan.crop.height, words, cropPaster(plan, facts));
         motion->insertInto(stages, [&step](uint32_t*, const uint32_t*) {
             return FilteredPictures{step.sourceCrop(), step.filteredCrop()};
@@ -193,8 +195,9 @@ int64_t relayWholeFrames(const RelayContext& run, FrameRelayStages stages) {
     std::unique_ptr<MotionFillRelay> motion;
     if (job.motionFill) {
         motion = std::make_unique<MotionFillRelay>(
-            *job.motionFill, motionFillLogos(run.plugin, job.filter, run.filter, facts.width, facts.height, 0, 0), facts.width,
-            facts.height, pixels);
+            job.motionFill->settings,
+            motionFillLogos(run.plugin, job.filter, run.filter, *job.motionFill, facts.width, facts.height, 0, 0),
+            facts.width, facts.height, pixels);
         motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {
             return FilteredPictures{decoded, stepped};
         });

@@ -42,19 +42,19 @@ PannedFrame pannedFrame(int frame) {
     return result;
 }
 
-cli::MotionFillStage makeStage(int reach) {
+cli::MotionFillStage makeStage(int reach, bool borrows) {
     motion_fill::MotionFillSettings settings;
     settings.reach = reach;
     const cli::MotionFillLogo logo{extract::PixelRect{kLogoX, kLogoY, kLogoW, kLogoH},
-                                   std::vector<uint8_t>(kLogoW * kLogoH, 1), cli::FrameWindow{}, {}};
+                                   std::vector<uint8_t>(kLogoW * kLogoH, 1), cli::FrameWindow{}, {}, borrows};
     return cli::MotionFillStage(settings, {logo}, kWidth, kHeight, static_cast<std::size_t>(kWidth) * kHeight);
 }
 
 // Every frame the stage hands on, in the order it hands them on; with
 // `passed`, the filter passed that frame untouched (its source goes in as
 // the filtered picture too).
-std::vector<std::vector<uint32_t>> runStage(int reach, int frames, int passed = -1) {
-    cli::MotionFillStage stage = makeStage(reach);
+std::vector<std::vector<uint32_t>> runStage(int reach, int frames, int passed = -1, bool borrows = true) {
+    cli::MotionFillStage stage = makeStage(reach, borrows);
     std::vector<std::vector<uint32_t>> out;
     int early = 0;
     for (int frame = 0; frame < frames; ++frame) {
@@ -107,6 +107,13 @@ TEST(MotionFillStage, AFrameTheFilterPassedComesOutAsItCame) {
     const std::vector<std::vector<uint32_t>> out = runStage(4, 12, 6);
     EXPECT_TRUE(out[6] == pannedFrame(6).source);
     EXPECT_FALSE(out[7] == pannedFrame(7).filtered);
+}
+
+// An instance the run leaves to the filter alone (--motion-fill-instances
+// names others) borrows nothing, pan or not.
+TEST(MotionFillStage, ALogoThatDoesNotBorrowKeepsTheFiltersPixels) {
+    const std::vector<std::vector<uint32_t>> out = runStage(4, 12, -1, false);
+    for (int frame = 0; frame < 12; ++frame) EXPECT_TRUE(out[frame] == pannedFrame(frame).filtered) << frame;
 }
 
 }  // namespace

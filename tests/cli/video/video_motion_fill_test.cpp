@@ -275,6 +275,10 @@ TEST(VideoMotionFill, ReachNeedsTheFillAndARange) {
         {{"--raw", "160x96", "--motion-reach", "4"}, "vanisk: --motion-reach: needs --motion-fill\n"},
         {{"--images", "in*.png", "--motion-fill", "--motion-reach", "0"},
          "vanisk: --motion-reach: 0 is out of range 1..60\n"},
+        {{"--motion-fill-instances", "0"}, "vanisk: --motion-fill-instances: needs --motion-fill\n"},
+        {{"--motion-fill", "--motion-fill-instances", "0,x"}, "vanisk: --motion-fill-instances: 'x' is not a number\n"},
+        {{"--motion-fill", "--motion-fill-instances", "1"},
+         "vanisk: --motion-fill-instances: there is no instance 1: the chain has 1 instance, numbered 0\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments{"run", "--logo", writeLogoSet(folder), "--x", "60", "--y", "40"};
