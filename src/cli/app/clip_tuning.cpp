@@ -217,6 +217,25 @@ std::string motionRunOptions(const std::vector<tune::MotionChoice>& motions) {
     return run.reach == defaultReach ? "--motion-fill" : "--motion-fill --motion-reach " + std::to_string(run.reach);
 }
 
+std::string motionLeftOffNote(const std::vector<NamedMotionChoice>& motions) {
+    std::vector<tune::MotionChoice> choices;
+    for (const NamedMotionChoice& named : motions) choices.push_back(named.motion);
+    if (motions.size() < 2 || !motionRunOptions(choices).empty()) return {};
+    std::string gains, loses;
+    for (const NamedMotionChoice& named : motions) {
+        const tune::MotionChoice& motion = named.motion;
+        const double gain = motion.with.psnr - motion.without.psnr;
+        if (!motion.measured || (!motion.on && gain >= 0)) continue;
+        char change[64];
+        std::snprintf(change, sizeof change, " %+.2f dB", gain);
+        std::string& list = motion.on ? gains : loses;
+        list += (list.empty() ? "" : ", ") + named.name + change;
+    }
+    if (gains.empty() || loses.empty()) return {};
+    return "the motion fill stays off for the run, as it is one option for every logo: it would gain on " + gains +
+           " but lose on " + loses;
+}
+
 TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const SampledClip& clip) {
     if (!tune::rectContains(tune::PixelRect{0, 0, clip.width, clip.height}, request.logo.rect)) {
         throw CliError("the logo's rectangle does not fit in the " + std::to_string(clip.width) + "x" +

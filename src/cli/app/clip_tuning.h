@@ -67,4 +67,15 @@ TunedProposal tuneOnClip(PluginModule& plugin, const ClipTuning& request, const 
 // other than the default. Empty when it stays off.
 std::string motionRunOptions(const std::vector<tune::MotionChoice>& motions);
 
+struct NamedMotionChoice {
+    std::string name;  // as the user tells the logo by (its set's stem)
+    tune::MotionChoice motion;
+};
+
+// The motion fill is one option of the whole run: when a logo that gains by
+// it is run without it because another loses, the first is removed worse
+// than it would be alone, which the user should know. The note saying so,
+// or empty when every logo gets what it chose.
+std::string motionLeftOffNote(const std::vector<NamedMotionChoice>& motions);
+
 }  // namespace vanisk::cli

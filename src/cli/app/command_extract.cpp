@@ -301,6 +301,13 @@ std::string motionOfRun(const std::vector<WrittenLogo>& logos) {
     return motionRunOptions(motions);
 }
 
+// Each logo's motion fill choice under its name.
+std::vector<NamedMotionChoice> motionsByName(const std::vector<WrittenLogo>& logos) {
+    std::vector<NamedMotionChoice> motions;
+    for (const WrittenLogo& logo : logos) motions.push_back(NamedMotionChoice{logo.stem, logo.choice.motion});
+    return motions;
+}
+
 }  // namespace
 
 int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
@@ -377,6 +384,7 @@ int runExtractCommand(PluginModule& plugin, ArgumentList& arguments) {
     }
     std::printf("run: %s\n", run.c_str());
     for (const std::string& note : found.notes) std::printf("note: %s\n", note.c_str());
+    if (const std::string note = motionLeftOffNote(motionsByName(logos)); !note.empty()) std::printf("note: %s\n", note.c_str());
     if (!stale.empty()) std::printf("note: removed what an earlier run wrote and this one did not: %s\n", joined(stale).c_str());
     for (const std::string& file : kept) std::printf("note: an earlier run's file stays: %s\n", file.c_str());
     return 0;
