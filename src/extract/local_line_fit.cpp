@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "extract/extraction_thresholds.h"
 #include "extract/luma.h"
@@ -420,12 +421,12 @@ void dropScattered(LogoEstimate& estimate, std::vector<uint8_t>& fitted) {
     std::vector<double> lumaSorted;
     for (size_t p = 0; p < pixels; ++p)
         if (fitted[p]) lumaSorted.push_back(estimate.scatter[p]);
-    const double usualScatter = quantile(lumaSorted, kLine.usualShare);
+    const double usualScatter = quantile(std::move(lumaSorted), kLine.usualShare);
     std::vector<double> background;
     for (size_t p = 0; p < pixels; ++p)
         if (fitted[p] && estimate.slope[p * 3] >= static_cast<float>(kLine.backgroundSlope))
             background.push_back(estimate.scatter[p]);
-    const double backgroundScatter = median(background);
+    const double backgroundScatter = median(std::move(background));
     for (size_t p = 0; p < pixels; ++p) {
         if (!fitted[p]) continue;
         const bool changing = estimate.scatter[p] > std::max({kLine.changingFloor, kLine.changingUsual * usualScatter,
