@@ -114,8 +114,10 @@ const uint32_t* MotionFillStage::push(const uint32_t* source, const uint32_t* fi
     Held& slot = held(number);
     std::copy(frame, frame + slot.frame.size(), slot.frame.begin());
     if (repaste_) std::copy(filtered, filtered + slot.picture.size(), slot.picture.begin());
+    // A logo that does not borrow needs no look at its pixels.
     for (std::size_t i = 0; i < logos_.size(); ++i)
-        slot.filtered[i] = filterChangedMask(logos_[i], static_cast<uint32_t>(number), source, filtered, width_) ? 1 : 0;
+        slot.filtered[i] =
+            borrowers_[i] && filterChangedMask(logos_[i], static_cast<uint32_t>(number), source, filtered, width_) ? 1 : 0;
     if (number < reach_) return nullptr;
     // The frame `reach` back now has every frame it may borrow from.
     return drain();
