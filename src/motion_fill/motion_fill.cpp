@@ -51,11 +51,13 @@ double largestCornerMove(const AffineMap& map, const PixelRect& logo) {
 }  // namespace
 
 std::string motionFillSettingsError(const MotionFillSettings& s) {
-    if (s.reach < 1 || s.reach > 60) return "the reach must be 1 to 60 frames";
+    if (s.reach < 1 || s.reach > kMaxMotionReach)
+        return "the reach must be 1 to " + std::to_string(kMaxMotionReach) + " frames";
     if (s.margin < 8 || s.margin > 512) return "the margin must be 8 to 512 pixels";
     if (s.maskGrowth < 1 || s.maskGrowth > 16) return "the mask growth must be 1 to 16 pixels";
     if (s.sources < 1 || s.sources > 8) return "the sources must be 1 to 8 frames";
     if (!(s.acceptedResidual > 0 && s.acceptedResidual <= 64)) return "the accepted residual must be above 0 and at most 64";
+    if (!(s.residualGrowth >= 0 && s.residualGrowth <= 1)) return "the residual growth must be 0 to 1 level a frame";
     if (s.feather < 0 || s.feather > 16) return "the feather must be 0 to 16 pixels";
     if (s.rampFrames < 1 || s.rampFrames > 30) return "the ramp must be 1 to 30 frames";
     return {};
@@ -126,7 +128,11 @@ bool MotionFill::linkToPrevious(const BandFrame& current, const BandFrame& previ
         searchShift(current.luma[1], previous.luma[1], masks_, 1, 2 * coarse.dx, 2 * coarse.dy, 2);
     if (!middle.found) return false;
     map = translationMap(2 * middle.dx, 2 * middle.dy);
-    return refineAndAccept(current, previous, map, true);
+    return refineAndAccept(current, previous, map, true, acceptedAt(1));
+}
+
+double MotionFill::acceptedAt(int distance) const {
+    return settings_.acceptedResidual + settings_.residualGrowth * std::max(0, distance - kSteadyDistance);
 }
 
 bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
@@ -140,7 +146,7 @@ bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
 }
 
 bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
-                                 double* residualOut) {
+                                 double accepted, double* residualOut) {
     // A wider search around the prediction, then a narrow one around the
     // fitted map, which brings the blocks far from the middle of a zoom in.
     // A map chained from measured links is close enough for the direct
@@ -159,7 +165,7 @@ bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, Aff
     const AlignmentResidual residual = alignmentResidual(from.luma[0], to.luma[0], masks_, map);
     if (residualOut != nullptr) *residualOut = residual.meanDifference;
     return residual.samples >= std::max(16, residual.candidates / 5) &&
-           residual.meanDifference <= settings_.acceptedResidual;
+           residual.meanDifference <= accepted;
 }
 
 int MotionFill::sampleFrom(const BandFrame& source, const AffineMap& map) {
@@ -191,13 +197,13 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
         // from there, so that errors do not pile up along the chain.
         AffineMap past, future;
         bool pastOpen = true, futureOpen = true;
-        const auto tryFrame = [&](int64_t source, AffineMap& map) {
+        const auto tryFrame = [&](int64_t source, int distance, AffineMap& map) {
             // Most frames of a slow move show nothing new yet: their
             // alignment is not worth measuring.
             if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;
             AffineMap refined = map;
             double residual = 0;
-            if (!refineAndAccept(target, slot(source), refined, false, &residual)) return;
+            if (!refineAndAccept(target, slot(source), refined, false, acceptedAt(distance), &residual)) return;
             map = refined;
             // A still camera whose chained maps drifted by the fit's noise:
             // the surroundings agree as well unmoved, the source shows the
@@ -213,12 +219,12 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
             pastOpen = pastOpen && held(before) && slot(before + 1).linkedToPrevious;
             if (pastOpen) {
                 past = compose(slot(before + 1).toPrevious, past);
-                tryFrame(before, past);
+                tryFrame(before, distance, past);
             }
             futureOpen = futureOpen && held(after) && slot(after).linkedToPrevious;
             if (futureOpen && remaining > 0) {
                 future = compose(invert(slot(after).toPrevious), future);
-                tryFrame(after, future);
+                tryFrame(after, distance, future);
             }
         }
     }
