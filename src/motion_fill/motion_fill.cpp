@@ -18,6 +18,8 @@ constexpr double kUnmovedRatio = 1.1;
 // A pixel seen in one frame only has nothing to cancel its codec noise or
 // to catch a wrong match.
 constexpr int kSingleSourceWeight = 192;
+// Beyond kSteadyDistance, one frame in this many is a source.
+constexpr int kFarStep = 3;
 
 int lumaOf(const uint8_t* bgr) { return (29 * bgr[0] + 150 * bgr[1] + 77 * bgr[2] + 128) >> 8; }
 
@@ -99,13 +101,23 @@ int64_t MotionFill::oldestFrame() const {
     return std::max(first_, newest_ - static_cast<int64_t>(ring_.size()) + 1);
 }
 
-void MotionFill::addFrame(const FrameView& frame) {
+void MotionFill::addFrame(const FrameView& frame) { storeFrame(frame, nullptr); }
+
+void MotionFill::addFrameLinkedAs(const FrameView& frame, const MotionFill& measured) { storeFrame(frame, &measured); }
+
+void MotionFill::storeFrame(const FrameView& frame, const MotionFill* measured) {
     const int64_t number = frame.number;
     const bool continues = !shotBroken_ && newest_ >= 0 && number == newest_ + 1;
     BandFrame& current = slot(number);
     loadBand(frame, band_, current);
     current.toPrevious = AffineMap{};
-    current.linkedToPrevious = continues && linkToPrevious(current, slot(number - 1), current.toPrevious);
+    if (measured == nullptr) {
+        current.linkedToPrevious = continues && linkToPrevious(current, slot(number - 1), current.toPrevious);
+    } else {
+        const BandFrame& link = measured->slot(number);
+        current.linkedToPrevious = continues && measured->newest_ == number && link.number == number && link.linkedToPrevious;
+        if (current.linkedToPrevious) current.toPrevious = link.toPrevious;
+    }
     if (!continues) first_ = number;
     newest_ = number;
     shotBroken_ = false;
@@ -198,6 +210,10 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
         AffineMap past, future;
         bool pastOpen = true, futureOpen = true;
         const auto tryFrame = [&](int64_t source, int distance, AffineMap& map) {
+            // Far frames differ little from their neighbours in what they
+            // show: every kFarStep-th is aligned, which keeps a long reach's
+            // cost near the default's.
+            if (distance > kSteadyDistance && (distance - kSteadyDistance) % kFarStep != 0) return;
             // Most frames of a slow move show nothing new yet: their
             // alignment is not worth measuring.
             if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;

@@ -65,6 +65,11 @@ public:
     // one another from the first frame added. A frame that follows no
     // earlier one in one shot (a cut) links to nothing.
     void addFrame(const FrameView& frame);
+    // Adds the next frame as addFrame does, taking its link to the frame
+    // before from `measured`, which has just added the same frame: a
+    // borrower of the same band, logo and alignment settings (another reach,
+    // say), so that comparing reaches measures the motion once.
+    void addFrameLinkedAs(const FrameView& frame, const MotionFill& measured);
     // Tells the borrower that frames do not continue the shot (a seek, a
     // gap): the next frame added starts afresh.
     void breakShot() { shotBroken_ = true; }
@@ -84,6 +89,8 @@ private:
         return ring_[static_cast<std::size_t>(frame % static_cast<int64_t>(ring_.size()))];
     }
     bool held(int64_t frame) const { return frame >= oldestFrame() && frame <= newest_ && frame >= 0; }
+    // `measured`: the borrower whose link to take, or null to measure it.
+    void storeFrame(const FrameView& frame, const MotionFill* measured);
     bool linkToPrevious(const BandFrame& current, const BandFrame& previous, AffineMap& map);
     // `residual`, when given, gets the accepted map's mean difference.
     bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
