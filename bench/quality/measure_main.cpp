@@ -239,7 +239,11 @@ int commandCheckSet(int argc, char** argv) {
     const vq::Rectangle& t = logo.rectangle;
     std::printf("rectangle %d,%d,%d,%d true %d,%d,%d,%d holds-box %s\n", r.x, r.y, r.width, r.height, t.x, t.y, t.width,
                 t.height, check.holdsBox ? "yes" : "no");
-    if (check.hasOpacity) std::printf("alpha-error %.4f\n", check.alphaError);
+    if (check.hasOpacity) {
+        std::printf("alpha-error %.4f\n", check.alphaError);
+        std::printf("opacity-error-parts beside %.4f edge %.4f inside %.4f\n", check.alphaErrorBeside,
+                    check.alphaErrorEdge, check.alphaErrorInside);
+    }
     else std::printf("alpha-error n/a\n");
     std::printf("mask-coverage %.4f extra-masked %.4f\n", check.maskCoverage, check.extraMasked);
     return 0;

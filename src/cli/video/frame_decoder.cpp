@@ -38,11 +38,15 @@ std::string cropFilter(const CropRectangle& crop) {
 std::string cropGraph(const VideoFacts& facts, const DecodeOptions& options) {
     const std::string head = "[0:" + std::to_string(facts.videoStream) + "]" + commonFilters(facts) + ",format=" +
                              options.yuv.pixelFormat;
-    if (options.stacked.size() < 2) return head + ",split=2[full][rect];[rect]" + cropFilter(*options.crop) + "[crop]";
+    if (options.stacked.size() < 2) {
+        if (options.cropOnly) return head + "," + cropFilter(*options.crop) + "[crop]";
+        return head + ",split=2[full][rect];[rect]" + cropFilter(*options.crop) + "[crop]";
+    }
     // Parts far apart, each converted alone and padded to one width, so
     // that the picture between them is never converted.
     const std::size_t parts = options.stacked.size();
-    std::string graph = head + ",split=" + std::to_string(parts + 1) + "[full]";
+    std::string graph = head + ",split=" + std::to_string(parts + (options.cropOnly ? 0 : 1)) +
+                        (options.cropOnly ? "" : "[full]");
     for (std::size_t i = 0; i < parts; ++i) graph += "[part" + std::to_string(i) + "]";
     std::string stack;
     for (std::size_t i = 0; i < parts; ++i) {
@@ -106,6 +110,10 @@ std::vector<std::string> decoderCommand(const FfmpegTools& tools, const std::str
     }
     command.emplace_back("-filter_complex");
     command.push_back(cropGraph(facts, options));
+    if (options.cropOnly) {
+        addOutput(command, "[crop]", options, "bgra", "pipe:1");
+        return command;
+    }
     addOutput(command, "[full]", options, options.yuv.pixelFormat.c_str(), "pipe:1");
     addOutput(command, "[crop]", options, "bgra", "pipe:3");
     return command;
@@ -126,6 +134,7 @@ std::vector<std::string> waitingDecoderCommand(const FfmpegTools& tools, const s
 }
 
 std::size_t frameBytesOf(const VideoFacts& facts, const DecodeOptions& options) {
+    if (options.cropOnly) return 0;
     return options.crop ? yuvFrameBytes(options.yuv, facts.width, facts.height)
                         : static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height) * 4;
 }
@@ -156,8 +165,10 @@ FrameDecoder::FrameDecoder(const FfmpegTools& tools, const std::string& input, c
     : input_(input),
       frameBytes_(frameBytesOf(facts, options)),
       cropBytes_(cropBytesOf(options)),
+      cropOnly_(options.cropOnly),
       process_(std::make_unique<ChildProcess>(decoderCommand(tools, input, facts, options), ChildInput::Null,
-                                              options.crop ? ChildOutput::TwoPipes : ChildOutput::Pipe)) {
+                                              options.crop && !options.cropOnly ? ChildOutput::TwoPipes
+                                                                                : ChildOutput::Pipe)) {
     if (options.crop) startCrops();
 }
 
@@ -180,7 +191,8 @@ void FrameDecoder::startCrops() {
     // ffmpeg's lead of a frame or two, so eight always leave it room;
     // small crops get more, within 128 MB.
     const std::size_t buffers = std::clamp<std::size_t>((std::size_t{128} << 20) / cropBytes_, 8, 16);
-    crops_ = std::make_unique<CropReader>(process_->secondOutputDescriptor(), cropBytes_, buffers);
+    crops_ = std::make_unique<CropReader>(
+        cropOnly_ ? process_->outputDescriptor() : process_->secondOutputDescriptor(), cropBytes_, buffers);
 }
 
 FrameDecoder::~FrameDecoder() {
@@ -197,7 +209,10 @@ bool FrameDecoder::nextCrop(uint32_t* crop) {
     throwIfInterrupted();
     switch (result) {
         case CropReader::Result::Crop: return true;
-        case CropReader::Result::End: return false;
+        case CropReader::Result::End:
+            // The only stream: its end is ffmpeg's, which says whether it failed.
+            if (cropOnly_) finish();
+            return false;
         case CropReader::Result::Partial: throw CliError(input_ + ": the decoder stopped inside a frame");
         case CropReader::Result::Failed: break;
     }

@@ -29,7 +29,13 @@ struct DecodeOptions {
     // stacked top down, each at the left of rows as wide as the widest;
     // `crop` then has that picture's size (its position is not used).
     std::vector<CropRectangle> stacked;
+    // The format the whole frame is cut in: the source's own YUV, or
+    // "bgra" to cut the crop out of the frame converted as a whole, as the
+    // decoder without a crop converts it.
     YuvFormat yuv;
+    // With a crop: the BGRA picture alone, read as nextCrop() reads it, and
+    // no whole frame (a second decoder that looks ahead at the logo's band).
+    bool cropOnly = false;
 };
 
 // A decoder of a whole clip with a crop, started before the clip is probed:
@@ -60,11 +66,12 @@ public:
     ~FrameDecoder();
     // Reads the next frame (width x height BGRA pixels, top row first; with
     // a crop, a YUV frame of yuvFrameBytes); false at the end. Throws
-    // CliError when reading fails or an interrupt arrived.
+    // CliError when reading fails or an interrupt arrived. Not with cropOnly.
     bool next(void* frame);
     // With a crop: the BGRA crop of the next frame, read on a thread of its
     // own so that it may be taken on another thread than next(). False when
-    // the crops ended.
+    // the crops ended; with cropOnly, ffmpeg's end is then checked as
+    // finish() checks it.
     bool nextCrop(uint32_t* crop);
     // Waits for ffmpeg; throws CliError with its reason when it failed.
     void finish();
@@ -77,6 +84,7 @@ private:
     std::string input_;
     std::size_t frameBytes_;
     std::size_t cropBytes_;
+    bool cropOnly_ = false;
     std::unique_ptr<ChildProcess> process_;
     std::unique_ptr<CropReader> crops_;  // with a crop only
 };

@@ -144,6 +144,7 @@ struct RelayContext {
     const VideoFacts& facts;
     FrameFilter& filter;
     FrameDecoder& decoder;
+    LookAheadDecoding lookAhead;  // the motion fill's second decoder reads as the relay's does
 };
 
 // The motion fill's pictures pasted back into the whole YUV frame: only the
@@ -168,20 +169,19 @@ int64_t relayCrops(const RelayContext& run, const RectangleOnly& plan, FrameRela
     CropStep step(run.filter, run.decoder, plan.crop, plan.yuv, facts.width, facts.height, job.input, plan.pastes);
     stages.step = std::ref(step);
     const std::size_t words = (yuvFrameBytes(plan.yuv, facts.width, facts.height) + 3) / 4;
-    const std::function<void(const uint32_t*)> write = stages.write;
     std::unique_ptr<MotionFillRelay> motion;
     if (job.motionFill) {
         motion = std::make_unique<MotionFillRelay>(
             job.motionFill->settings,
             motionFillLogos(run.plugin, job.filter, run.filter, *job.motionFill, facts.width, facts.height, plan.crop.x,
                             plan.crop.y),
-            plan.crop.width, plan.crop.height, words, cropPaster(plan, facts));
+            plan.crop.width, plan.crop.height, run.lookAhead, cropPaster(plan, facts));
         motion->insertInto(stages, [&step](uint32_t*, const uint32_t*) {
             return FilteredPictures{step.sourceCrop(), step.filteredCrop()};
         });
     }
     const auto frames = static_cast<int64_t>(relayFrames(words, 0, stages));
-    if (motion) motion->finish(write);
+    if (motion) motion->finish(frames);
     return frames;
 }
 
@@ -191,19 +191,18 @@ int64_t relayWholeFrames(const RelayContext& run, FrameRelayStages stages) {
     const VideoFacts& facts = run.facts;
     stages.step = wholeFrameStep(run.filter);
     const std::size_t pixels = static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height);
-    const std::function<void(const uint32_t*)> write = stages.write;
     std::unique_ptr<MotionFillRelay> motion;
     if (job.motionFill) {
         motion = std::make_unique<MotionFillRelay>(
             job.motionFill->settings,
             motionFillLogos(run.plugin, job.filter, run.filter, *job.motionFill, facts.width, facts.height, 0, 0),
-            facts.width, facts.height, pixels);
+            facts.width, facts.height, run.lookAhead);
         motion->insertInto(stages, [](uint32_t* decoded, const uint32_t* stepped) {
             return FilteredPictures{decoded, stepped};
         });
     }
     const auto frames = static_cast<int64_t>(relayFrames(pixels, pixels, stages));
-    if (motion) motion->finish(write);
+    if (motion) motion->finish(frames);
     return frames;
 }
 
@@ -216,13 +215,13 @@ struct Relayed {
 // then finishes its file.
 Relayed relayEveryFrame(PluginModule& plugin, const RenderJob& job, const VideoFacts& facts,
                         const std::optional<RectangleOnly>& rectangle, FrameFilter& filter,
-                        RenderProcesses& processes, ProgressLine& progress) {
+                        RenderProcesses& processes, const LookAheadDecoding& lookAhead, ProgressLine& progress) {
     FrameDecoder& decoder = processes.decoder();
     FrameRelayStages stages;
     stages.read = [&decoder](uint32_t* frame) { return decoder.next(frame); };
     stages.write = [&processes](const uint32_t* frame) { processes.encoder().write(frame); };
     stages.progress = [&progress](uint64_t done) { progress.update(static_cast<int64_t>(done)); };
-    const RelayContext run{plugin, job, facts, filter, decoder};
+    const RelayContext run{plugin, job, facts, filter, decoder, lookAhead};
     Relayed relayed;
     relayed.frames = rectangle ? relayCrops(run, *rectangle, std::move(stages)) : relayWholeFrames(run, std::move(stages));
     if (relayed.frames == 0) {
@@ -257,12 +256,14 @@ int renderVideo(PluginModule& plugin, const RenderJob& job) {
     const VideoFacts facts = probeVideo(tools.ffprobe, job.input);
     throwIfInterrupted();
     const std::optional<RectangleOnly> rectangle = planRectangleOnly(plugin, job, facts);
-    processes.startAfterProbe(facts, decodeFor(rectangle, decoderThreads), targetFor(job, output, facts, rectangle));
+    const DecodeOptions decode = decodeFor(rectangle, decoderThreads);
+    processes.startAfterProbe(facts, decode, targetFor(job, output, facts, rectangle));
     FrameFilter filter = startFilter(plugin, job, facts, rectangle);
     ProgressLine progress(job.quiet, facts.outputFrames(), job.output);
     Relayed relayed;
     try {
-        relayed = relayEveryFrame(plugin, job, facts, rectangle, filter, processes, progress);
+        relayed = relayEveryFrame(plugin, job, facts, rectangle, filter, processes,
+                                  LookAheadDecoding{tools, job.input, facts, decode}, progress);
     } catch (...) {
         progress.abandon();
         throw;

@@ -211,6 +211,38 @@ TEST(VideoMotionFill, RawFramesImagesAndVideoGiveTheSameBytes) {
     EXPECT_FALSE(colourBytes(raw) == colourBytes(readFile(folder.file("plain.bgra"))));
 }
 
+// A reach that would hold 49 frames if frames waited for it: the video run
+// reads the bands ahead with a second decoder instead, and gives the bytes of
+// the raw frames' run (which holds the frames) on the whole-frame path, and
+// on the rectangle-only path every frame, borrowed and unchanged elsewhere.
+TEST(VideoMotionFill, ALongReachGivesTheSameBytesOnBothPaths) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("clean.mkv"), 60, 2, false);
+    makePannedClip(folder.file("in.mkv"), 60, 2, true);
+    const std::string frames = decodeFrames(folder.file("in.mkv"));
+    writeFile(folder.file("in.bgra"), std::vector<uint8_t>(frames.begin(), frames.end()));
+    runFfmpeg({"-f", "rawvideo", "-pix_fmt", "bgra", "-s", kFrameSize, "-i", "file:" + folder.file("in.bgra"), "-c:v",
+               "ffv1", "-pix_fmt", "bgr0", "file:" + folder.file("in-rgb.mkv")});
+    const std::vector<std::string> fill{"--motion-fill", "--motion-reach", "48"};
+    std::vector<std::string> raw{"run", "--raw", kFrameSize, folder.file("in.bgra"), folder.file("out.bgra")};
+    raw.insert(raw.end(), fill.begin(), fill.end());
+    runWithLogo(folder, raw);
+    std::vector<std::string> whole = fill;
+    whole.insert(whole.end(), {"--pix-fmt", "bgr0"});
+    const std::string video = runFiltered(folder, "in-rgb.mkv", "out.mkv", whole);
+    EXPECT_TRUE(colourBytes(readFile(folder.file("out.bgra"))) == colourBytes(video));
+
+    std::vector<std::string> rectangle = fill;
+    rectangle.insert(rectangle.end(), {"--pix-fmt", "yuv420p"});
+    const std::string borrowed = runFiltered(folder, "in.mkv", "borrowed.mkv", rectangle);
+    const std::string plain = runFiltered(folder, "in.mkv", "plain.mkv", {"--pix-fmt", "yuv420p"});
+    const std::string clean = decodeFrames(folder.file("clean.mkv"));
+    const Comparison with = compare(borrowed, plain, clean);
+    EXPECT_TRUE(with.sameOutside);
+    EXPECT_LT(with.maskedError, compare(plain, plain, clean).maskedError / 3);
+}
+
 // The processed half of a preview: the right half of each row.
 std::string processedHalf(const std::string& picture) {
     std::string half;
