@@ -113,15 +113,20 @@ measure_kind() {  # $1: kind, then its cases
     local motion moving moving_count
     motion=$(decode "$work/$name/clean.mkv" | "$measure" camera-motion --logo "$dir/logo.bin")
     moving=${motion% *} moving_count=${motion##* }
-    # The settings and the motion fill's verdict as `vanisk tune` gives them on this clip.
-    local tuned settings verdict
+    # The settings, the motion fill's verdict and the reach it measured best
+    # as `vanisk tune` gives them on this clip; "with" borrows at that reach
+    # (MOTION_OPTIONS, when given, instead).
+    local tuned settings verdict reach motion_options
     tuned=$("$vanisk" tune --quiet --logo "$PERFECT_SET" "$dir/input.mp4")
     settings=$(field settings "$tuned")
     verdict=$(field motion "$tuned" | sed 's/.*: //')
+    reach=$(field motion "$tuned" | sed -n 's/.*(reach \([0-9]*\),.*/\1/p')
+    motion_options=${extra:-${reach:+--motion-reach $reach}}
+    [[ -n $reach ]] && verdict="$verdict, reach $reach"
     # shellcheck disable=SC2086
     "$vanisk" run --logo "$PERFECT_SET" $settings --seed "$seed" --codec ffv1 --quiet -y "$dir/input.mp4" "$dir/alone.mkv"
     # shellcheck disable=SC2086
-    "$vanisk" run --logo "$PERFECT_SET" $settings --seed "$seed" --codec ffv1 --quiet -y --motion-fill $extra \
+    "$vanisk" run --logo "$PERFECT_SET" $settings --seed "$seed" --codec ffv1 --quiet -y --motion-fill $motion_options \
       "$dir/input.mp4" "$dir/with.mkv"
     local input alone with delogo removelogo
     input=$(score_video "$dir/input.mp4" input)
