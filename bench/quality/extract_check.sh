@@ -23,7 +23,8 @@ kinds=("$@")
 if (( ${#kinds[@]} == 0 )); then
   mapfile -t kinds < <("$measure" kinds | cut -d'|' -f1)
 fi
-printf '%-14s %-16s %-8s %-8s %-8s %-7s %-7s %s\n' kind rectangle α-error masked extra same perfect "lines"
+printf '%-14s %-16s %-8s %-20s %-8s %-8s %-7s %-7s %s\n' kind rectangle α-error beside/edge/inside masked extra same perfect \
+  "lines"
 for kind in "${kinds[@]}"; do
   dir=$work/$kind
   [[ -f $dir/grid.txt && -f $dir/input.mp4 ]] || { echo "$kind: no full run in $dir" >&2; continue; }
@@ -42,9 +43,10 @@ for kind in "${kinds[@]}"; do
     "$vanisk" run --logo "$set_path" $best_settings --seed "$seed" --raw "${FRAME_W:-640}x${FRAME_H:-360}" - - |
     "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" --frame "${FRAME_W:-640}x${FRAME_H:-360}" \
       --at "$RECT_X,$RECT_Y" | awk '{ print $2 }')
-  printf '%-14s %-16s %-8s %-8s %-8s %-7s %-7s %s\n' "$kind" \
+  printf '%-14s %-16s %-8s %-20s %-8s %-8s %-7s %-7s %s\n' "$kind" \
     "$(awk '/^rectangle/ { print $2 }' <<< "$check")" \
     "$(awk '/^alpha-error/ { print $2 }' <<< "$check")" \
+    "$(awk '/^opacity-error-parts/ { print $3 "/" $5 "/" $7 }' <<< "$check")" \
     "$(awk '/^mask-coverage/ { printf "%.4f", $2 }' <<< "$check")" \
     "$(awk '/^mask-coverage/ { printf "%.3f", $4 }' <<< "$check")" \
     "$(awk -v a="$same" -v b="$best_psnr" 'BEGIN { printf "%+.2f", a - b }')" "$best_psnr" \

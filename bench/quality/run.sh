@@ -290,7 +290,8 @@ measure_kind() {
       alpha_error=$(awk '/^alpha-error/ { print $2 }' <<< "$check")
       coverage=$(awk '/^mask-coverage/ { print $2 }' <<< "$check")
       notes+="Extracted set \`$(basename "$set_path")\`: rectangle $(awk '/^rectangle/ { print $2 " (true " $4 ")" }' <<< "$check");"
-      notes+=" mean |α error| over the logo's box $alpha_error;"
+      error_parts=$(awk '/^opacity-error-parts/ { printf " (beside the logo %s, its edges %s, inside %s)", $3, $5, $7 }' <<< "$check")
+      notes+=" mean |α error| over the logo's box $alpha_error$error_parts;"
       notes+=" visible logo pixels (α ≥ 0.1) masked: $(percent "$coverage");"
       notes+=" masked pixels outside the true mask: $(awk '/^mask-coverage/ { printf "%.1f %%", 100 * $4 }' <<< "$check") of its size."
       notes+=" Its lines: $(grep -E '^(rectangle|opacity|frames|segments|uncorrected|note):' <<< "$out" | tr '\n' ';' | sed 's/;$//; s/;/; /g')."$'\n'

@@ -64,6 +64,23 @@ std::string sibling(const std::string& path, char selector) {
 
 int channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
 
+// Opacity up to this counts as none: the pixels beside the logo.
+constexpr double kNoOpacity = 0.02;
+
+// True when the logo's opacity differs by more than kNoOpacity among the
+// pixel's neighbours within the rectangle: the logo's edge, where 4:2:0
+// mixes the chroma of pixels of different opacity.
+bool opacityChangesAround(const BurntLogo& logo, int32_t column, int32_t row) {
+    const double a = logo.alpha[logo.index(column, row)];
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t c = column + dx, r = row + dy;
+            if (c < 0 || r < 0 || c >= logo.rectangle.width || r >= logo.rectangle.height) continue;
+            if (std::fabs(logo.alpha[logo.index(c, r)] - a) > kNoOpacity) return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 SetCheck checkSet(const BurntLogo& logo, const std::string& blackPath) {
@@ -101,7 +118,7 @@ SetCheck checkSet(const BurntLogo& logo, const std::string& blackPath) {
 
     const Rectangle& r = logo.rectangle;
     const Rectangle& box = logo.box;
-    double errorSum = 0;
+    double errorSum = 0, besideSum = 0, edgeSum = 0, insideSum = 0;
     std::size_t boxPixels = 0, visible = 0, visibleMasked = 0, trueMasked = 0, extra = 0;
     for (int32_t row = 0; row < r.height; ++row) {
         for (int32_t column = 0; column < r.width; ++column) {
@@ -133,8 +150,12 @@ SetCheck checkSet(const BurntLogo& logo, const std::string& blackPath) {
                     estimate = sum / 3.0;
                 }
             }
-            errorSum += std::fabs(estimate - a);
+            const double error = std::fabs(estimate - a);
+            errorSum += error;
             ++boxPixels;
+            if (a <= kNoOpacity) besideSum += error;
+            else if (opacityChangesAround(logo, column, row)) edgeSum += error;
+            else insideSum += error;
         }
     }
     // Masked pixels of the set that lie outside the true rectangle are extra too.
@@ -146,6 +167,11 @@ SetCheck checkSet(const BurntLogo& logo, const std::string& blackPath) {
         }
     }
     check.alphaError = boxPixels > 0 ? errorSum / static_cast<double>(boxPixels) : 0.0;
+    if (boxPixels > 0) {
+        check.alphaErrorBeside = besideSum / static_cast<double>(boxPixels);
+        check.alphaErrorEdge = edgeSum / static_cast<double>(boxPixels);
+        check.alphaErrorInside = insideSum / static_cast<double>(boxPixels);
+    }
     check.maskCoverage = visible > 0 ? static_cast<double>(visibleMasked) / static_cast<double>(visible) : 1.0;
     check.extraMasked = trueMasked > 0 ? static_cast<double>(extra) / static_cast<double>(trueMasked) : 0.0;
     return check;

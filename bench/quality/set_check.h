@@ -13,6 +13,12 @@ struct SetCheck {
     bool holdsBox = false;      // the rectangle holds the logo's masked box
     bool hasOpacity = false;    // over black and over white both present
     double alphaError = 0;      // mean |α_est − α| over the logo's box
+    // alphaError's parts by where the error lies (they add up to it): pixels
+    // of no opacity (beside the logo, where a codec's chroma reaches), its
+    // edges (the opacity changes within a pixel's neighbours) and inside it.
+    double alphaErrorBeside = 0;
+    double alphaErrorEdge = 0;
+    double alphaErrorInside = 0;
     double maskCoverage = 0;    // masked share of the pixels with α ≥ kVisibleOpacity
     double extraMasked = 0;     // masked pixels outside the true mask, as a share of the true mask
 };

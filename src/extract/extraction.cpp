@@ -200,6 +200,16 @@ FirstPass findLogos(int frameWidth, int frameHeight, const FramePass& readFrames
     if (pass.found.empty()) pass.found.push_back(FoundLogo{outcome.box, outcome.edges, {}});
     pass.picture = outcome.picture;
     pass.notes = outcome.notes;
+    // The rectangle to give holds the margin the fit would add round a found box.
+    const PixelRect frame{0, 0, frameWidth, frameHeight};
+    for (const FoundLogo& logo : pass.found)
+        for (const PixelRect& part : logo.leftOut) {
+            const PixelRect both = grownInside(boundingRect(logo.box, part), options.fit.margin, frame);
+            pass.notes.push_back("a fainter pattern, " + placeOf(part) + ", shows with the logo found " +
+                                 placeOf(logo.box) + " but was left out of its rectangle: if it belongs to the "
+                                 "logo, give --rect " + std::to_string(both.x) + "," + std::to_string(both.y) + "," +
+                                 std::to_string(both.width) + "," + std::to_string(both.height));
+        }
     pass.framesRead = outcome.framesRead;
     return pass;
 }

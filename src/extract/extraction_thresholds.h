@@ -173,8 +173,10 @@ struct SearchThresholds {
     // at least lineOverlap of the lower one's height and whose gap is at
     // most wordGap times the taller one's height are one logo when they
     // show in the same frames (both in at least samePresence of the frames
-    // showing either). Logos in other corners share no rows; a second logo
-    // coming and going on its own does not show with the first.
+    // showing either). The same with columns for parts one above the other
+    // (a name under an emblem), the gap then at most wordGap times the
+    // taller one's height too. Logos in other corners share neither; a
+    // second logo coming and going on its own does not show with the first.
     double lineOverlap = 0.5;
     double wordGap = 1.0;
     double samePresence = 0.8;
@@ -193,6 +195,15 @@ struct SearchThresholds {
     double replacedShows = 0.6;
     double replacedLacks = 0.25;
     double replacedShare = 0.2;
+    // Weaker evidence apart from a logo (a translucent word, a thin
+    // underline beside a bright emblem) is part of it when it lies within
+    // partReach times the logo's own width and height of it, holds at least
+    // partCells cells, and its median cell shows its edge, over the frames
+    // showing the logo, as often as a cell of the logo has to. A piece
+    // nearly as steady (partNoteShare of that) is named in a note instead.
+    double partReach = 1.0;
+    int partCells = 8;
+    double partNoteShare = 0.5;
 };
 
 struct ExtractionThresholds {

@@ -2,6 +2,7 @@
 // hands them over, and rectangles of the frame.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +36,22 @@ struct PixelRect {
 inline bool rectContains(const PixelRect& outer, const PixelRect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The smallest rectangle holding both.
+inline PixelRect boundingRect(const PixelRect& a, const PixelRect& b) {
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+// `box` grown by `by` pixels each way, kept inside `limit`.
+inline PixelRect grownInside(const PixelRect& box, int by, const PixelRect& limit) {
+    const int left = std::max(limit.x, box.x - by);
+    const int top = std::max(limit.y, box.y - by);
+    const int right = std::min(limit.x + limit.width, box.x + box.width + by);
+    const int bottom = std::min(limit.y + limit.height, box.y + box.height + by);
+    return PixelRect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
 inline bool rectsOverlap(const PixelRect& a, const PixelRect& b) {

@@ -17,14 +17,6 @@ namespace {
 
 const FitThresholds& kFit = kExtractionThresholds.fit;
 
-PixelRect grownInside(const PixelRect& box, int by, const PixelRect& limit) {
-    const int left = std::max(limit.x, box.x - by);
-    const int top = std::max(limit.y, box.y - by);
-    const int right = std::min(limit.x + limit.width, box.x + box.width + by);
-    const int bottom = std::min(limit.y + limit.height, box.y + box.height + by);
-    return PixelRect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
-}
-
 // The frame pixels presenceScore() reads: the 2x2 blocks on both sides of
 // every edge cell. With a small margin, or where the picture's bars cut the
 // ring, they reach past the ring.

@@ -383,15 +383,21 @@ double steadiness(const LogoSearch& search, const EvidenceMap& map, size_t cell,
     return frames > 0 ? static_cast<double>(shown) / frames : 0.0;
 }
 
-// The least steadiness of the logo's cells: a share of its median cell's.
-double leastSteadiness(const LogoSearch& search, const EvidenceMap& map, const Candidate& candidate,
-                       const std::vector<uint8_t>& presence) {
+// The median over `cells` of their steadiness over the frames of `presence`.
+double medianSteadiness(const LogoSearch& search, const EvidenceMap& map, const std::vector<size_t>& cells,
+                        const std::vector<uint8_t>& presence) {
     std::vector<double> shares;
-    for (size_t cell : candidate.cells) shares.push_back(steadiness(search, map, cell, presence));
+    for (size_t cell : cells) shares.push_back(steadiness(search, map, cell, presence));
     if (shares.empty()) return 0;
     auto middle = shares.begin() + static_cast<ptrdiff_t>(shares.size() / 2);
     std::nth_element(shares.begin(), middle, shares.end());
-    return kSearch.steadyShare * *middle;
+    return *middle;
+}
+
+// The least steadiness of the logo's cells: a share of its median cell's.
+double leastSteadiness(const LogoSearch& search, const EvidenceMap& map, const Candidate& candidate,
+                       const std::vector<uint8_t>& presence) {
+    return kSearch.steadyShare * medianSteadiness(search, map, candidate.cells, presence);
 }
 
 // The candidate without the cells that show in few of its frames: its
@@ -692,6 +698,11 @@ bool findReplacement(const LogoSearch& search, const FoundLogo& logo, std::strin
     return true;
 }
 
+// Cells between two spans of cells on one axis; 0 when they overlap or touch.
+int spanGap(int firstA, int lastA, int firstB, int lastB) {
+    return std::max(0, std::max(firstA, firstB) - std::min(lastA, lastB) - 1);
+}
+
 // A logo found before its box is grown: the steady part it is made of, its
 // edges and presence, and the least steadiness of a cell that joins it.
 struct FoundPart {
@@ -701,13 +712,20 @@ struct FoundPart {
 };
 
 // Two parts side by side on one line: rows shared, a gap no wider than a space
-// between words of their height.
-bool onOneLine(const GridComponent& a, const GridComponent& b) {
+// between words of their height. Or one above the other (a name under an
+// emblem, a second line of text): columns shared, a gap no taller than the
+// taller part.
+bool besideOrUnder(const GridComponent& a, const GridComponent& b) {
     const int heightA = a.maxY - a.minY + 1, heightB = b.maxY - b.minY + 1;
+    const int widthA = a.maxX - a.minX + 1, widthB = b.maxX - b.minX + 1;
     const int rowsShared = std::min(a.maxY, b.maxY) - std::max(a.minY, b.minY) + 1;
-    if (rowsShared < kSearch.lineOverlap * std::min(heightA, heightB)) return false;
-    const int gap = std::max(a.minX, b.minX) - std::min(a.maxX, b.maxX) - 1;
-    return gap <= kSearch.wordGap * std::max(heightA, heightB);
+    const int columnsShared = std::min(a.maxX, b.maxX) - std::max(a.minX, b.minX) + 1;
+    const int tallest = std::max(heightA, heightB);
+    if (rowsShared >= kSearch.lineOverlap * std::min(heightA, heightB))
+        return spanGap(a.minX, a.maxX, b.minX, b.maxX) <= kSearch.wordGap * tallest;
+    if (columnsShared >= kSearch.lineOverlap * std::min(widthA, widthB))
+        return spanGap(a.minY, a.maxY, b.minY, b.maxY) <= kSearch.wordGap * tallest;
+    return false;
 }
 
 // Two logos that come and go together.
@@ -736,16 +754,16 @@ FoundPart joinedParts(const LogoSearch& search, const EvidenceMap& map, const Fo
     return joined;
 }
 
-// The words of one line of text (or a logo's box and its name) found as
+// The words of a line or two of text (or a logo's emblem and its name) found as
 // parts of their own are one logo: a rectangle holding one word of two
 // would leave the other in the picture. Joined while any two qualify;
 // strongest first again afterwards.
-void joinLinesOfText(const LogoSearch& search, const EvidenceMap& map, std::vector<FoundPart>& parts) {
+void joinPartsOfOneLogo(const LogoSearch& search, const EvidenceMap& map, std::vector<FoundPart>& parts) {
     for (bool joinedAny = true; joinedAny;) {
         joinedAny = false;
         for (size_t i = 0; i < parts.size() && !joinedAny; ++i) {
             for (size_t j = i + 1; j < parts.size() && !joinedAny; ++j) {
-                if (!onOneLine(parts[i].candidate.part, parts[j].candidate.part) ||
+                if (!besideOrUnder(parts[i].candidate.part, parts[j].candidate.part) ||
                     !showTogether(parts[i].logo, parts[j].logo))
                     continue;
                 FoundPart joined = joinedParts(search, map, parts[i], parts[j]);
@@ -758,6 +776,74 @@ void joinLinesOfText(const LogoSearch& search, const EvidenceMap& map, std::vect
     }
     std::stable_sort(parts.begin(), parts.end(),
                      [](const FoundPart& a, const FoundPart& b) { return a.logo.strength > b.logo.strength; });
+}
+
+// Scenes in which the median of `cells` shows its edge in at least `least` of
+// the scene's frames that show the logo.
+int scenesWithSteadyCells(const LogoSearch& search, const EvidenceMap& map, const std::vector<size_t>& cells,
+                          const std::vector<uint8_t>& presence, double least) {
+    int count = 0;
+    for (int scene = 0; scene < search.scenes; ++scene) {
+        std::vector<uint8_t> inScene = presence;
+        for (size_t f = 0; f < inScene.size(); ++f)
+            if (search.frameScene[f] != scene) inScene[f] = 0;
+        if (framesShowing(inScene) > 0 && medianSteadiness(search, map, cells, inScene) >= least) ++count;
+    }
+    return count;
+}
+
+// A piece of weak evidence apart from a found logo, reported when it may be
+// part of the logo but is not joined to it.
+struct NearPiece {
+    GridComponent part;
+    bool joined = false;
+};
+
+// Weak evidence apart from a logo's box, close to it and showing in the
+// frames that show the logo, across scenes, as steadily as the logo's own
+// cells: the logo's fainter part (a translucent word or a thin underline a
+// little apart from a bright emblem). The box takes it in; what is nearly
+// as steady, or would make the box larger than a logo, comes back to be
+// reported. What held still within one scene only never reaches the weak
+// level, and shows in few of the logo's frames besides.
+std::vector<NearPiece> fainterParts(const LogoSearch& search, const EvidenceMap& map, const std::vector<Candidate>& pieces,
+                                    std::vector<uint8_t>& used, const FoundPart& part, GridComponent& box) {
+    std::vector<NearPiece> near;
+    const GridComponent start = box;
+    const int reachX = static_cast<int>(kSearch.partReach * (start.maxX - start.minX + 1));
+    const int reachY = static_cast<int>(kSearch.partReach * (start.maxY - start.minY + 1));
+    const int fewestScenes = std::min(2, search.scenes);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Candidate& piece = pieces[i];
+        if (used[i] || piece.part.cellCount < kSearch.partCells) continue;
+        const int gapX = spanGap(piece.part.minX, piece.part.maxX, start.minX, start.maxX);
+        const int gapY = spanGap(piece.part.minY, piece.part.maxY, start.minY, start.maxY);
+        // Weak cells closer than that were the box's growth to judge, cell by cell.
+        if (gapX > reachX || gapY > reachY || std::max(gapX, gapY) <= kSearch.growthReach) continue;
+        const double steady = medianSteadiness(search, map, piece.cells, part.logo.presence);
+        if (steady < kSearch.partNoteShare * part.steady) continue;
+        if (scenesWithSteadyCells(search, map, piece.cells, part.logo.presence,
+                                  kSearch.partNoteShare * part.steady) < fewestScenes)
+            continue;
+        used[i] = 1;
+        GridComponent wider = box;
+        include(wider, piece.part.minX, piece.part.minY, false);
+        include(wider, piece.part.maxX, piece.part.maxY, false);
+        const bool joins = steady >= part.steady && fitsLogoLimits(search, wider);
+        if (joins) box = wider;
+        near.push_back(NearPiece{piece.part, joins});
+    }
+    return near;
+}
+
+// The weak cells outside every found logo's box, in connected pieces.
+std::vector<Candidate> piecesOutside(const LogoSearch& search, const BinaryGrid& weak, const EvidenceMap& map,
+                                     const std::vector<GridComponent>& boxes) {
+    BinaryGrid outside = weak;
+    for (const GridComponent& box : boxes)
+        for (int hy = box.minY; hy <= box.maxY; ++hy)
+            for (int hx = box.minX; hx <= box.maxX; ++hx) outside.at(hx, hy) = 0;
+    return connectedParts(search, outside, map);
 }
 
 SearchOutcome refuse(const LogoSearch& search, SearchFailure failure, std::string reason) {
@@ -924,13 +1010,24 @@ SearchOutcome finishLogoSearch(LogoSearch& search) {
         if (!fewScenes && scenesShowing(search, logo.presence) < 2) continue;
         parts.push_back(std::move(part));
     }
-    joinLinesOfText(search, map, parts);
+    joinPartsOfOneLogo(search, map, parts);
+    std::vector<GrownBox> grown;
+    std::vector<GridComponent> boxes;
+    for (const FoundPart& part : parts) {
+        grown.push_back(grownBox(search, part.candidate, weak, map, part.logo.presence, part.steady));
+        boxes.push_back(grown.back().box);
+    }
+    const std::vector<Candidate> pieces = piecesOutside(search, weak, map, boxes);
+    std::vector<uint8_t> used(pieces.size(), 0);
     std::vector<FoundLogo> logos;
-    for (FoundPart& part : parts) {
-        const GrownBox grown = grownBox(search, part.candidate, weak, map, part.logo.presence, part.steady);
-        part.logo.box = frameBox(grown.box);
-        part.logo.cut = grown.cut;
-        logos.push_back(std::move(part.logo));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        FoundLogo& logo = parts[i].logo;
+        GridComponent box = grown[i].box;
+        for (const NearPiece& piece : fainterParts(search, map, pieces, used, parts[i], box))
+            if (!piece.joined) logo.leftOut.push_back(frameBox(piece.part));
+        logo.box = frameBox(box);
+        logo.cut = grown[i].cut;
+        logos.push_back(std::move(logo));
     }
 
     std::string reason;

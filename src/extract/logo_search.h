@@ -68,6 +68,10 @@ struct FoundLogo {
     std::vector<uint8_t> presence;  // per sampled frame, in the order they were added: 1 when the frame shows this logo
     double strength = 0;            // its edges' evidence summed: the order of the logos
     bool cut = false;               // a fainter pattern goes on past the box
+    // Fainter patterns near the box that show with the logo, but not steadily
+    // enough to be joined to it (or that would make it larger than a logo), in
+    // frame pixels: perhaps a part of the logo, left out of the box.
+    std::vector<PixelRect> leftOut{};
 };
 
 struct SearchOutcome {

@@ -284,6 +284,29 @@ TEST(ExtractionCases, StillPictureWithAGivenRectangleGivesAMaskOnlySetWithANote)
     EXPECT_GE(measures.visibleMasked, 0.99);
 }
 
+TEST(ExtractionCases, AFainterPatternLeftOutOfTheRectangleIsNamedWithTheRectangleToGive) {
+    // A thin line 20 pixels below the emblem shows in every other scene: too
+    // seldom to be joined to it, too often to be passed over in silence.
+    ClipSpec clip;
+    clip.seed = 47;
+    clip.logos = {placedLogo(LogoKind::OpaqueEmblem, 540, 20)};
+    LogoPlacement line;
+    line.logo.width = 40;
+    line.logo.height = 3;
+    line.logo.alpha.assign(120, 0.2f);
+    line.logo.colour.assign(360, 255.0f);
+    line.x = 540;
+    line.y = 80;
+    burnInScenes(clip, line, 2);
+    const ExtractionResult result = extract(clip);
+    ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
+    ASSERT_EQ(result.notes.size(), 1u);
+    // The rectangle holds both, with the margin the fit adds round a found box.
+    EXPECT_EQ(result.notes.front(),
+              "a fainter pattern, 44x8 at 538,78, shows with the logo found 44x44 at 538,18 but was left out of its "
+              "rectangle: if it belongs to the logo, give --rect 532,12,56,80");
+}
+
 TEST(ExtractionCases, LogoNextToALetterboxBarIsFound) {
     ClipSpec clip;
     clip.seed = 33;

@@ -150,20 +150,26 @@ std::string presenceName(const testing::TestParamInfo<PresenceCase>& presence) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, LogoPresence, testing::ValuesIn(presenceCases()), presenceName);
 
+// A long static shot (100 frames) with `still` burnt in, then 140 frames of
+// short moving scenes with `moving`.
+SearchOutcome stillShotThenMoving(std::vector<LogoPlacement> still, std::vector<LogoPlacement> moving) {
+    ClipSpec shot;
+    shot.seed = 43;
+    shot.still = true;
+    shot.logos = std::move(still);
+    ClipSpec scenes;
+    scenes.seed = 44;
+    scenes.logos = std::move(moving);
+    return search(640, 360, joined({shot, scenes}, {100, 140}));
+}
+
 TEST(LogoSearch, WhatHoldsStillInOneLongShotIsNoLogo) {
     // A long static shot (a third of the frames) shows a pattern of its own
     // in the corner band; short moving scenes follow. Only the translucent
     // text that shows in all of them is a logo, and its box does not reach
     // over the still pattern beside it.
     const LogoPlacement text = placedLogo(LogoKind::TranslucentWhiteText, 540, 24);
-    ClipSpec shot;
-    shot.seed = 43;
-    shot.still = true;
-    shot.logos = {placedLogo(LogoKind::OpaqueEmblem, 470, 20), text};
-    ClipSpec moving;
-    moving.seed = 44;
-    moving.logos = {text};
-    const SearchOutcome outcome = search(640, 360, joined({shot, moving}, {100, 140}));
+    const SearchOutcome outcome = stillShotThenMoving({placedLogo(LogoKind::OpaqueEmblem, 470, 20), text}, {text});
     ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
     ASSERT_EQ(outcome.logos.size(), 1u);
     EXPECT_TRUE(boxHolds(outcome.box, text)) << outcome.box.x << "," << outcome.box.y << " " << outcome.box.width << "x"
@@ -334,6 +340,77 @@ TEST(LogoSearch, TheSameLogoAtTwoPlacesInTurnIsSaidToMoveWithBothPlaces) {
     // The places are where the logo really is (its box starts at its rim).
     EXPECT_NE(outcome.reason.find("558,18 in 120"), std::string::npos) << outcome.reason;
     EXPECT_NE(outcome.reason.find("558,288 in 120"), std::string::npos) << outcome.reason;
+}
+
+// A bright emblem with a fainter part of the logo a little apart from it,
+// further than the gap over which edge cells merge or a box grows.
+struct FainterPartCase {
+    const char* name;
+    LogoLayer part;
+    int everyScenes;  // the part shows in all but one of every this many scenes; 0: in all
+    bool joined;      // the logo's box takes the part in; else a note names it
+};
+
+void PrintTo(const FainterPartCase& fainter, std::ostream* out) { *out << fainter.name; }
+
+std::vector<FainterPartCase> fainterPartCases() {
+    return {
+        {"a_thin_underline", solidBox(40, 3, 0.2f, 255, 255, 255), 0, true},
+        {"a_smaller_word", translucentWhiteText("NEWS", 2, 0.25), 0, true},
+        {"a_line_missing_from_one_scene_of_three", solidBox(40, 3, 0.2f, 255, 255, 255), 3, true},
+        {"a_line_in_every_other_scene", solidBox(40, 3, 0.2f, 255, 255, 255), 2, false},
+    };
+}
+
+class FainterPart : public testing::TestWithParam<FainterPartCase> {};
+
+TEST_P(FainterPart, IsJoinedToTheLogoOrNamed) {
+    const LogoPlacement emblem = placedLogo(LogoKind::OpaqueEmblem, 540, 20);
+    ClipSpec clip = clipWith({emblem}, 47);
+    LogoPlacement part;
+    part.logo = GetParam().part;
+    part.x = 540;
+    part.y = 80;  // 20 pixels below the emblem
+    burnInScenes(clip, part, GetParam().everyScenes);
+    const SearchOutcome outcome = search(clip);
+    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
+    ASSERT_EQ(outcome.logos.size(), 1u);
+    const PixelRect& box = outcome.box;
+    const std::string found = std::to_string(box.x) + "," + std::to_string(box.y) + " " + std::to_string(box.width) +
+                              "x" + std::to_string(box.height);
+    EXPECT_TRUE(outcome.notes.empty()) << outcome.notes.front();
+    const std::vector<PixelRect>& leftOut = outcome.logos.front().leftOut;
+    if (GetParam().joined) {
+        const PixelRect ink = inkBox({emblem, part});
+        EXPECT_TRUE(rectContains(box, PixelRect{ink.x + 1, ink.y + 1, ink.width - 2, ink.height - 2}) &&
+                    rectContains(PixelRect{ink.x - 8, ink.y - 8, ink.width + 16, ink.height + 16}, box))
+            << found;
+        EXPECT_TRUE(leftOut.empty());
+    } else {
+        EXPECT_TRUE(boxHolds(box, emblem)) << found;
+        // The line's edges: the rows above and below it, its ends.
+        EXPECT_EQ(leftOut, (std::vector<PixelRect>{{538, 78, 44, 8}}));
+    }
+}
+
+std::string fainterPartName(const testing::TestParamInfo<FainterPartCase>& fainter) { return fainter.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Clips, FainterPart, testing::ValuesIn(fainterPartCases()), fainterPartName);
+
+TEST(LogoSearch, WhatHoldsStillInOneShotBelowALogoIsNotJoinedToIt) {
+    // Stripes below the emblem hold still through a long static shot, a
+    // third of the frames; the emblem shows in the moving scenes after it too.
+    const LogoPlacement emblem = placedLogo(LogoKind::OpaqueEmblem, 540, 20);
+    LogoPlacement pattern;
+    pattern.logo = stripes(40, 30, 0.7f);
+    pattern.x = 540;
+    pattern.y = 80;
+    const SearchOutcome outcome = stillShotThenMoving({emblem, pattern}, {emblem});
+    ASSERT_EQ(outcome.failure, SearchFailure::None) << outcome.reason;
+    ASSERT_EQ(outcome.logos.size(), 1u);
+    EXPECT_TRUE(boxHolds(outcome.box, emblem));
+    EXPECT_TRUE(outcome.logos.front().leftOut.empty());
+    EXPECT_TRUE(outcome.notes.empty()) << outcome.notes.front();
 }
 
 }  // namespace

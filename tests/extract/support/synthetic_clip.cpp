@@ -298,4 +298,18 @@ LogoPlacement placedLogo(LogoKind kind, int x, int y, int64_t from, int64_t to) 
     return placement;
 }
 
+void burnInScenes(ClipSpec& clip, const LogoPlacement& placed, int every) {
+    if (every <= 1) {
+        clip.logos.push_back(placed);
+        return;
+    }
+    const int64_t length = std::max(1, clip.sceneLength);
+    for (int64_t from = 0; from < clip.frames; from += every * length) {
+        LogoPlacement shown = placed;
+        shown.fromFrame = from;
+        shown.toFrame = from + (every - 1) * length;
+        clip.logos.push_back(std::move(shown));
+    }
+}
+
 }  // namespace vanisk::extract::test

@@ -57,6 +57,10 @@ struct ClipSpec {
     std::vector<LogoPlacement> logos;  // burnt in in order
 };
 
+// Burns `placed` into the clip: into every scene when `every` is 0 or 1, else
+// into all but the last of every `every` scenes.
+void burnInScenes(ClipSpec& clip, const LogoPlacement& placed, int every);
+
 // Frame `index` of the clip in BGRA, rows top down, stride width * 4.
 void renderFrame(const ClipSpec& clip, int index, std::vector<uint8_t>& bgra);
 // The same frame without any logo.
