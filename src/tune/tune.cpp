@@ -142,12 +142,12 @@ bool measureCoarse(CandidateMeasurer& measurer) {
     return measurer.measure(coarse);
 }
 
-// The fine stage, a pattern search from the best so far, until its steps
-// are the finest, the budget is spent or the cap stops it. Returns the
-// rounds it took.
-int searchFine(CandidateMeasurer& measurer, bool& inTime) {
+// The fine stage, a pattern search from `start`, until its steps are the
+// finest, the budget is spent or the cap stops it. Returns the rounds it
+// took.
+int searchFine(CandidateMeasurer& measurer, const TuneSettings& start, bool& inTime) {
     int rounds = 0;
-    TuneSettings centre = bestOf(measurer)->settings;
+    TuneSettings centre = start;
     std::array<int32_t, kSearchedCount> steps;
     for (std::size_t k = 0; k < kSearchedCount; ++k) steps[k] = kSearchedRows[k]->tune.firstStep;
     while (inTime && !measurer.budgetSpent() && rounds < kMaxRounds) {
@@ -185,6 +185,38 @@ int searchFine(CandidateMeasurer& measurer, bool& inTime) {
         if (finest) break;
     }
     return rounds;
+}
+
+// Where the fine search starts: the best measured so far, then the best
+// coarse candidate of each other rectangle blur, the better first, each
+// searched with what the searches before it left of the budget. The blurs
+// lead to neighbourhoods of their own, and a pattern search stays in the
+// one it starts in: on a red logo over real footage the coarse leader
+// (strength 192, blur 10) led the best unblurred candidate (strength 64) by
+// 0.37 dB on the pastes, yet its search ended 0.72 dB below where the
+// unblurred one's reached, and 1.3 dB below it at the real logo.
+std::vector<TuneSettings> fineStarts(const CandidateMeasurer& measurer) {
+    const TuneSettings first = bestOf(measurer)->settings;
+    std::vector<const MeasuredCandidate*> others;
+    for (int32_t bb : kCoarseRectangleBlurs) {
+        if (bb == first[kRectangleBlur]) continue;
+        const MeasuredCandidate* best = nullptr;
+        for (int32_t alpha : kCoarseStrengths) {
+            TuneSettings settings = kBuiltInSettings;
+            settings[kAlpha] = alpha;
+            settings[kRectangleBlur] = bb;
+            const MeasuredCandidate* candidate = measurer.find(settings);
+            if (candidate != nullptr && (best == nullptr || candidate->objective > best->objective + kGainNeeded))
+                best = candidate;
+        }
+        if (best != nullptr) others.push_back(best);
+    }
+    std::stable_sort(others.begin(), others.end(), [](const MeasuredCandidate* a, const MeasuredCandidate* b) {
+        return a->objective > b->objective;
+    });
+    std::vector<TuneSettings> starts{first};
+    for (const MeasuredCandidate* start : others) starts.push_back(start->settings);
+    return starts;
 }
 
 // The best measured that measures no worse than the defaults (the defaults
@@ -263,7 +295,10 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
     // and the cap.
     measurer.measure({kBuiltInSettings, options.proposal}, true);
     bool inTime = measureCoarse(measurer);
-    result.rounds = searchFine(measurer, inTime);
+    for (const TuneSettings& start : fineStarts(measurer)) {
+        if (!inTime || measurer.budgetSpent()) break;
+        result.rounds += searchFine(measurer, start, inTime);
+    }
     result.stoppedByTime = !inTime;
     result.budgetSpent = measurer.budgetSpent();
 

@@ -43,10 +43,11 @@ constexpr int kDefaultRunLength = 8;
 constexpr int kDefaultPlaces = 4;
 // The search ends, coarse to fine, after at most this many settings: a
 // count, not a time, so that the same clip gets the same settings on one
-// core or fifteen, idle or loaded. Left alone, the searches of the generated
-// test clips end after 89 to 201 settings and those of the quality
-// benchmark after 76 to 181; a 1080p logo of 288x302 takes about 0.12 s a
-// setting on fifteen cores.
+// core or fifteen, idle or loaded. Left alone, the searches from the best
+// coarse candidate of the generated test clips end after 89 to 201 settings
+// and those of the quality benchmark after 76 to 181; the search from the
+// other rectangle blur's best takes what they leave. A 1080p logo of 288x302
+// takes about 0.12 s a setting on fifteen cores.
 constexpr int kCandidateBudget = 200;
 // Only a search that runs far past what its budget takes is stopped by
 // time: on one core the budget of that 1080p logo takes about three

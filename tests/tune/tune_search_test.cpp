@@ -84,8 +84,10 @@ TEST(TuneSearch, FindsTheBestWithoutAGrid) {
     TuneOptions options;
     options.threads = 4;
     // The hidden best lies far from the defaults in all eight settings, a
-    // longer way than a real logo's (231 settings against the budget's 200).
-    options.budget = 300;
+    // longer way than a real logo's: 231 settings from the best coarse
+    // candidate, 425 with the search from the other rectangle blur's best,
+    // against the budget's 200.
+    options.budget = 500;
     const TuneResult result = tuneSettings(samples, FakeEvaluator{kHiddenBest, &calls}, options);
     ASSERT_TRUE(result.measured);
     EXPECT_EQ(settingsFlags(result.chosen), settingsFlags(kHiddenBest));
@@ -96,7 +98,7 @@ TEST(TuneSearch, FindsTheBestWithoutAGrid) {
     // Every candidate ran once on each place; a grid of only four values per
     // setting would take 65536 candidates.
     EXPECT_EQ(calls.load(), result.candidates * 4);
-    EXPECT_LT(result.candidates, 300);
+    EXPECT_LT(result.candidates, 500);
     EXPECT_EQ(result.scoredFrames, 9);
 }
 
@@ -143,6 +145,48 @@ TEST(TuneSearch, NeverChoosesWorseThanTheDefaults) {
     EXPECT_EQ(result.chosenScore.psnr, result.defaultsScore.psnr);
 }
 
+// Two neighbourhoods: one around strength 192 with rectangle blur 10, which
+// leads after the coarse stage but ends short of perfect, and a better one
+// around strength 64 without blur that the coarse stage sees only from afar
+// (its blur budget far from the built-in value). A pattern search from the
+// coarse leader alone stays in the first; the search from the best unblurred
+// coarse candidate finds the second.
+struct TwoNeighbourhoods {
+    static constexpr TuneSettings kFar{{64, 0, 37, 100, 10, 10, 25, 40}};
+
+    void operator()(const TuneSettings& settings, const CropRun& input, CropRun& output) const {
+        const double near = 0.1 + std::abs(settings[kAlpha] - 192) / 800.0 +
+                            std::abs(settings[kRectangleBlur] - 10) / 40.0;
+        double far = 0;
+        for (std::size_t k = 0; k < kSearchedCount; ++k) far += std::abs(settings[k] - kFar[k]) / 500.0;
+        const double fraction = std::min({1.0, near, far});
+        const std::size_t pixels = input.framePixels();
+        const auto off = static_cast<std::size_t>(fraction * static_cast<double>(pixels));
+        for (int f = 0; f < input.frameCount; ++f) {
+            for (std::size_t k = 0; k < pixels; ++k) output.frame(f)[k] = k < off ? kGrey + 0x010101 : kGrey;
+        }
+    }
+};
+
+TEST(TuneSearch, TheSearchAlsoStartsFromTheOtherRectangleBlur) {
+    TuneOptions options;
+    options.threads = 3;
+    const TuneResult result = tuneSettings(greySamples(), TwoNeighbourhoods{}, options);
+    ASSERT_TRUE(result.measured);
+    EXPECT_FALSE(result.budgetSpent);
+    EXPECT_EQ(settingsFlags(result.chosen), settingsFlags(TwoNeighbourhoods::kFar));
+    EXPECT_EQ(result.chosenScore.psnr, 100.0);
+
+    // With a budget that ends the search within the first neighbourhood's
+    // search, the second is never reached.
+    options.budget = 40;
+    const TuneResult short_ = tuneSettings(greySamples(), TwoNeighbourhoods{}, options);
+    EXPECT_TRUE(short_.budgetSpent);
+    EXPECT_EQ(short_.chosen[kAlpha], 192);
+    EXPECT_EQ(short_.chosen[kRectangleBlur], 10);
+    EXPECT_LT(short_.chosenScore.psnr, 60.0);
+}
+
 TEST(TuneSearch, TheSameProposalOnAnyNumberOfThreads) {
     const TuneSamples samples = greySamples();
     TuneOptions options;
@@ -186,10 +230,12 @@ TEST(TuneSearch, TheBudgetEndsTheSearchAlikeOnAnyNumberOfThreads) {
     const TuneSamples samples = greySamples();
     TuneOptions options;
     options.threads = 4;
-    options.budget = 300;
+    options.budget = 500;
     const TuneResult unbounded = tuneSettings(samples, FakeEvaluator{}, options);
     ASSERT_FALSE(unbounded.budgetSpent);
-    options.budget = unbounded.candidates / 2 + 3;  // ends inside a round of the fine search
+    // Ends inside a round of the first fine search (the second one takes
+    // nearly half of the unbounded search's settings).
+    options.budget = unbounded.candidates / 4 + 3;
     std::vector<TuneResult> results;
     for (int threads : {1, 3, 7}) {
         options.threads = threads;
