@@ -80,11 +80,17 @@ clean_clip() {  # $1: case; makes $work/$1/clean.mkv
   ff $inputs -filter_complex "$graph" -frames:v 100 -c:v ffv1 "$work/$name/clean.mkv"
 }
 
-# Prints "psnr|flicker" of the logo's rectangle of a video against the clean one.
-score_video() { decode_rect "$1" | score_rect "$2"; }  # $1: video, $2: name of the kept frames
+# Prints "psnr|flicker|moving-psnr|moving-flicker" of the logo's rectangle of
+# a video (or of a decoding with a filter) against the clean one, the last
+# two over the frames where the camera moves ($moving).
+score_video() {  # $1: video, $2: name of the kept frames, $3: ffmpeg filter (optional)
+  decode_rect "$1" "${3:-}" | "$measure" score --logo "$dir/logo.bin" --clean "$dir/clean.rect.bgra" \
+    --frame "${RECT_W}x${RECT_H}" --at 0,0 --keep "$dir/out-$2.rect.bgra" --subset "$moving" |
+    awk '{ printf "%s|%s|%s|%s", $2, $4, $8, $10 }'
+}
 
-printf '| Kind | Case | Input | Filter alone | With motion fill | Gain | delogo | removelogo | Flicker alone | Flicker with | Flicker delogo | Flicker removelogo | The tuning |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
+printf '| Kind | Case | Input | Filter alone | With motion fill | Gain | Camera moves | Alone there | With there | Gain there | delogo | removelogo | Flicker alone | Flicker with | Flicker delogo | Flicker removelogo | The tuning |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
 measure_kind() {  # $1: kind, then its cases
   local kind=$1 row text font_size description name
   shift
@@ -102,27 +108,38 @@ measure_kind() {  # $1: kind, then its cases
     cp "$logo_dir/logo.bin" "$dir/logo.bin"
     decode "$work/$name/clean.mkv" | burn_and_encode "$dir/input.mp4" "$crf" "$dir/logo.bin"
     decode_rect "$work/$name/clean.mkv" > "$dir/clean.rect.bgra"
-    # The settings and the motion fill's verdict as `vanisk tune` gives them on this clip.
-    local tuned settings verdict
+    # The frames where the camera moves, from the clean clip's own picture
+    # around the logo: "RANGES COUNT".
+    local motion moving moving_count
+    motion=$(decode "$work/$name/clean.mkv" | "$measure" camera-motion --logo "$dir/logo.bin")
+    moving=${motion% *} moving_count=${motion##* }
+    # The settings, the motion fill's verdict and the reach it measured best
+    # as `vanisk tune` gives them on this clip; "with" borrows at that reach
+    # (MOTION_OPTIONS, when given, instead).
+    local tuned settings verdict reach motion_options
     tuned=$("$vanisk" tune --quiet --logo "$PERFECT_SET" "$dir/input.mp4")
     settings=$(field settings "$tuned")
     verdict=$(field motion "$tuned" | sed 's/.*: //')
+    reach=$(field motion "$tuned" | sed -n 's/.*(reach \([0-9]*\),.*/\1/p')
+    motion_options=${extra:-${reach:+--motion-reach $reach}}
+    [[ -n $reach ]] && verdict="$verdict, reach $reach"
     # shellcheck disable=SC2086
     "$vanisk" run --logo "$PERFECT_SET" $settings --seed "$seed" --codec ffv1 --quiet -y "$dir/input.mp4" "$dir/alone.mkv"
     # shellcheck disable=SC2086
-    "$vanisk" run --logo "$PERFECT_SET" $settings --seed "$seed" --codec ffv1 --quiet -y --motion-fill $extra \
+    "$vanisk" run --logo "$PERFECT_SET" $settings --seed "$seed" --codec ffv1 --quiet -y --motion-fill $motion_options \
       "$dir/input.mp4" "$dir/with.mkv"
     local input alone with delogo removelogo
     input=$(score_video "$dir/input.mp4" input)
     alone=$(score_video "$dir/alone.mkv" alone)
     with=$(score_video "$dir/with.mkv" with)
-    delogo=$(decode_rect "$dir/input.mp4" "delogo=x=$BOX_X:y=$BOX_Y:w=$BOX_W:h=$BOX_H" | score_rect delogo)
-    removelogo=$(decode_rect "$dir/input.mp4" "removelogo=f=$logo_dir/removelogo-mask.png" | score_rect removelogo)
+    delogo=$(score_video "$dir/input.mp4" delogo "delogo=x=$BOX_X:y=$BOX_Y:w=$BOX_W:h=$BOX_H")
+    removelogo=$(score_video "$dir/input.mp4" removelogo "removelogo=f=$logo_dir/removelogo-mask.png")
     awk -v kind="$kind" -v name="$(what "$name")" -v i="$input" -v a="$alone" -v w="$with" -v d="$delogo" \
-      -v r="$removelogo" -v t="${verdict:-not measured}" 'BEGIN {
+      -v r="$removelogo" -v t="${verdict:-not measured}" -v m="$moving_count" 'BEGIN {
       split(i, si, "|"); split(a, sa, "|"); split(w, sw, "|"); split(d, sd, "|"); split(r, sr, "|");
-      printf "| %s | %s | %.2f | %.2f | %.2f | %+.2f | %.2f | %.2f | %.3f | %.3f | %.3f | %.3f | %s |\n", kind, name,
-        si[1], sa[1], sw[1], sw[1] - sa[1], sd[1], sr[1], sa[2], sw[2], sd[2], sr[2], t }'
+      there = m > 0 ? sprintf("%.2f | %.2f | %+.2f", sa[3], sw[3], sw[3] - sa[3]) : "– | – | –";
+      printf "| %s | %s | %.2f | %.2f | %.2f | %+.2f | %d | %s | %.2f | %.2f | %.3f | %.3f | %.3f | %.3f | %s |\n", kind, name,
+        si[1], sa[1], sw[1], sw[1] - sa[1], m, there, sd[1], sr[1], sa[2], sw[2], sd[2], sr[2], t }'
   done
 }
 # shellcheck disable=SC2086
@@ -170,11 +187,16 @@ filled=$(best_run "$work/out1080.mp4" --motion-fill $extra)
 rgb_plain=$(best_run "$work/out1080.mkv" --pix-fmt bgr0 --codec ffv1)
 # shellcheck disable=SC2086
 rgb_filled=$(best_run "$work/out1080.mkv" --pix-fmt bgr0 --codec ffv1 --motion-fill $extra)
+# A long reach, as the tuning chooses for slow camera moves: the memory must not follow it.
+far=$(best_run "$work/out1080.mp4" --motion-fill --motion-reach 48)
+rgb_far=$(best_run "$work/out1080.mkv" --pix-fmt bgr0 --codec ffv1 --motion-fill --motion-reach 48)
 echo
 echo "| 1080p, 300 frames | Seconds | vanisk's peak memory (MB) |"
 echo "|---|---|---|"
 for row in "x264, rectangle-only path|$plain" "x264, rectangle-only path, --motion-fill|$filled" \
-           "RGB (ffv1 bgr0), whole frames|$rgb_plain" "RGB (ffv1 bgr0), whole frames, --motion-fill|$rgb_filled"; do
+           "x264, rectangle-only path, --motion-fill --motion-reach 48|$far" \
+           "RGB (ffv1 bgr0), whole frames|$rgb_plain" "RGB (ffv1 bgr0), whole frames, --motion-fill|$rgb_filled" \
+           "RGB (ffv1 bgr0), whole frames, --motion-fill --motion-reach 48|$rgb_far"; do
   IFS='|' read -r label figures <<< "$row"
   awk -v l="$label" -v f="$figures" 'BEGIN { split(f, s, " "); printf "| %s | %.2f | %.0f |\n", l, s[1], s[2] / 1024 }'
 done

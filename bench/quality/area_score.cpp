@@ -12,7 +12,7 @@ namespace vanisk::quality {
 
 AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t frameWidth, int32_t frameHeight,
                       int32_t atX, int32_t atY, const Rectangle& rectangle, const std::vector<uint8_t>& clean,
-                      std::FILE* keep) {
+                      std::FILE* keep, const FrameRanges& subset) {
     if (atX < 0 || atY < 0 || atX + rectangle.width > frameWidth || atY + rectangle.height > frameHeight) {
         throw std::runtime_error(streamName + ": the rectangle does not lie inside its frames");
     }
@@ -23,6 +23,12 @@ AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t 
     double squared = 0;
     double flicker = 0;
     std::size_t frames = 0;
+    double subsetSquared = 0, subsetFlicker = 0;
+    std::size_t subsetFrames = 0, subsetFlickerFrames = 0;
+    const auto inSubset = [&](std::size_t number) {
+        return std::any_of(subset.begin(), subset.end(),
+                           [&](const auto& range) { return number >= range.first && number <= range.second; });
+    };
     while (readFrame(stream, frame, streamName)) {
         if (frames >= cleanFrames) throw std::runtime_error(streamName + ": more frames than the clean clip's " +
                                                             std::to_string(cleanFrames));
@@ -33,6 +39,7 @@ AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t 
         if (keep != nullptr) writeFrame(keep, current);
         const uint8_t* want = clean.data() + frames * rectangleBytes;
         const uint8_t* wantBefore = frames > 0 ? want - rectangleBytes : want;
+        const double squaredBefore = squared, flickerBefore = flicker;
         for (std::size_t i = 0; i < rectangleBytes; ++i) {
             if (i % 4 == 3) continue;  // the fourth byte carries no colour
             const int difference = current[i] - want[i];
@@ -41,6 +48,14 @@ AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t 
                 const int change = current[i] - previous[i];
                 const int cleanChange = want[i] - wantBefore[i];
                 flicker += std::abs(change - cleanChange);
+            }
+        }
+        if (inSubset(frames)) {
+            subsetSquared += squared - squaredBefore;
+            ++subsetFrames;
+            if (frames > 0) {
+                subsetFlicker += flicker - flickerBefore;
+                ++subsetFlickerFrames;
             }
         }
         previous.swap(current);
@@ -56,6 +71,13 @@ AreaScore scoreStream(std::FILE* stream, const std::string& streamName, int32_t 
     const double meanSquared = squared / (samples * static_cast<double>(frames));
     score.psnr = meanSquared == 0 ? std::numeric_limits<double>::infinity() : 10.0 * std::log10(255.0 * 255.0 / meanSquared);
     score.flicker = frames > 1 ? flicker / (samples * static_cast<double>(frames - 1)) : 0.0;
+    score.subsetFrames = subsetFrames;
+    if (subsetFrames > 0) {
+        const double subsetMean = subsetSquared / (samples * static_cast<double>(subsetFrames));
+        score.subsetPsnr =
+            subsetMean == 0 ? std::numeric_limits<double>::infinity() : 10.0 * std::log10(255.0 * 255.0 / subsetMean);
+    }
+    if (subsetFlickerFrames > 0) score.subsetFlicker = subsetFlicker / (samples * static_cast<double>(subsetFlickerFrames));
     return score;
 }
 

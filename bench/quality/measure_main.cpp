@@ -10,9 +10,14 @@
 //        bottom-right puts it in another corner than the kind's own
 //   burn --logo DIR/logo.bin [--frames A-B,C-]   BGRA frames on stdin, with the logo (on the frames
 //        of those ranges only, counted from 0, ends included), to stdout
-//   score --logo DIR/logo.bin --clean FILE --frame WxH --at X,Y [--keep FILE]
+//   score --logo DIR/logo.bin --clean FILE --frame WxH --at X,Y [--keep FILE] [--subset A-B,C-D]
 //        BGRA frames on stdin against FILE, the clean clip's rectangle frames;
-//        --keep writes the scored rectangle's frames
+//        --keep writes the scored rectangle's frames; --subset scores those
+//        frames apart as well ("none": no frames)
+//   camera-motion --logo DIR/logo.bin [--step K --margin M --radius R --least L]
+//        the frames of the clean clip (BGRA on stdin, the logo's frame size)
+//        where the picture around the logo shifts by L pixels or more over K
+//        frames, as ranges for --subset, then how many
 //   check-set --logo DIR/logo.bin --set PATH     a set made by extraction against the truth
 //   compare --frame WxH FILE FILE                how many frames of two raw BGRA files differ, and
 //        the first and last of them
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "area_score.h"
+#include "camera_motion.h"
 #include "logo_files.h"
 #include "logo_kinds.h"
 #include "raw_frames.h"
@@ -83,7 +89,8 @@ vq::Coverage readTextCoverage(const std::string& path, Size size) {
 }
 
 // "A-B,C-" as inclusive frame ranges; an open end runs to the clip's end.
-std::vector<std::pair<std::size_t, std::size_t>> parseFrameRanges(const std::string& text) {
+std::vector<std::pair<std::size_t, std::size_t>> parseFrameRanges(const std::string& text,
+                                                                  const std::string& option = "frames") {
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::size_t at = 0;
     while (at <= text.size()) {
@@ -101,7 +108,7 @@ std::vector<std::pair<std::size_t, std::size_t>> parseFrameRanges(const std::str
             parsed.second = std::strtoull(range.c_str() + dash + 1, &end, 10);
             good = *end == '\0' && parsed.second >= parsed.first;
         }
-        if (!good) throw std::runtime_error("--frames " + text + ": expected ranges such as 0-99,200-");
+        if (!good) throw std::runtime_error("--" + option + " " + text + ": expected ranges such as 0-99,200-");
         ranges.push_back(parsed);
         at = comma + 1;
     }
@@ -185,10 +192,42 @@ int commandScore(int argc, char** argv) {
         keep = std::fopen(keepPath->second.c_str(), "wb");
         if (keep == nullptr) throw std::runtime_error(keepPath->second + ": cannot create");
     }
+    vq::FrameRanges subset;
+    const auto subsetText = options.find("subset");
+    if (subsetText != options.end() && subsetText->second != "none") subset = parseFrameRanges(subsetText->second, "subset");
     const vq::AreaScore score = vq::scoreStream(stdin, "standard input", frame.width, frame.height, at.width, at.height,
-                                                logo.rectangle, clean, keep);
+                                                logo.rectangle, clean, keep, subset);
     if (keep != nullptr && std::fclose(keep) != 0) throw std::runtime_error(keepPath->second + ": write failed");
-    std::printf("psnr %.3f flicker %.3f frames %zu\n", score.psnr, score.flicker, score.frames);
+    std::printf("psnr %.3f flicker %.3f frames %zu", score.psnr, score.flicker, score.frames);
+    if (subsetText != options.end())
+        std::printf(" subset-psnr %.3f subset-flicker %.3f subset-frames %zu", score.subsetPsnr, score.subsetFlicker,
+                    score.subsetFrames);
+    std::printf("\n");
+    return 0;
+}
+
+int optionOr(const std::map<std::string, std::string>& options, const std::string& name, int fallback) {
+    const auto found = options.find(name);
+    if (found == options.end()) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(found->second.c_str(), &end, 10);
+    if (end == found->second.c_str() || *end != '\0' || value < 0 || value > 4096)
+        throw std::runtime_error("--" + name + " " + found->second + ": expected a number of 0 to 4096");
+    return static_cast<int>(value);
+}
+
+int commandCameraMotion(int argc, char** argv) {
+    const auto options = readOptions(argc, argv, 2);
+    const vq::BurntLogo logo = vq::readLogoDescription(required(options, "logo"));
+    vq::CameraMotionSettings settings;
+    settings.step = optionOr(options, "step", settings.step);
+    settings.margin = optionOr(options, "margin", settings.margin);
+    settings.radius = optionOr(options, "radius", settings.radius);
+    settings.least = optionOr(options, "least", settings.least);
+    const std::vector<bool> moves = vq::framesWhereCameraMoves(stdin, "standard input", logo.frameWidth,
+                                                               logo.frameHeight, logo.rectangle, settings);
+    std::printf("%s %zu\n", vq::frameRangesText(moves).c_str(),
+                static_cast<std::size_t>(std::count(moves.begin(), moves.end(), true)));
     return 0;
 }
 
@@ -248,7 +287,8 @@ int main(int argc, char** argv) {
         if (command == "score") return commandScore(argc, argv);
         if (command == "check-set") return commandCheckSet(argc, argv);
         if (command == "compare") return commandCompare(argc, argv);
-        throw std::runtime_error("expected a command: kinds, logo, burn, score, check-set or compare");
+        if (command == "camera-motion") return commandCameraMotion(argc, argv);
+        throw std::runtime_error("expected a command: kinds, logo, burn, score, check-set, compare or camera-motion");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vanisk-quality-measure: %s\n", error.what());
         return 1;

@@ -18,6 +18,8 @@ constexpr double kUnmovedRatio = 1.1;
 // A pixel seen in one frame only has nothing to cancel its codec noise or
 // to catch a wrong match.
 constexpr int kSingleSourceWeight = 192;
+// Beyond kSteadyDistance, one frame in this many is a source.
+constexpr int kFarStep = 3;
 
 int lumaOf(const uint8_t* bgr) { return (29 * bgr[0] + 150 * bgr[1] + 77 * bgr[2] + 128) >> 8; }
 
@@ -51,11 +53,13 @@ double largestCornerMove(const AffineMap& map, const PixelRect& logo) {
 }  // namespace
 
 std::string motionFillSettingsError(const MotionFillSettings& s) {
-    if (s.reach < 1 || s.reach > 60) return "the reach must be 1 to 60 frames";
+    if (s.reach < 1 || s.reach > kMaxMotionReach)
+        return "the reach must be 1 to " + std::to_string(kMaxMotionReach) + " frames";
     if (s.margin < 8 || s.margin > 512) return "the margin must be 8 to 512 pixels";
     if (s.maskGrowth < 1 || s.maskGrowth > 16) return "the mask growth must be 1 to 16 pixels";
     if (s.sources < 1 || s.sources > 8) return "the sources must be 1 to 8 frames";
     if (!(s.acceptedResidual > 0 && s.acceptedResidual <= 64)) return "the accepted residual must be above 0 and at most 64";
+    if (!(s.residualGrowth >= 0 && s.residualGrowth <= 1)) return "the residual growth must be 0 to 1 level a frame";
     if (s.feather < 0 || s.feather > 16) return "the feather must be 0 to 16 pixels";
     if (s.rampFrames < 1 || s.rampFrames > 30) return "the ramp must be 1 to 30 frames";
     return {};
@@ -97,13 +101,23 @@ int64_t MotionFill::oldestFrame() const {
     return std::max(first_, newest_ - static_cast<int64_t>(ring_.size()) + 1);
 }
 
-void MotionFill::addFrame(const FrameView& frame) {
+void MotionFill::addFrame(const FrameView& frame) { storeFrame(frame, nullptr); }
+
+void MotionFill::addFrameLinkedAs(const FrameView& frame, const MotionFill& measured) { storeFrame(frame, &measured); }
+
+void MotionFill::storeFrame(const FrameView& frame, const MotionFill* measured) {
     const int64_t number = frame.number;
     const bool continues = !shotBroken_ && newest_ >= 0 && number == newest_ + 1;
     BandFrame& current = slot(number);
     loadBand(frame, band_, current);
     current.toPrevious = AffineMap{};
-    current.linkedToPrevious = continues && linkToPrevious(current, slot(number - 1), current.toPrevious);
+    if (measured == nullptr) {
+        current.linkedToPrevious = continues && linkToPrevious(current, slot(number - 1), current.toPrevious);
+    } else {
+        const BandFrame& link = measured->slot(number);
+        current.linkedToPrevious = continues && measured->newest_ == number && link.number == number && link.linkedToPrevious;
+        if (current.linkedToPrevious) current.toPrevious = link.toPrevious;
+    }
     if (!continues) first_ = number;
     newest_ = number;
     shotBroken_ = false;
@@ -126,7 +140,11 @@ bool MotionFill::linkToPrevious(const BandFrame& current, const BandFrame& previ
         searchShift(current.luma[1], previous.luma[1], masks_, 1, 2 * coarse.dx, 2 * coarse.dy, 2);
     if (!middle.found) return false;
     map = translationMap(2 * middle.dx, 2 * middle.dy);
-    return refineAndAccept(current, previous, map, true);
+    return refineAndAccept(current, previous, map, true, acceptedAt(1));
+}
+
+double MotionFill::acceptedAt(int distance) const {
+    return settings_.acceptedResidual + settings_.residualGrowth * std::max(0, distance - kSteadyDistance);
 }
 
 bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
@@ -140,7 +158,7 @@ bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
 }
 
 bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
-                                 double* residualOut) {
+                                 double accepted, double* residualOut) {
     // A wider search around the prediction, then a narrow one around the
     // fitted map, which brings the blocks far from the middle of a zoom in.
     // A map chained from measured links is close enough for the direct
@@ -159,7 +177,7 @@ bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, Aff
     const AlignmentResidual residual = alignmentResidual(from.luma[0], to.luma[0], masks_, map);
     if (residualOut != nullptr) *residualOut = residual.meanDifference;
     return residual.samples >= std::max(16, residual.candidates / 5) &&
-           residual.meanDifference <= settings_.acceptedResidual;
+           residual.meanDifference <= accepted;
 }
 
 int MotionFill::sampleFrom(const BandFrame& source, const AffineMap& map) {
@@ -191,13 +209,17 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
         // from there, so that errors do not pile up along the chain.
         AffineMap past, future;
         bool pastOpen = true, futureOpen = true;
-        const auto tryFrame = [&](int64_t source, AffineMap& map) {
+        const auto tryFrame = [&](int64_t source, int distance, AffineMap& map) {
+            // Far frames differ little from their neighbours in what they
+            // show: every kFarStep-th is aligned, which keeps a long reach's
+            // cost near the default's.
+            if (distance > kSteadyDistance && (distance - kSteadyDistance) % kFarStep != 0) return;
             // Most frames of a slow move show nothing new yet: their
             // alignment is not worth measuring.
             if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;
             AffineMap refined = map;
             double residual = 0;
-            if (!refineAndAccept(target, slot(source), refined, false, &residual)) return;
+            if (!refineAndAccept(target, slot(source), refined, false, acceptedAt(distance), &residual)) return;
             map = refined;
             // A still camera whose chained maps drifted by the fit's noise:
             // the surroundings agree as well unmoved, the source shows the
@@ -213,12 +235,12 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
             pastOpen = pastOpen && held(before) && slot(before + 1).linkedToPrevious;
             if (pastOpen) {
                 past = compose(slot(before + 1).toPrevious, past);
-                tryFrame(before, past);
+                tryFrame(before, distance, past);
             }
             futureOpen = futureOpen && held(after) && slot(after).linkedToPrevious;
             if (futureOpen && remaining > 0) {
                 future = compose(invert(slot(after).toPrevious), future);
-                tryFrame(after, future);
+                tryFrame(after, distance, future);
             }
         }
     }

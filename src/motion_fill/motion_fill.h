@@ -15,12 +15,23 @@
 
 namespace vanisk::motion_fill {
 
+// Frames up to this far are accepted by the accepted residual alone.
+inline constexpr int kSteadyDistance = 24;
+// The longest reach: a slow move (half a pixel a frame) shows the middle of
+// a logo some 50 pixels wide only after as many frames.
+inline constexpr int kMaxMotionReach = 96;
+
 struct MotionFillSettings {
     int reach = 24;             // frames looked at on either side of the frame filled
     int margin = 48;            // the band: the logo's rectangle grown by this many pixels
     int maskGrowth = 2;         // a source pixel this close to the logo is not borrowed
     int sources = 3;            // frames combined per pixel, the nearest first
     double acceptedResidual = 6.0;  // mean luma difference of the aligned surroundings
+    // Beyond kSteadyDistance frames the accepted residual grows by this many
+    // levels a frame: the light, the parallax and the codec's noise drift
+    // apart with time even where the alignment holds, and a fixed limit
+    // would refuse exactly the far frames a slow move needs.
+    double residualGrowth = 0.15;
     int feather = 3;            // pixels over which borrowed colours fade into the filter's
     int rampFrames = 3;         // frames over which a pixel's weight may rise to full
     MotionKind kind = MotionKind::similarity;
@@ -54,6 +65,11 @@ public:
     // one another from the first frame added. A frame that follows no
     // earlier one in one shot (a cut) links to nothing.
     void addFrame(const FrameView& frame);
+    // Adds the next frame as addFrame does, taking its link to the frame
+    // before from `measured`, which has just added the same frame: a
+    // borrower of the same band, logo and alignment settings (another reach,
+    // say), so that comparing reaches measures the motion once.
+    void addFrameLinkedAs(const FrameView& frame, const MotionFill& measured);
     // Tells the borrower that frames do not continue the shot (a seek, a
     // gap): the next frame added starts afresh.
     void breakShot() { shotBroken_ = true; }
@@ -73,10 +89,14 @@ private:
         return ring_[static_cast<std::size_t>(frame % static_cast<int64_t>(ring_.size()))];
     }
     bool held(int64_t frame) const { return frame >= oldestFrame() && frame <= newest_ && frame >= 0; }
+    // `measured`: the borrower whose link to take, or null to measure it.
+    void storeFrame(const FrameView& frame, const MotionFill* measured);
     bool linkToPrevious(const BandFrame& current, const BandFrame& previous, AffineMap& map);
     // `residual`, when given, gets the accepted map's mean difference.
     bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
-                         double* residual = nullptr);
+                         double accepted, double* residual = nullptr);
+    // The largest residual accepted for a source this many frames away.
+    double acceptedAt(int distance) const;
     // Whether the map puts some pixel still short of sources on an open one.
     bool showsAnyNeeded(const AffineMap& map) const;
     int sampleFrom(const BandFrame& source, const AffineMap& map);

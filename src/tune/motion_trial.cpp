@@ -48,32 +48,67 @@ std::vector<uint8_t> pastedBands(const std::vector<FrameView>& frames, const Pix
     return bands;
 }
 
-// The filtered crops with what the borrower takes from the bands around
-// blended in, each frame's fill asked for once the frames `reach` after it
-// are in, as `vanisk run --motion-fill` asks.
-CropRun withBorrowed(const std::vector<uint8_t>& bands, const PixelRect& band, const PixelRect& place,
-                     const PixelRect& realLogo, const LogoModel& logo, int reach, const CropRun& filtered) {
-    motion_fill::MotionFillSettings settings;
-    settings.reach = reach;
+// Frames [first, first + count) of a run.
+CropRun framesOf(const CropRun& run, int first, int count) {
+    CropRun part;
+    part.width = run.width;
+    part.height = run.height;
+    part.frameCount = count;
+    part.firstFrame = run.firstFrame + first;
+    part.pixels.assign(run.frame(first), run.frame(first) + part.framePixels() * static_cast<std::size_t>(count));
+    return part;
+}
+
+// The filtered crops of the scored frames (the stretch's frames from
+// `scoredFirst` on) with what the borrower takes from the bands around
+// blended in, one result per reach: each frame's fill is asked for once the
+// frames `reach` after it are in, as `vanisk run --motion-fill` asks. The
+// borrowers see every frame of the stretch they can reach from the scored
+// ones; the few frames before those are asked for too, so that the weights
+// have risen as in a run that went through them. The longest reach's
+// borrower measures the motion, the others take its links.
+std::vector<CropRun> withBorrowed(const std::vector<uint8_t>& bands, int bandFrames, const PixelRect& band,
+                                  const PixelRect& place, const PixelRect& realLogo, const LogoModel& logo,
+                                  const std::vector<int>& reaches, const CropRun& filtered, int scoredFirst) {
     const PixelRect placeInBand = movedBy(place, -band.x, -band.y);
     // As the run's stage: the mask borrowed, every pixel the logo shows in blocked.
     const std::vector<uint8_t> covered = coveredPixels(logo);
-    motion_fill::MotionFill borrower(settings, band.width, band.height, placeInBand, logo.mask.data(), place.width,
-                                     {movedBy(realLogo, -band.x, -band.y)}, covered.data());
-    CropRun blended = filtered;
+    std::size_t measuring = 0;
+    std::vector<motion_fill::MotionFill> borrowers;
+    borrowers.reserve(reaches.size());
+    for (std::size_t r = 0; r < reaches.size(); ++r) {
+        motion_fill::MotionFillSettings settings;
+        settings.reach = reaches[r];
+        if (reaches[r] > reaches[measuring]) measuring = r;
+        borrowers.emplace_back(settings, band.width, band.height, placeInBand, logo.mask.data(), place.width,
+                               std::vector<PixelRect>{movedBy(realLogo, -band.x, -band.y)}, covered.data());
+    }
+    const int longest = reaches[measuring];
+    std::vector<CropRun> blended(reaches.size(), filtered);
     const std::size_t picture = static_cast<std::size_t>(band.width) * band.height * 4;
-    const auto blend = [&](int64_t frame) {
-        const motion_fill::BorrowedFill& fill = borrower.borrow(frame);
-        motion_fill::blendBorrowed(fill, reinterpret_cast<uint8_t*>(blended.frame(static_cast<int>(frame))),
+    const int64_t firstAsked = std::max(0, scoredFirst - motion_fill::MotionFillSettings{}.rampFrames);
+    const int64_t lastScored = scoredFirst + filtered.frameCount - 1;
+    const auto blend = [&](std::size_t r, int64_t frame) {
+        if (frame < firstAsked || frame > lastScored) return;
+        const motion_fill::BorrowedFill& fill = borrowers[r].borrow(frame);
+        if (frame < scoredFirst) return;
+        motion_fill::blendBorrowed(fill, reinterpret_cast<uint8_t*>(blended[r].frame(static_cast<int>(frame - scoredFirst))),
                                    static_cast<std::ptrdiff_t>(place.width) * 4);
     };
-    const int64_t last = filtered.frameCount - 1;
-    for (int64_t n = 0; n <= last; ++n) {
-        borrower.addFrame(FrameView{bands.data() + picture * static_cast<std::size_t>(n), band.width, band.height,
-                                    static_cast<std::ptrdiff_t>(band.width) * 4, n, 0, 0});
-        if (n >= reach) blend(n - reach);
+    const int64_t first = std::max<int64_t>(0, firstAsked - longest);
+    const int64_t last = std::min<int64_t>(bandFrames - 1, lastScored + longest);
+    for (int64_t n = first; n <= last; ++n) {
+        const FrameView view{bands.data() + picture * static_cast<std::size_t>(n), band.width, band.height,
+                             static_cast<std::ptrdiff_t>(band.width) * 4, n, 0, 0};
+        borrowers[measuring].addFrame(view);
+        for (std::size_t r = 0; r < reaches.size(); ++r) {
+            if (r != measuring) borrowers[r].addFrameLinkedAs(view, borrowers[measuring]);
+            if (n - reaches[r] >= first) blend(r, n - reaches[r]);
+        }
     }
-    for (int64_t t = std::max<int64_t>(0, last - reach + 1); t <= last; ++t) blend(t);
+    for (std::size_t r = 0; r < reaches.size(); ++r) {
+        for (int64_t t = std::max(first, last - reaches[r] + 1); t <= last; ++t) blend(r, t);
+    }
     return blended;
 }
 
@@ -94,7 +129,7 @@ MotionTrial::MotionTrial(const TuneSamples& samples, const TuneSettings& setting
     scores_.assign(static_cast<std::size_t>(reaches_) + 1, std::vector<RunScore>(samples.places.size()));
 }
 
-std::string MotionTrial::addStretch(const std::vector<FrameView>& frames) {
+std::string MotionTrial::addStretch(const std::vector<FrameView>& frames, int askedFirst) {
     if (frames.size() < 2) return "a stretch for the motion trial has fewer than two frames";
     for (const FrameView& view : frames) {
         if (view.pixels == nullptr || !viewCovers(view, area_)) return "a frame of the motion trial does not cover its area";
@@ -107,6 +142,11 @@ std::string MotionTrial::addStretch(const std::vector<FrameView>& frames) {
     std::exception_ptr failure;
     WorkerLock failureLock;
     const std::size_t stretch = stretches_;
+    // The scored frames lie in the middle, the frames around them there to
+    // be borrowed from.
+    const int scored = std::min(static_cast<int>(frames.size()), kMotionScoredFrames);
+    const int scoredFirst = askedFirst >= 0 ? std::min(askedFirst, static_cast<int>(frames.size()) - scored)
+                                            : (static_cast<int>(frames.size()) - scored) / 2;
     auto work = [&](std::size_t) {
         for (;;) {
             const std::size_t p = next.fetch_add(1);
@@ -117,16 +157,18 @@ std::string MotionTrial::addStretch(const std::vector<FrameView>& frames) {
                 // Seeded apart from the search's runs.
                 const CropRun pasted = pastedLikeTheLogo(samples_, options_, noise_, truth, p,
                                                          samples_.placeRuns[p].size() + stretch);
+                const CropRun scoredTruth = framesOf(truth, scoredFirst, scored);
+                const CropRun scoredPasted = framesOf(pasted, scoredFirst, scored);
                 CropRun filtered;
-                filtered.resizeLike(pasted);
-                evaluate_(settings_, pasted, filtered);
-                found[p][0] = scoreRun(filtered, truth);
+                filtered.resizeLike(scoredPasted);
+                evaluate_(settings_, scoredPasted, filtered);
+                found[p][0] = scoreRun(filtered, scoredTruth);
                 const std::vector<uint8_t> bands = pastedBands(frames, bands_[p], place, pasted);
-                for (int r = 0; r < reaches_; ++r) {
-                    const CropRun blended = withBorrowed(bands, bands_[p], place, samples_.logoArea,
-                                                         samples_.logo, kMotionReaches[r], filtered);
-                    found[p][static_cast<std::size_t>(r) + 1] = scoreRun(blended, truth);
-                }
+                const std::vector<int> reaches(std::begin(kMotionReaches), std::begin(kMotionReaches) + reaches_);
+                const std::vector<CropRun> blended =
+                    withBorrowed(bands, static_cast<int>(frames.size()), bands_[p], place, samples_.logoArea,
+                                 samples_.logo, reaches, filtered, scoredFirst);
+                for (std::size_t r = 0; r < blended.size(); ++r) found[p][r + 1] = scoreRun(blended[r], scoredTruth);
             } catch (...) {
                 const std::lock_guard<WorkerLock> failing(failureLock);
                 if (!failure) failure = std::current_exception();
@@ -142,7 +184,7 @@ std::string MotionTrial::addStretch(const std::vector<FrameView>& frames) {
         for (std::size_t c = 0; c < scores_.size(); ++c) scores_[c][p].add(found[p][c]);
     }
     ++stretches_;
-    scoredFrames_ += static_cast<int>(frames.size()) - 1;
+    scoredFrames_ += scored - 1;
     return "";
 }
 
@@ -165,7 +207,7 @@ MotionChoice MotionTrial::choice() const {
     choice.without = measurementOf(0);
     for (int r = 0; r < reaches_; ++r) {
         const Measurement measured = measurementOf(static_cast<std::size_t>(r) + 1);
-        if (r == 0 || objective(measured) > objective(choice.with) + kShorterReachGain) {
+        if (r == 0 || objective(measured) > objective(choice.with) + kOtherReachGain) {
             choice.with = measured;
             choice.reach = kMotionReaches[r];
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "motion_fill/motion_fill.h"
 #include "tune/codec_noise.h"
 #include "tune/run_score.h"
 #include "tune/tune.h"
@@ -18,12 +19,17 @@
 namespace vanisk::tune {
 
 // The reaches tried, in order: the motion fill's default (which a run
-// needs no option for), then a short one, which holds fewer frames and
-// stays with the nearest. Each counts as one setting of the budget.
-inline constexpr int kMotionReaches[] = {24, 8};
-// A stretch read for the trial is this many frames long at most: a few of
-// the default reach's frames on either side of the middle.
-inline constexpr int kMotionStretchFrames = 32;
+// needs no option for), a short one, which holds fewer frames and stays
+// with the nearest, and two long ones, which a slow move needs to show the
+// middle of the logo. Each counts as one setting of the budget.
+inline constexpr int kMotionReaches[] = {24, 8, 48, 96};
+inline constexpr int kLongestMotionReach = 96;
+static_assert(kLongestMotionReach <= motion_fill::kMaxMotionReach);
+// The frames scored in a stretch (the first only leading in): those in its
+// middle, the longest reach's frames on either side there to borrow from.
+inline constexpr int kMotionScoredFrames = 32;
+// A stretch read for the trial is this many frames long at most.
+inline constexpr int kMotionStretchFrames = kMotionScoredFrames + 2 * kLongestMotionReach;
 // The fill is turned on only for a gain above this (dB), and only where
 // the added flicker is no higher than the filter's alone.
 inline constexpr double kMotionGainNeeded = 0.3;
@@ -32,9 +38,9 @@ inline constexpr double kMotionGainNeeded = 0.3;
 // rise within that is none.
 inline constexpr double kMotionFlickerSlack = 0.02;
 inline constexpr double kMotionFlickerShare = 0.02;
-// The short reach is chosen over the default only when it does better by
+// Another reach is chosen over the default only when it does better by
 // more than this (dB of the objective).
-inline constexpr double kShorterReachGain = 0.1;
+inline constexpr double kOtherReachGain = 0.1;
 
 struct MotionChoice {
     bool measured = false;
@@ -59,10 +65,12 @@ public:
     const PixelRect& area() const { return area_; }
     int reaches() const { return reaches_; }
 
-    // Measures on a stretch of consecutive frames, the first only leading
-    // in. Returns an empty string, or what is wrong with the views (fewer
-    // than two, one that does not cover the area); nothing is measured then.
-    std::string addStretch(const std::vector<FrameView>& frames);
+    // Measures on a stretch of consecutive frames: kMotionScoredFrames of
+    // them from `scoredFirst` on (the first only leading in; -1: those in
+    // the middle), borrowing from all. Returns an empty string, or what is
+    // wrong with the views (fewer than two, one that does not cover the
+    // area); nothing is measured then.
+    std::string addStretch(const std::vector<FrameView>& frames, int scoredFirst = -1);
 
     // The reach with the best objective (PSNR − flickerWeight × flicker), and
     // whether it gains enough to be turned on.

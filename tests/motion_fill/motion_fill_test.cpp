@@ -240,17 +240,74 @@ TEST(MotionFill, ZoomIsFollowed) {
     expectMostlyBorrowed(borrowOverClip(settings, clip.burnt, logo, mask), clip, mask, 6, 0.8, 3.0);
 }
 
+// A slow pan (1 pixel a frame) shows the middle of a 48-pixel logo only
+// some 26 frames away: the default reach leaves it to the filter, a longer
+// one borrows all of it.
+TEST(MotionFill, LongReachShowsTheMiddleOfASlowPan) {
+    const testing::Texture texture = makeTexture(360, 240, 5);
+    const std::vector<uint8_t> mask = logoMask(kLogo, false);
+    const Clip clip = filmClip(texture, 65, [](int t) { return translationMap(20 + t, 40); }, mask);
+    MotionFillSettings settings = testSettings();
+    settings.margin = 32;
+    for (const int reach : {kSteadyDistance, 40}) {
+        SCOPED_TRACE(reach);
+        settings.reach = reach;
+        const std::vector<BorrowedFill> fills = borrowOverClip(settings, clip.burnt, kLogo, mask);
+        const FillError middle = fillError(fills[32], clip.clean[32], mask);
+        if (reach == kSteadyDistance) {
+            EXPECT_LT(middle.borrowed, middle.masked);
+        } else {
+            EXPECT_EQ(middle.borrowed, middle.masked);
+            EXPECT_LE(middle.meanError, 0.05);
+        }
+    }
+}
+
+// A borrower that takes its links from another of a longer reach, as the
+// tuning compares reaches, borrows exactly what it would measuring them
+// itself, a cut included.
+TEST(MotionFill, LinksTakenFromAnotherBorrowerGiveTheSameFill) {
+    const testing::Texture texture = makeTexture(360, 240, 9);
+    const std::vector<uint8_t> mask = logoMask(kLogo, true);
+    const Clip clip = filmClip(texture, 24, [](int t) { return translationMap(20 + 3.5 * t + (t >= 12 ? 90 : 0), 30 + t); },
+                               mask);
+    MotionFillSettings shortReach = testSettings();
+    shortReach.reach = 4;
+    const std::vector<BorrowedFill> alone = borrowOverClip(shortReach, clip.burnt, kLogo, mask);
+    MotionFill measuring(testSettings(), kWidth, kHeight, kLogo, mask.data(), kLogo.width);
+    MotionFill linked(shortReach, kWidth, kHeight, kLogo, mask.data(), kLogo.width);
+    std::vector<BorrowedFill> fills;
+    const int last = static_cast<int>(clip.burnt.size()) - 1;
+    for (int n = 0; n <= last; ++n) {
+        measuring.addFrame(clip.burnt[static_cast<std::size_t>(n)].view(n));
+        linked.addFrameLinkedAs(clip.burnt[static_cast<std::size_t>(n)].view(n), measuring);
+        if (n >= shortReach.reach) fills.push_back(linked.borrow(n - shortReach.reach));
+    }
+    for (int t = last - shortReach.reach + 1; t <= last; ++t) fills.push_back(linked.borrow(t));
+    ASSERT_EQ(fills.size(), alone.size());
+    int borrowed = 0;
+    for (std::size_t t = 0; t < fills.size(); ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(fills[t].weights, alone[t].weights);
+        EXPECT_EQ(fills[t].colours, alone[t].colours);
+        borrowed += fills[t].borrowedPixels;
+    }
+    EXPECT_GT(borrowed, 0);
+}
+
 TEST(MotionFill, SettingsOutOfRangeAreNamed) {
     EXPECT_EQ(motionFillSettingsError(MotionFillSettings{}), "");
     const struct {
         void (*spoil)(MotionFillSettings&);
         const char* message;
     } cases[] = {
-        {[](MotionFillSettings& s) { s.reach = 0; }, "the reach must be 1 to 60 frames"},
+        {[](MotionFillSettings& s) { s.reach = 0; }, "the reach must be 1 to 96 frames"},
+        {[](MotionFillSettings& s) { s.reach = 97; }, "the reach must be 1 to 96 frames"},
         {[](MotionFillSettings& s) { s.margin = 600; }, "the margin must be 8 to 512 pixels"},
         {[](MotionFillSettings& s) { s.maskGrowth = 0; }, "the mask growth must be 1 to 16 pixels"},
         {[](MotionFillSettings& s) { s.sources = 9; }, "the sources must be 1 to 8 frames"},
         {[](MotionFillSettings& s) { s.acceptedResidual = 0; }, "the accepted residual must be above 0 and at most 64"},
+        {[](MotionFillSettings& s) { s.residualGrowth = -0.1; }, "the residual growth must be 0 to 1 level a frame"},
         {[](MotionFillSettings& s) { s.feather = -1; }, "the feather must be 0 to 16 pixels"},
         {[](MotionFillSettings& s) { s.rampFrames = 31; }, "the ramp must be 1 to 30 frames"},
     };

@@ -41,21 +41,22 @@ uint32_t texture(int x, int y) {
     return pixel;
 }
 
-// The clip a camera panning `pan` pixels a frame sees; the logo is not in
-// it (the trial pastes it at the places; at the real logo's place it only
-// has to be left alone).
-std::vector<uint32_t> pannedClip(int pan) {
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * kFrames);
-    for (int f = 0; f < kFrames; ++f)
+// The clip a camera panning `pan` pixels every `every` frames sees; the
+// logo is not in it (the trial pastes it at the places; at the real logo's
+// place it only has to be left alone).
+std::vector<uint32_t> pannedClip(int pan, int frames = kFrames, int every = 1) {
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * frames);
+    for (int f = 0; f < frames; ++f)
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                pixels[(static_cast<std::size_t>(f) * kHeight + y) * kWidth + x] = texture(x + pan * f + 40, y + 30);
+                pixels[(static_cast<std::size_t>(f) * kHeight + y) * kWidth + x] = texture(x + pan * f / every + 40, y + 30);
     return pixels;
 }
 
 std::vector<FrameView> viewsOf(const std::vector<uint32_t>& pixels) {
     std::vector<FrameView> views;
-    for (int f = 0; f < kFrames; ++f) {
+    const int frames = static_cast<int>(pixels.size() / (static_cast<std::size_t>(kWidth) * kHeight));
+    for (int f = 0; f < frames; ++f) {
         FrameView view;
         view.pixels = reinterpret_cast<const uint8_t*>(pixels.data() + static_cast<std::size_t>(f) * kWidth * kHeight);
         view.width = kWidth;
@@ -119,6 +120,26 @@ TEST(MotionTrial, APanTurnsTheFillOnForAClearGain) {
     EXPECT_EQ(pan.scoredFrames, kFrames - 1);
     EXPECT_GT(pan.with.psnr, pan.without.psnr + 5);
     EXPECT_LE(pan.with.flicker, pan.without.flicker);
+}
+
+// A pixel every four frames: the middle of the 22-pixel mask comes into
+// view some 50 frames away, beyond the default reach, and the trial, which
+// borrows from the frames around the scored ones, chooses a longer one.
+TEST(MotionTrial, ASlowPanChoosesALongReach) {
+    const std::vector<uint32_t> pixels = pannedClip(1, 130, 4);
+    const std::vector<FrameView> views = viewsOf(pixels);
+    const TuneSamples samples = samplesOn(views);
+    TuneOptions options;
+    options.degrade = [](CropRun&, std::size_t, std::size_t) {};
+    const Evaluator evaluate = greyRebuild(samples.logo);
+    MotionTrial trial(samples, kBuiltInSettings, evaluate, options, CodecNoise{},
+                      static_cast<int>(std::size(kMotionReaches)));
+    EXPECT_EQ(trial.addStretch(views), "");
+    const MotionChoice slow = trial.choice();
+    EXPECT_TRUE(slow.on);
+    EXPECT_EQ(slow.candidates, static_cast<int>(std::size(kMotionReaches)));
+    EXPECT_EQ(slow.scoredFrames, kMotionScoredFrames - 1);
+    EXPECT_GT(slow.reach, kMotionReaches[0]);
 }
 
 TEST(MotionTrial, AStillShotLeavesItOff) {

@@ -148,12 +148,17 @@ void readSampleRuns(const SampledClip& clip, const ClipTuning& request, tune::Tu
 // The trial's stretches: kMotionStretchFrames around the middle of each
 // one the runs came from, inside the clip and the segment it lies in, so
 // that a short clip's stretches (a few frames each) still hold the frames
-// around that the borrowing reaches for. They may overlap.
-std::vector<tune::Stretch> motionStretches(const SampledClip& clip, const ClipTuning& request) {
+// around that the borrowing reaches for. They may overlap. `scoredFirst`
+// gets where in each the scored frames begin: around the run's middle, as
+// far as the stretch lets them.
+std::vector<tune::Stretch> motionStretches(const SampledClip& clip, const ClipTuning& request,
+                                           std::vector<int>& scoredFirst) {
     std::vector<tune::FrameRange> ranges = request.segments;
     if (ranges.empty()) ranges.push_back({0, clip.frames > 0 ? clip.frames - 1 : INT64_MAX / 2});
     std::vector<tune::Stretch> stretches = planStretches(clip, request);
-    for (tune::Stretch& stretch : stretches) {
+    scoredFirst.assign(stretches.size(), -1);
+    for (std::size_t s = 0; s < stretches.size(); ++s) {
+        tune::Stretch& stretch = stretches[s];
         const int64_t middle = stretch.start + stretch.length / 2;
         for (const tune::FrameRange& range : ranges) {
             const int64_t last = clip.frames > 0 ? std::min(range.last, clip.frames - 1) : range.last;
@@ -162,6 +167,9 @@ std::vector<tune::Stretch> motionStretches(const SampledClip& clip, const ClipTu
                                                                  last + 1 - tune::kMotionStretchFrames));
             stretch.start = first;
             stretch.length = static_cast<int>(std::min<int64_t>(tune::kMotionStretchFrames, last + 1 - first));
+            const int64_t scored = std::min(stretch.length, tune::kMotionScoredFrames);
+            scoredFirst[s] = static_cast<int>(
+                std::clamp<int64_t>(middle - tune::kMotionScoredFrames / 2 - first, 0, stretch.length - scored));
             break;
         }
     }
@@ -178,12 +186,14 @@ tune::MotionChoice measureMotion(const SampledClip& clip, const ClipTuning& requ
     tune::MotionTrial trial(samples, result.chosen, evaluate, options, result.noise,
                             std::min(left, static_cast<int>(std::size(tune::kMotionReaches))));
     if (trial.reaches() == 0) return {};
-    const std::vector<tune::Stretch> stretches = motionStretches(clip, request);
+    std::vector<int> scoredFirst;
+    const std::vector<tune::Stretch> stretches = motionStretches(clip, request, scoredFirst);
     readStretches(
         clip, stretches, trial.area(),
         [&](std::size_t stretch, const std::vector<tune::FrameView>& views) {
             progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(stretches.size()));
-            if (const std::string error = trial.addStretch(views); !error.empty()) throw CliError(error);
+            if (const std::string error = trial.addStretch(views, scoredFirst[stretch]); !error.empty())
+                throw CliError(error);
         },
         request.stopRequested);
     return trial.choice();

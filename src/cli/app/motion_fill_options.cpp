@@ -23,7 +23,8 @@ bool takeMotionFillOption(const std::string& option, ArgumentList& words, Motion
             start = comma + 1;
         }
     } else if (option == "--motion-reach") {
-        options.reach = static_cast<int>(parseIntegerOption(option, words.takeValue(option), 1, 60));
+        options.reach = static_cast<int>(parseIntegerOption(option, words.takeValue(option), 1,
+                                                                 motion_fill::kMaxMotionReach));
     } else {
         return false;
     }

@@ -303,10 +303,10 @@ TEST(VideoMotionFill, ReachNeedsTheFillAndARange) {
         const char* message;
     } cases[] = {
         {{"--motion-reach", "4"}, "vanisk: --motion-reach: needs --motion-fill\n"},
-        {{"--motion-fill", "--motion-reach", "61"}, "vanisk: --motion-reach: 61 is out of range 1..60\n"},
+        {{"--motion-fill", "--motion-reach", "97"}, "vanisk: --motion-reach: 97 is out of range 1..96\n"},
         {{"--raw", "160x96", "--motion-reach", "4"}, "vanisk: --motion-reach: needs --motion-fill\n"},
         {{"--images", "in*.png", "--motion-fill", "--motion-reach", "0"},
-         "vanisk: --motion-reach: 0 is out of range 1..60\n"},
+         "vanisk: --motion-reach: 0 is out of range 1..96\n"},
         {{"--motion-fill-instances", "0"}, "vanisk: --motion-fill-instances: needs --motion-fill\n"},
         {{"--motion-fill", "--motion-fill-instances", "0,x"}, "vanisk: --motion-fill-instances: 'x' is not a number\n"},
         {{"--motion-fill", "--motion-fill-instances", "1"},
