@@ -187,11 +187,16 @@ filled=$(best_run "$work/out1080.mp4" --motion-fill $extra)
 rgb_plain=$(best_run "$work/out1080.mkv" --pix-fmt bgr0 --codec ffv1)
 # shellcheck disable=SC2086
 rgb_filled=$(best_run "$work/out1080.mkv" --pix-fmt bgr0 --codec ffv1 --motion-fill $extra)
+# A long reach, as the tuning chooses for slow camera moves: the memory must not follow it.
+far=$(best_run "$work/out1080.mp4" --motion-fill --motion-reach 48)
+rgb_far=$(best_run "$work/out1080.mkv" --pix-fmt bgr0 --codec ffv1 --motion-fill --motion-reach 48)
 echo
 echo "| 1080p, 300 frames | Seconds | vanisk's peak memory (MB) |"
 echo "|---|---|---|"
 for row in "x264, rectangle-only path|$plain" "x264, rectangle-only path, --motion-fill|$filled" \
-           "RGB (ffv1 bgr0), whole frames|$rgb_plain" "RGB (ffv1 bgr0), whole frames, --motion-fill|$rgb_filled"; do
+           "x264, rectangle-only path, --motion-fill --motion-reach 48|$far" \
+           "RGB (ffv1 bgr0), whole frames|$rgb_plain" "RGB (ffv1 bgr0), whole frames, --motion-fill|$rgb_filled" \
+           "RGB (ffv1 bgr0), whole frames, --motion-fill --motion-reach 48|$rgb_far"; do
   IFS='|' read -r label figures <<< "$row"
   awk -v l="$label" -v f="$figures" 'BEGIN { split(f, s, " "); printf "| %s | %.2f | %.0f |\n", l, s[1], s[2] / 1024 }'
 done

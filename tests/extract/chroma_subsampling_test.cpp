@@ -5,7 +5,7 @@
 // corrects: through 4:2:0 the set's correction comes closer to the clean
 // picture than one with the burnt-in opacity (fitting the set to that
 // opacity there, by leaving out the cut samples or by keeping the colour
-// within what the opacity allows, loses 0.3 to 0.7 dB on real footage),
+// within what the opacity allows, loses 0.3 to 0.5 dB on real footage),
 // while on frames without subsampling the burnt-in opacity is the better one.
 #include <gtest/gtest.h>
 

@@ -189,8 +189,12 @@ FrameDecoder::FrameDecoder(WaitingDecoder waiting, const std::string& input, con
 void FrameDecoder::startCrops() {
     // Crops outstanding stay below the relay's frames in flight plus
     // ffmpeg's lead of a frame or two, so eight always leave it room;
-    // small crops get more, within 128 MB.
-    const std::size_t buffers = std::clamp<std::size_t>((std::size_t{128} << 20) / cropBytes_, 8, 16);
+    // small crops get more, within 128 MB. A decoder of the crop alone is
+    // read one crop at a time, as the frames it pairs with come: a few
+    // absorb its jitter, within 32 MB.
+    const std::size_t buffers =
+        cropOnly_ ? std::clamp<std::size_t>((std::size_t{32} << 20) / cropBytes_, 2, 16)
+                  : std::clamp<std::size_t>((std::size_t{128} << 20) / cropBytes_, 8, 16);
     crops_ = std::make_unique<CropReader>(
         cropOnly_ ? process_->outputDescriptor() : process_->secondOutputDescriptor(), cropBytes_, buffers);
 }

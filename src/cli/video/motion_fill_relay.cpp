@@ -15,6 +15,9 @@ DecodeOptions lookAheadOptions(const LookAheadDecoding& decoding, const MotionFi
                                bool overCrop) {
     DecodeOptions options = decoding.decode;
     options.cropOnly = true;
+    // The same threads too: on a damaged input what the decoder puts in
+    // place of the broken pictures depends on its frame threads, and the
+    // bands must be those of the frames the relay filters.
     if (overCrop) return options;
     options.yuv = YuvFormat{};
     options.yuv.pixelFormat = "bgra";

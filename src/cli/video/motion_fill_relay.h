@@ -20,7 +20,7 @@ namespace vanisk::cli {
 
 // Where a frame's pictures are once the filter's step ran: the BGRA picture
 // the filter read (the whole frame or the logo's crop, top row first) and
-// the one it wrote, and the frame to encode.
+// the one it wrote.
 struct FilteredPictures {
     const uint32_t* source = nullptr;
     const uint32_t* filtered = nullptr;
