@@ -29,23 +29,18 @@ PixelRect boundingBox(const std::vector<PixelRect>& rects) {
 
 PixelRect movedBy(const PixelRect& r, int dx, int dy) { return PixelRect{r.x + dx, r.y + dy, r.width, r.height}; }
 
-// The band around a place as its frames showed it, with the pasted crops in
-// the place: BGRA pictures one after another, rows from the top.
-std::vector<uint8_t> pastedBands(const std::vector<FrameView>& frames, const PixelRect& band, const PixelRect& place,
-                                 const CropRun& pasted) {
+// The band around a place as frame `f` showed it, with the pasted crop in
+// the place: a BGRA picture, rows from the top. One frame at a time, since
+// the borrowers keep their own copies: the stretch's bands all at once
+// would hold hundreds of megabytes per place at 1080p.
+void pastedBand(const FrameView& frame, const PixelRect& band, const PixelRect& place, const uint32_t* crop,
+                uint8_t* out) {
     const std::size_t row = static_cast<std::size_t>(band.width) * 4;
-    const std::size_t picture = row * static_cast<std::size_t>(band.height);
-    std::vector<uint8_t> bands(picture * frames.size());
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        uint8_t* out = bands.data() + picture * f;
-        for (int y = 0; y < band.height; ++y) std::memcpy(out + row * y, framePixel(frames[f], band.x, band.y + y), row);
-        const uint32_t* crop = pasted.frame(static_cast<int>(f));
-        for (int y = 0; y < place.height; ++y) {
-            std::memcpy(out + row * static_cast<std::size_t>(place.y - band.y + y) + 4 * static_cast<std::size_t>(place.x - band.x),
-                        crop + static_cast<std::size_t>(y) * place.width, static_cast<std::size_t>(place.width) * 4);
-        }
+    for (int y = 0; y < band.height; ++y) std::memcpy(out + row * y, framePixel(frame, band.x, band.y + y), row);
+    for (int y = 0; y < place.height; ++y) {
+        std::memcpy(out + row * static_cast<std::size_t>(place.y - band.y + y) + 4 * static_cast<std::size_t>(place.x - band.x),
+                    crop + static_cast<std::size_t>(y) * place.width, static_cast<std::size_t>(place.width) * 4);
     }
-    return bands;
 }
 
 // Frames [first, first + count) of a run.
@@ -67,9 +62,10 @@ CropRun framesOf(const CropRun& run, int first, int count) {
 // ones; the few frames before those are asked for too, so that the weights
 // have risen as in a run that went through them. The longest reach's
 // borrower measures the motion, the others take its links.
-std::vector<CropRun> withBorrowed(const std::vector<uint8_t>& bands, int bandFrames, const PixelRect& band,
+std::vector<CropRun> withBorrowed(const std::vector<FrameView>& frames, const CropRun& pasted, const PixelRect& band,
                                   const PixelRect& place, const PixelRect& realLogo, const LogoModel& logo,
                                   const std::vector<int>& reaches, const CropRun& filtered, int scoredFirst) {
+    const int64_t bandFrames = static_cast<int64_t>(frames.size());
     const PixelRect placeInBand = movedBy(place, -band.x, -band.y);
     // As the run's stage: the mask borrowed, every pixel the logo shows in blocked.
     const std::vector<uint8_t> covered = coveredPixels(logo);
@@ -85,7 +81,7 @@ std::vector<CropRun> withBorrowed(const std::vector<uint8_t>& bands, int bandFra
     }
     const int longest = reaches[measuring];
     std::vector<CropRun> blended(reaches.size(), filtered);
-    const std::size_t picture = static_cast<std::size_t>(band.width) * band.height * 4;
+    const std::size_t pictureBytes = static_cast<std::size_t>(band.width) * band.height * 4;
     const int64_t firstAsked = std::max(0, scoredFirst - motion_fill::MotionFillSettings{}.rampFrames);
     const int64_t lastScored = scoredFirst + filtered.frameCount - 1;
     const auto blend = [&](std::size_t r, int64_t frame) {
@@ -97,9 +93,10 @@ std::vector<CropRun> withBorrowed(const std::vector<uint8_t>& bands, int bandFra
     };
     const int64_t first = std::max<int64_t>(0, firstAsked - longest);
     const int64_t last = std::min<int64_t>(bandFrames - 1, lastScored + longest);
+    std::vector<uint8_t> picture(pictureBytes);
     for (int64_t n = first; n <= last; ++n) {
-        const FrameView view{bands.data() + picture * static_cast<std::size_t>(n), band.width, band.height,
-                             static_cast<std::ptrdiff_t>(band.width) * 4, n, 0, 0};
+        pastedBand(frames[static_cast<std::size_t>(n)], band, place, pasted.frame(static_cast<int>(n)), picture.data());
+        const FrameView view{picture.data(), band.width, band.height, static_cast<std::ptrdiff_t>(band.width) * 4, n, 0, 0};
         borrowers[measuring].addFrame(view);
         for (std::size_t r = 0; r < reaches.size(); ++r) {
             if (r != measuring) borrowers[r].addFrameLinkedAs(view, borrowers[measuring]);
@@ -163,11 +160,9 @@ std::string MotionTrial::addStretch(const std::vector<FrameView>& frames, int as
                 filtered.resizeLike(scoredPasted);
                 evaluate_(settings_, scoredPasted, filtered);
                 found[p][0] = scoreRun(filtered, scoredTruth);
-                const std::vector<uint8_t> bands = pastedBands(frames, bands_[p], place, pasted);
                 const std::vector<int> reaches(std::begin(kMotionReaches), std::begin(kMotionReaches) + reaches_);
-                const std::vector<CropRun> blended =
-                    withBorrowed(bands, static_cast<int>(frames.size()), bands_[p], place, samples_.logoArea,
-                                 samples_.logo, reaches, filtered, scoredFirst);
+                const std::vector<CropRun> blended = withBorrowed(frames, pasted, bands_[p], place, samples_.logoArea,
+                                                                  samples_.logo, reaches, filtered, scoredFirst);
                 for (std::size_t r = 0; r < blended.size(); ++r) found[p][r + 1] = scoreRun(blended[r], scoredTruth);
             } catch (...) {
                 const std::lock_guard<WorkerLock> failing(failureLock);

@@ -93,7 +93,13 @@ void readStretches(const SampledClip& clip, const std::vector<tune::Stretch>& st
                    const std::function<void(std::size_t, const std::vector<tune::FrameView>&)>& take,
                    const std::function<bool()>& stop) {
     const std::size_t areaPixels = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
+    // Sized once for the longest stretch: grown frame by frame, the vector
+    // would double past it, and at 1080p the trial's long stretches hold
+    // hundreds of megabytes.
+    std::size_t longest = 0;
+    for (const tune::Stretch& stretch : stretches) longest = std::max(longest, static_cast<std::size_t>(stretch.length));
     std::vector<uint32_t> pixels;
+    pixels.reserve(areaPixels * longest);
     for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
         if (stop && stop()) return;
         const int64_t start = stretches[stretch].start;
