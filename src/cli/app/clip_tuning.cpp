@@ -104,13 +104,19 @@ void readStretches(const SampledClip& clip, const std::vector<tune::Stretch>& st
         if (stop && stop()) return;
         const int64_t start = stretches[stretch].start;
         pixels.clear();
-        const int got = clip.readFrames(start, stretches[stretch].length, 1, [&](const uint32_t* frame) {
-            for (int row = 0; row < area.height; ++row) {
-                const uint32_t* line = frame + static_cast<std::size_t>(area.y + row) * static_cast<std::size_t>(clip.width) +
-                                       static_cast<std::size_t>(area.x);
-                pixels.insert(pixels.end(), line, line + area.width);
-            }
-        });
+        const int length = stretches[stretch].length;
+        const int got =
+            clip.readArea
+                ? clip.readArea(start, length, ClipArea{area.x, area.y, area.width, area.height},
+                                [&](const uint32_t* part) { pixels.insert(pixels.end(), part, part + areaPixels); })
+                : clip.readFrames(start, length, 1, [&](const uint32_t* frame) {
+                      for (int row = 0; row < area.height; ++row) {
+                          const uint32_t* line = frame +
+                                                 static_cast<std::size_t>(area.y + row) * static_cast<std::size_t>(clip.width) +
+                                                 static_cast<std::size_t>(area.x);
+                          pixels.insert(pixels.end(), line, line + area.width);
+                      }
+                  });
         if (got < 2) continue;
         std::vector<tune::FrameView> views;
         for (int f = 0; f < got; ++f) {

@@ -14,6 +14,14 @@ namespace vanisk::cli {
 // the call only.
 using FrameSink = std::function<void(const uint32_t* frame)>;
 
+// A part of a frame, in pixels.
+struct ClipArea {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct SampledClip {
     int32_t width = 0;
     int32_t height = 0;
@@ -27,6 +35,11 @@ struct SampledClip {
     // the clip's end) to `take`, in order; returns how many it handed over.
     // Throws CliError when reading fails.
     std::function<int(int64_t first, int count, int step, const FrameSink& take)> readFrames;
+    // Optional: as readFrames over consecutive frames, but hands only `area`
+    // of each (area.width x area.height BGRA pixels, the same bytes), cut
+    // where the frames are made, so that a large frame's rest is never
+    // copied. Empty: the reader has only whole frames.
+    std::function<int(int64_t first, int count, const ClipArea& area, const FrameSink& take)> readArea;
 
     // Appends up to `count` consecutive frames from frame `first` on to
     // `pixels`; returns how many it read, fewer at the clip's end.

@@ -51,6 +51,25 @@ SampledClip openVideoClip(const std::string& path) {
         if (!ended) decoder.finish();
         return got;
     };
+    // The part cut out of the frame converted whole, as readFrames converts
+    // it, so that its bytes are the same; only the part is piped.
+    clip.readArea = [tools, path, facts](int64_t first, int count, const ClipArea& area, const FrameSink& take) {
+        DecodeOptions options;
+        options.firstFrame = first;
+        options.maxFrames = count;
+        options.crop = CropRectangle{area.x, area.y, area.width, area.height};
+        options.cropOnly = true;
+        options.yuv.pixelFormat = "bgra";
+        FrameDecoder decoder(tools, path, facts, options);
+        std::vector<uint32_t> part(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+        int got = 0;
+        while (got < count && decoder.nextCrop(part.data())) {
+            take(part.data());
+            ++got;
+        }
+        if (got == count) decoder.finish();
+        return got;
+    };
     return clip;
 }
 
