@@ -101,15 +101,28 @@ int64_t MotionFill::oldestFrame() const {
     return std::max(first_, newest_ - static_cast<int64_t>(ring_.size()) + 1);
 }
 
-void MotionFill::addFrame(const FrameView& frame) { storeFrame(frame, nullptr); }
+void MotionFill::addFrame(const FrameView& frame) { storeFrame(frame, framesOf_); }
 
 void MotionFill::addFrameLinkedAs(const FrameView& frame, const MotionFill& measured) { storeFrame(frame, &measured); }
+
+void MotionFill::shareFramesOf(const MotionFill& measured) {
+    framesOf_ = &measured;
+    // Swapped out, not cleared: a cleared vector keeps its memory.
+    for (BandFrame& frame : ring_) {
+        std::vector<uint8_t>().swap(frame.colours);
+        for (LumaPlane& plane : frame.luma) std::vector<uint8_t>().swap(plane.values);
+    }
+}
 
 void MotionFill::storeFrame(const FrameView& frame, const MotionFill* measured) {
     const int64_t number = frame.number;
     const bool continues = !shotBroken_ && newest_ >= 0 && number == newest_ + 1;
     BandFrame& current = slot(number);
-    loadBand(frame, band_, current);
+    if (framesOf_ == nullptr) {
+        loadBand(frame, band_, current);
+    } else {
+        current.number = number;
+    }
     current.toPrevious = AffineMap{};
     if (measured == nullptr) {
         current.linkedToPrevious = continues && linkToPrevious(current, slot(number - 1), current.toPrevious);
@@ -202,7 +215,7 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
     const bool continuesLast = frame == lastBorrowed_ + 1 && held(frame) && slot(frame).linkedToPrevious;
     lastBorrowed_ = frame;
     if (held(frame)) {
-        const BandFrame& target = slot(frame);
+        const BandFrame& target = pictures(frame);
         int remaining = static_cast<int>(fillPixels_.size());
         // The chained maps from this frame to the ones before and after it,
         // each refined against the frame before it is used and carried on
@@ -219,16 +232,16 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
             if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;
             AffineMap refined = map;
             double residual = 0;
-            if (!refineAndAccept(target, slot(source), refined, false, acceptedAt(distance), &residual)) return;
+            if (!refineAndAccept(target, pictures(source), refined, false, acceptedAt(distance), &residual)) return;
             map = refined;
             // A still camera whose chained maps drifted by the fit's noise:
             // the surroundings agree as well unmoved, the source shows the
             // same place of the scene, and what it would lend at the mask's
             // edge is that frame's codec noise, which only flickers.
-            if (alignmentResidual(target.luma[0], slot(source).luma[0], masks_, AffineMap{}).meanDifference <=
+            if (alignmentResidual(target.luma[0], pictures(source).luma[0], masks_, AffineMap{}).meanDifference <=
                 residual * kUnmovedRatio)
                 return;
-            remaining -= sampleFrom(slot(source), map);
+            remaining -= sampleFrom(pictures(source), map);
         };
         for (int distance = 1; distance <= settings_.reach && remaining > 0; ++distance) {
             const int64_t before = frame - distance, after = frame + distance;

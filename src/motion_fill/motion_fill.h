@@ -70,6 +70,11 @@ public:
     // borrower of the same band, logo and alignment settings (another reach,
     // say), so that comparing reaches measures the motion once.
     void addFrameLinkedAs(const FrameView& frame, const MotionFill& measured);
+    // Before the first frame: this borrower keeps no pictures of its own but
+    // reads them from `measured`, which must have a reach at least as long
+    // and add every frame before this one takes it with addFrameLinkedAs.
+    // Comparing reaches then holds the frames once, not once per reach.
+    void shareFramesOf(const MotionFill& measured);
     // Tells the borrower that frames do not continue the shot (a seek, a
     // gap): the next frame added starts afresh.
     void breakShot() { shotBroken_ = true; }
@@ -88,6 +93,8 @@ private:
     const BandFrame& slot(int64_t frame) const {
         return ring_[static_cast<std::size_t>(frame % static_cast<int64_t>(ring_.size()))];
     }
+    // The frame's pictures: this borrower's own, or the measuring one's.
+    const BandFrame& pictures(int64_t frame) const { return framesOf_ != nullptr ? framesOf_->slot(frame) : slot(frame); }
     bool held(int64_t frame) const { return frame >= oldestFrame() && frame <= newest_ && frame >= 0; }
     // `measured`: the borrower whose link to take, or null to measure it.
     void storeFrame(const FrameView& frame, const MotionFill* measured);
@@ -107,6 +114,7 @@ private:
     PixelRect band_;
     BandMasks masks_;
     std::vector<BandFrame> ring_;  // 2 reach + 1 frames
+    const MotionFill* framesOf_ = nullptr;  // set: ring_ holds the links alone
     int64_t newest_ = -1;
     int64_t first_ = -1;
     bool shotBroken_ = false;

@@ -79,6 +79,11 @@ std::vector<CropRun> withBorrowed(const std::vector<FrameView>& frames, const Cr
         borrowers.emplace_back(settings, band.width, band.height, placeInBand, logo.mask.data(), place.width,
                                std::vector<PixelRect>{movedBy(realLogo, -band.x, -band.y)}, covered.data());
     }
+    // The others read the measuring borrower's pictures: the frames are
+    // held once, not once per reach (at 1080p some hundred megabytes a place).
+    for (std::size_t r = 0; r < reaches.size(); ++r) {
+        if (r != measuring) borrowers[r].shareFramesOf(borrowers[measuring]);
+    }
     const int longest = reaches[measuring];
     std::vector<CropRun> blended(reaches.size(), filtered);
     const std::size_t pictureBytes = static_cast<std::size_t>(band.width) * band.height * 4;

@@ -265,7 +265,7 @@ TEST(MotionFill, LongReachShowsTheMiddleOfASlowPan) {
 
 // A borrower that takes its links from another of a longer reach, as the
 // tuning compares reaches, borrows exactly what it would measuring them
-// itself, a cut included.
+// itself, a cut included, also when it reads that one's pictures.
 TEST(MotionFill, LinksTakenFromAnotherBorrowerGiveTheSameFill) {
     const testing::Texture texture = makeTexture(360, 240, 9);
     const std::vector<uint8_t> mask = logoMask(kLogo, true);
@@ -274,25 +274,30 @@ TEST(MotionFill, LinksTakenFromAnotherBorrowerGiveTheSameFill) {
     MotionFillSettings shortReach = testSettings();
     shortReach.reach = 4;
     const std::vector<BorrowedFill> alone = borrowOverClip(shortReach, clip.burnt, kLogo, mask);
-    MotionFill measuring(testSettings(), kWidth, kHeight, kLogo, mask.data(), kLogo.width);
-    MotionFill linked(shortReach, kWidth, kHeight, kLogo, mask.data(), kLogo.width);
-    std::vector<BorrowedFill> fills;
-    const int last = static_cast<int>(clip.burnt.size()) - 1;
-    for (int n = 0; n <= last; ++n) {
-        measuring.addFrame(clip.burnt[static_cast<std::size_t>(n)].view(n));
-        linked.addFrameLinkedAs(clip.burnt[static_cast<std::size_t>(n)].view(n), measuring);
-        if (n >= shortReach.reach) fills.push_back(linked.borrow(n - shortReach.reach));
+    // Linked with pictures of its own, and reading the measuring one's.
+    for (const bool sharesFrames : {false, true}) {
+        SCOPED_TRACE(sharesFrames);
+        MotionFill measuring(testSettings(), kWidth, kHeight, kLogo, mask.data(), kLogo.width);
+        MotionFill linked(shortReach, kWidth, kHeight, kLogo, mask.data(), kLogo.width);
+        if (sharesFrames) linked.shareFramesOf(measuring);
+        std::vector<BorrowedFill> fills;
+        const int last = static_cast<int>(clip.burnt.size()) - 1;
+        for (int n = 0; n <= last; ++n) {
+            measuring.addFrame(clip.burnt[static_cast<std::size_t>(n)].view(n));
+            linked.addFrameLinkedAs(clip.burnt[static_cast<std::size_t>(n)].view(n), measuring);
+            if (n >= shortReach.reach) fills.push_back(linked.borrow(n - shortReach.reach));
+        }
+        for (int t = last - shortReach.reach + 1; t <= last; ++t) fills.push_back(linked.borrow(t));
+        ASSERT_EQ(fills.size(), alone.size());
+        int borrowed = 0;
+        for (std::size_t t = 0; t < fills.size(); ++t) {
+            SCOPED_TRACE(t);
+            EXPECT_EQ(fills[t].weights, alone[t].weights);
+            EXPECT_EQ(fills[t].colours, alone[t].colours);
+            borrowed += fills[t].borrowedPixels;
+        }
+        EXPECT_GT(borrowed, 0);
     }
-    for (int t = last - shortReach.reach + 1; t <= last; ++t) fills.push_back(linked.borrow(t));
-    ASSERT_EQ(fills.size(), alone.size());
-    int borrowed = 0;
-    for (std::size_t t = 0; t < fills.size(); ++t) {
-        SCOPED_TRACE(t);
-        EXPECT_EQ(fills[t].weights, alone[t].weights);
-        EXPECT_EQ(fills[t].colours, alone[t].colours);
-        borrowed += fills[t].borrowedPixels;
-    }
-    EXPECT_GT(borrowed, 0);
 }
 
 TEST(MotionFill, SettingsOutOfRangeAreNamed) {
