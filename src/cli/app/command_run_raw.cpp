@@ -7,6 +7,7 @@
 #include "system/atomic_output.h"
 #include "app/cli_error.h"
 #include "app/frame_window_check.h"
+#include "app/motion_fill_look_ahead.h"
 #include "app/motion_fill_stage.h"
 #include "app/rectangle_note.h"
 #include "system/file_system.h"
@@ -22,6 +23,7 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     const std::string inputName = fromStdin ? std::string("standard input") : options.input;
 
     ClipFrames clip;
+    bool readTwice = false;  // a plain file: the motion fill reads ahead in a second pass
     clip.firstFrame = options.filter.firstFrame;
     std::FILE* input = stdin;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> inputFile(nullptr, std::fclose);
@@ -36,6 +38,7 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
                            frameSize + " frames of " + std::to_string(frameBytes) + " bytes");
         }
         if (facts.regular) clip.count = static_cast<int64_t>(facts.size / frameBytes);
+        readTwice = facts.regular;
         if (!toStdout && sameFile(options.input, options.output)) {
             throw CliError(options.output + ": the output is the input file");
         }
@@ -56,12 +59,32 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
 
     std::vector<uint32_t> source(frameBytes / 4);
     std::vector<uint32_t> destination(frameBytes / 4);
+    // The motion fill needs the frames up to `reach` after each one. A plain
+    // file is read a second time, ahead, so that no frame waits (the
+    // borrowers' bands are all it holds); standard input can be read once
+    // only, so there the frames wait, `reach` of them whole.
     std::unique_ptr<MotionFillStage> motion;
+    std::unique_ptr<MotionFillLookAhead> lookAhead;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> aheadFile(nullptr, std::fclose);
     if (options.motionFill) {
-        motion = std::make_unique<MotionFillStage>(
-            options.motionFill->settings,
-            motionFillLogos(plugin, options.filter, filter, *options.motionFill, options.width, options.height, 0, 0),
-            options.width, options.height, frameBytes / 4);
+        const std::vector<MotionFillLogo> logos =
+            motionFillLogos(plugin, options.filter, filter, *options.motionFill, options.width, options.height, 0, 0);
+        if (readTwice) {
+            aheadFile.reset(std::fopen(options.input.c_str(), "rb"));
+            if (!aheadFile) throw CliError(options.input + ": " + std::strerror(errno));
+            lookAhead = std::make_unique<MotionFillLookAhead>(options.motionFill->settings, logos, options.width,
+                                                              options.height, AheadPicture::Whole, options.input);
+            lookAhead->readAheadWith([&aheadFile, &options, frameBytes](uint32_t* picture) {
+                const std::size_t got = std::fread(picture, 1, frameBytes, aheadFile.get());
+                if (std::ferror(aheadFile.get())) {
+                    throw CliError(options.input + ": reading failed: " + std::strerror(errno));
+                }
+                return got == frameBytes;
+            });
+        } else {
+            motion = std::make_unique<MotionFillStage>(options.motionFill->settings, logos, options.width,
+                                                       options.height, frameBytes / 4);
+        }
     }
     const auto write = [&](const uint32_t* frame) {
         if (std::fwrite(frame, 1, frameBytes, output) != frameBytes) {
@@ -82,12 +105,18 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
         ++frames;
         // With the motion fill, the frame that goes out is the one `reach`
         // before, once the frames after it have been seen.
+        if (lookAhead) {
+            // Blended into the picture the filter wrote, or passed.
+            uint32_t* picture = result == source.data() ? source.data() : destination.data();
+            lookAhead->complete(source.data(), result, picture);
+        }
         if (motion) result = motion->push(source.data(), result, result);
         if (result != nullptr) write(result);
     }
     if (motion) {
         while (const uint32_t* held = motion->drain()) write(held);
     }
+    if (lookAhead) lookAhead->finish(static_cast<int64_t>(frames));
     // An empty input is almost always a failed step before this one (a
     // decoder that wrote nothing); an empty output would hide it.
     if (frames == 0) throw CliError(inputName + ": holds no frame; a " + frameSize + " frame has " +

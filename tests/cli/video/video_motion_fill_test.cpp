@@ -202,11 +202,19 @@ TEST(VideoMotionFill, RawFramesImagesAndVideoGiveTheSameBytes) {
     runWithLogo(folder, {"run", "--motion-fill", "--motion-reach", "8", "--images", folder.file("pictures/f*.png"),
              folder.file("out-pictures")});
     runWithLogo(folder, {"run", "--raw", kFrameSize, folder.file("in.bgra"), folder.file("plain.bgra")});
+    // From standard input, which can be read once only, the frames wait
+    // for the look-ahead instead of being read twice: the same bytes.
+    const CommandResult piped = runProgram(
+        {"sh", "-c", "exec \"$0\" run --motion-fill --motion-reach 8 --logo \"$1\" --x 60 --y 40 --seed 3 --raw " +
+                         kFrameSize + " - - < \"$2\" > \"$3\"",
+         vaniskExecutable(), writeLogoSet(folder), folder.file("in.bgra"), folder.file("piped.bgra")});
+    EXPECT_EQ(piped.status, 0) << piped.err;
     runFfmpeg({"-i", "file:" + folder.file("out-pictures/f%03d.bmp"), "-f", "rawvideo", "-pix_fmt", "bgra",
                "file:" + folder.file("out-pictures.bgra")});
     const std::string raw = readFile(folder.file("out.bgra"));
     EXPECT_EQ(raw.size(), frames.size());
     EXPECT_TRUE(colourBytes(raw) == colourBytes(video));
+    EXPECT_TRUE(raw == readFile(folder.file("piped.bgra")));
     EXPECT_TRUE(colourBytes(raw) == colourBytes(readFile(folder.file("out-pictures.bgra"))));
     EXPECT_FALSE(colourBytes(raw) == colourBytes(readFile(folder.file("plain.bgra"))));
 }
