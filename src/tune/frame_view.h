@@ -6,6 +6,7 @@
 
 namespace vanisk::tune {
 
+using extract::boundingRect;
 using extract::FrameView;
 using extract::framePixel;
 using extract::PixelRect;

@@ -16,15 +16,9 @@ namespace {
 
 PixelRect boundingBox(const std::vector<PixelRect>& rects) {
     if (rects.empty()) return PixelRect{};
-    int left = rects[0].x, top = rects[0].y;
-    int right = rects[0].x + rects[0].width, bottom = rects[0].y + rects[0].height;
-    for (const PixelRect& r : rects) {
-        left = std::min(left, r.x);
-        top = std::min(top, r.y);
-        right = std::max(right, r.x + r.width);
-        bottom = std::max(bottom, r.y + r.height);
-    }
-    return PixelRect{left, top, right - left, bottom - top};
+    PixelRect box = rects[0];
+    for (const PixelRect& r : rects) box = boundingRect(box, r);
+    return box;
 }
 
 PixelRect movedBy(const PixelRect& r, int dx, int dy) { return PixelRect{r.x + dx, r.y + dy, r.width, r.height}; }

@@ -51,17 +51,9 @@ std::string tunedText(const tune::TuneResult& result) {
 // The band of the frame the tuning reads: the places and the real logo's
 // area, whose bounding box is all that is kept of each frame.
 tune::PixelRect bandOf(const tune::TuneSamples& samples) {
-    int left = samples.logoArea.x;
-    int top = samples.logoArea.y;
-    int right = samples.logoArea.x + samples.logoArea.width;
-    int bottom = samples.logoArea.y + samples.logoArea.height;
-    for (const tune::PixelRect& place : samples.places) {
-        left = std::min(left, place.x);
-        top = std::min(top, place.y);
-        right = std::max(right, place.x + place.width);
-        bottom = std::max(bottom, place.y + place.height);
-    }
-    return tune::PixelRect{left, top, right - left, bottom - top};
+    tune::PixelRect band = samples.logoArea;
+    for (const tune::PixelRect& place : samples.places) band = tune::boundingRect(band, place);
+    return band;
 }
 
 // Where the stretches the runs come from lie: spread evenly over the clip,

@@ -103,13 +103,13 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
         // A frame outside the window goes out as it came.
         const uint32_t* result = filter.processOrPass(source.data(), destination.data());
         ++frames;
-        // With the motion fill, the frame that goes out is the one `reach`
-        // before, once the frames after it have been seen.
         if (lookAhead) {
             // Blended into the picture the filter wrote, or passed.
             uint32_t* picture = result == source.data() ? source.data() : destination.data();
             lookAhead->complete(source.data(), result, picture);
         }
+        // With the frames waiting, the frame that goes out is the one
+        // `reach` before, once the frames after it have been seen.
         if (motion) result = motion->push(source.data(), result, result);
         if (result != nullptr) write(result);
     }
