@@ -83,15 +83,14 @@ std::string MotionTrial::beginStretch(int frames, int askedFirst) {
     return "";
 }
 
-void MotionTrial::forEachPlace(const std::function<void(std::size_t)>& work) {
-    const std::size_t places = open_->places.size();
+void MotionTrial::forEach(std::size_t tasks, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     WorkerLock failureLock;
     const auto worker = [&](std::size_t) {
         for (;;) {
             const std::size_t p = next.fetch_add(1);
-            if (p >= places) return;
+            if (p >= tasks) return;
             try {
                 work(p);
             } catch (...) {
@@ -102,7 +101,7 @@ void MotionTrial::forEachPlace(const std::function<void(std::size_t)>& work) {
         }
     };
     const int threads = options_.threads > 0 ? options_.threads : availableThreads();
-    runOnThreads(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), places)), worker);
+    runOnThreads(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), tasks)), worker);
     if (failure) {
         dropStretch();
         std::rethrow_exception(failure);
@@ -119,7 +118,11 @@ std::string MotionTrial::addFrame(const FrameView& frame) {
         dropStretch();
         return "the motion trial was handed more frames than its stretch holds";
     }
-    forEachPlace([&](std::size_t p) { open_->places[p]->addFrame(frame); });
+    std::vector<std::unique_ptr<PlaceBorrowing>>& places = open_->places;
+    forEach(places.size(), [&](std::size_t p) { places[p]->addFrame(frame); });
+    // Then every place's every reach at once.
+    const std::size_t reaches = static_cast<std::size_t>(reaches_);
+    forEach(places.size() * reaches, [&](std::size_t k) { places[k / reaches]->borrowAtReach(k % reaches); });
     ++open_->handed;
     return "";
 }
@@ -135,7 +138,10 @@ std::string MotionTrial::endStretch() {
     const std::size_t places = samples_.places.size();
     // Per place, the scores of the filter alone and with each reach.
     std::vector<std::vector<RunScore>> found(places);
-    forEachPlace([&](std::size_t p) { found[p] = open_->places[p]->scores(); });
+    const std::vector<std::unique_ptr<PlaceBorrowing>>& open = open_->places;
+    const std::size_t reaches = static_cast<std::size_t>(reaches_);
+    forEach(places * reaches, [&](std::size_t k) { open[k / reaches]->endAtReach(k % reaches); });
+    forEach(places, [&](std::size_t p) { found[p] = open[p]->scores(); });
     // Summed in a fixed order: the figures never depend on the threads.
     for (std::size_t p = 0; p < places; ++p) {
         for (std::size_t c = 0; c < scores_.size(); ++c) scores_[c][p].add(found[p][c]);

@@ -94,9 +94,9 @@ public:
 
 private:
     struct OpenStretch;
-    // Runs work(place) for every place of the open stretch, on threads; a
-    // failure drops the stretch and is rethrown.
-    void forEachPlace(const std::function<void(std::size_t)>& work);
+    // Runs work(0) .. work(tasks - 1) on threads; a failure drops the open
+    // stretch and is rethrown.
+    void forEach(std::size_t tasks, const std::function<void(std::size_t)>& work);
 
     const TuneSamples& samples_;
     TuneSettings settings_;

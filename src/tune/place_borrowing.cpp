@@ -77,6 +77,7 @@ PlaceBorrowing::PlaceBorrowing(const TuneSamples& samples, const TuneOptions& op
 }
 
 void PlaceBorrowing::addFrame(const FrameView& frame) {
+    fed_ = false;
     const int64_t n = next_++;
     // Numbered from the stretch's first frame on, as one run of them all.
     if (n == 0) firstNumber_ = frame.number;
@@ -97,14 +98,22 @@ void PlaceBorrowing::addFrame(const FrameView& frame) {
     if (n < firstFed_ || n > lastFed_) return;
     const PixelRect& band = stretch_.band;
     pastedBand(frame, band, place_, pasted, picture_.data());
-    const FrameView view{picture_.data(), band.width, band.height, static_cast<std::ptrdiff_t>(band.width) * 4, n, 0, 0};
+    view_ = FrameView{picture_.data(), band.width, band.height, static_cast<std::ptrdiff_t>(band.width) * 4, n, 0, 0};
+    borrowers_[measuring_].addFrame(view_);
+    fed_ = true;
+}
+
+void PlaceBorrowing::borrowAtReach(std::size_t r) {
+    if (!fed_) return;
+    const int64_t n = view_.number;
+    if (r != measuring_) borrowers_[r].addFrameLinkedAs(view_, borrowers_[measuring_]);
     // Each frame's fill is asked for once the frames `reach` after it are
     // in, as `vanisk run --motion-fill` asks.
-    borrowers_[measuring_].addFrame(view);
-    for (std::size_t r = 0; r < borrowers_.size(); ++r) {
-        if (r != measuring_) borrowers_[r].addFrameLinkedAs(view, borrowers_[measuring_]);
-        if (n - reaches_[r] >= firstFed_) blend(r, n - reaches_[r]);
-    }
+    if (n - reaches_[r] >= firstFed_) blend(r, n - reaches_[r]);
+}
+
+void PlaceBorrowing::endAtReach(std::size_t r) {
+    for (int64_t t = std::max(firstFed_, lastFed_ - reaches_[r] + 1); t <= lastFed_; ++t) blend(r, t);
 }
 
 void PlaceBorrowing::filterScored() {
@@ -133,10 +142,7 @@ void PlaceBorrowing::blend(std::size_t r, int64_t t) {
                                static_cast<std::ptrdiff_t>(place_.width) * 4);
 }
 
-std::vector<RunScore> PlaceBorrowing::scores() {
-    for (std::size_t r = 0; r < borrowers_.size(); ++r) {
-        for (int64_t t = std::max(firstFed_, lastFed_ - reaches_[r] + 1); t <= lastFed_; ++t) blend(r, t);
-    }
+std::vector<RunScore> PlaceBorrowing::scores() const {
     std::vector<RunScore> found;
     found.push_back(scoreRun(filtered_, scoredTruth_));
     for (const CropRun& run : blended_) found.push_back(scoreRun(run, scoredTruth_));

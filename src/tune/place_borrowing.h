@@ -37,12 +37,18 @@ public:
     PlaceBorrowing(const PlaceBorrowing&) = delete;
     PlaceBorrowing& operator=(const PlaceBorrowing&) = delete;
 
-    // The stretch's next frame, numbered from 0 in `frame.number`'s stead;
-    // it must cover the band.
+    // A frame in two steps, so that the reaches' borrowers of a place may
+    // work at once: addFrame takes the stretch's next frame (numbered from 0
+    // in `frame.number`'s stead; it must cover the band) and measures its
+    // motion, then borrowAtReach for every reach, in any order or at once,
+    // lets that reach's borrower take it and fill the frame now `reach` old.
     void addFrame(const FrameView& frame);
-    // After the stretch's last frame: the filter alone's score, then each
-    // reach's.
-    std::vector<RunScore> scores();
+    void borrowAtReach(std::size_t reach);
+    // After the stretch's last frame, for every reach: the fills of the
+    // frames still waiting for theirs.
+    void endAtReach(std::size_t reach);
+    // Then: the filter alone's score, and each reach's.
+    std::vector<RunScore> scores() const;
 
 private:
     // Frame t's fill from reach r's borrower, when t is asked for: blended
@@ -68,6 +74,8 @@ private:
     int64_t firstNumber_ = 0;  // the stretch's first frame's number
     std::vector<uint32_t> truth_;   // the current frame's crop
     std::vector<uint8_t> picture_;  // the current frame's band, pasted
+    FrameView view_;                // of it, numbered in the stretch
+    bool fed_ = false;              // whether the borrowers take the current frame
     CropRun scoredTruth_;
     CropRun scoredPasted_;
     CropRun filtered_;
