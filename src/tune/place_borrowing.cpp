@@ -48,6 +48,8 @@ PlaceBorrowing::PlaceBorrowing(const TuneSamples& samples, const TuneOptions& op
       picture_(static_cast<std::size_t>(stretch.band.width) * stretch.band.height * 4),
       scoredTruth_(sizedRun(place_, stretch.scored)),
       scoredPasted_(sizedRun(place_, stretch.scored)),
+      blending_(reaches.size(), std::vector<uint32_t>(truth_.size())),
+      scorers_(reaches.size(), RunScorer(truth_.size())),
       waiting_(reaches.size()) {
     const PixelRect& band = stretch.band;
     const PixelRect placeInBand = movedBy(place_, -band.x, -band.y);
@@ -120,12 +122,9 @@ void PlaceBorrowing::filterScored() {
     filtered_.resizeLike(scoredPasted_);
     evaluate_(settings_, scoredPasted_, filtered_);
     haveFiltered_ = true;
-    blended_.assign(reaches_.size(), filtered_);
+    std::vector<uint32_t>().swap(scoredPasted_.pixels);
     for (std::size_t r = 0; r < waiting_.size(); ++r) {
-        for (const auto& [t, fill] : waiting_[r]) {
-            motion_fill::blendBorrowed(fill, reinterpret_cast<uint8_t*>(blended_[r].frame(static_cast<int>(t - stretch_.scoredFirst))),
-                                       static_cast<std::ptrdiff_t>(place_.width) * 4);
-        }
+        for (const auto& [t, fill] : waiting_[r]) blendAndScore(r, t, fill);
         std::vector<std::pair<int64_t, motion_fill::BorrowedFill>>().swap(waiting_[r]);
     }
 }
@@ -134,18 +133,26 @@ void PlaceBorrowing::blend(std::size_t r, int64_t t) {
     if (t < firstAsked_ || t > lastScored_) return;
     const motion_fill::BorrowedFill& fill = borrowers_[r].borrow(t);
     if (t < stretch_.scoredFirst) return;
-    if (!haveFiltered_) {
+    if (haveFiltered_) {
+        blendAndScore(r, t, fill);
+    } else {
         waiting_[r].emplace_back(t, fill);
-        return;
     }
-    motion_fill::blendBorrowed(fill, reinterpret_cast<uint8_t*>(blended_[r].frame(static_cast<int>(t - stretch_.scoredFirst))),
-                               static_cast<std::ptrdiff_t>(place_.width) * 4);
+}
+
+void PlaceBorrowing::blendAndScore(std::size_t r, int64_t t, const motion_fill::BorrowedFill& fill) {
+    // Every scored frame comes here once per reach, in order.
+    const int s = static_cast<int>(t - stretch_.scoredFirst);
+    std::vector<uint32_t>& frame = blending_[r];
+    std::copy(filtered_.frame(s), filtered_.frame(s) + frame.size(), frame.begin());
+    motion_fill::blendBorrowed(fill, reinterpret_cast<uint8_t*>(frame.data()), static_cast<std::ptrdiff_t>(place_.width) * 4);
+    scorers_[r].add(frame.data(), scoredTruth_.frame(s));
 }
 
 std::vector<RunScore> PlaceBorrowing::scores() const {
     std::vector<RunScore> found;
     found.push_back(scoreRun(filtered_, scoredTruth_));
-    for (const CropRun& run : blended_) found.push_back(scoreRun(run, scoredTruth_));
+    for (const RunScorer& scorer : scorers_) found.push_back(scorer.score());
     return found;
 }
 

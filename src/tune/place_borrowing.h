@@ -54,6 +54,7 @@ private:
     // Frame t's fill from reach r's borrower, when t is asked for: blended
     // into the filter's output once that is there, kept until then.
     void blend(std::size_t r, int64_t t);
+    void blendAndScore(std::size_t r, int64_t t, const motion_fill::BorrowedFill& fill);
     void filterScored();
 
     const TuneSamples& samples_;
@@ -80,7 +81,9 @@ private:
     CropRun scoredPasted_;
     CropRun filtered_;
     bool haveFiltered_ = false;
-    std::vector<CropRun> blended_;  // per reach
+    // Per reach: the frame being blended, and the score of those blended.
+    std::vector<std::vector<uint32_t>> blending_;
+    std::vector<RunScorer> scorers_;
     // Per reach, the fills asked for before the filter's output was there.
     std::vector<std::vector<std::pair<int64_t, motion_fill::BorrowedFill>>> waiting_;
 };
