@@ -8,14 +8,7 @@
 
 namespace vanisk::motion_fill {
 
-namespace {
-
-// Blocks of 16 pixels on a grid of 8: small enough that a zoom moves a
-// block's pixels alike, large enough to hold texture in codec noise.
-constexpr int kBlock = 16;
-constexpr int kBlockStep = 8;
-
-double bilinear(const LumaPlane& plane, double x, double y) {
+double bilinearLuma(const LumaPlane& plane, double x, double y) {
     const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
     const int x1 = std::min(plane.width - 1, x0 + 1), y1 = std::min(plane.height - 1, y0 + 1);
     const double fx = x - x0, fy = y - y0;
@@ -23,6 +16,13 @@ double bilinear(const LumaPlane& plane, double x, double y) {
     const double bottom = plane.at(x0, y1) + fx * (plane.at(x1, y1) - plane.at(x0, y1));
     return top + fy * (bottom - top);
 }
+
+namespace {
+
+// Blocks of 16 pixels on a grid of 8: small enough that a zoom moves a
+// block's pixels alike, large enough to hold texture in codec noise.
+constexpr int kBlock = 16;
+constexpr int kBlockStep = 8;
 
 // Whether a block of `from` carries texture in both directions, so that its
 // match is not a slide along an edge or over a flat patch.
@@ -220,7 +220,7 @@ AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMas
                 const int nearX = static_cast<int>(qx + 0.5), nearY = static_cast<int>(qy + 0.5);
                 const double gx = 0.5 * (centralX(from, x, y) + centralX(to, nearX, nearY));
                 const double gy = 0.5 * (centralY(from, x, y) + centralY(to, nearX, nearY));
-                const double r = bilinear(to, qx, qy) - from.at(x, y);
+                const double r = bilinearLuma(to, qx, qy) - from.at(x, y);
                 const double weight = std::fabs(r) <= kHuber ? 1.0 : kHuber / std::fabs(r);
                 const double cx = (x - ox) / kUnit, cy = (y - oy) / kUnit;
                 double j[6];
@@ -284,7 +284,7 @@ AlignmentResidual alignmentResidual(const LumaPlane& from, const LumaPlane& to, 
             ++residual.candidates;
             const double tx = map.mapX(x, y), ty = map.mapY(x, y);
             if (!openFootprint(masks, tx, ty)) continue;
-            const double difference = std::fabs(from.at(x, y) - bilinear(to, tx, ty));
+            const double difference = std::fabs(from.at(x, y) - bilinearLuma(to, tx, ty));
             const int bin = std::min(kBins - 1, static_cast<int>(difference * 4));
             ++counts[bin];
             sums[bin] += difference;

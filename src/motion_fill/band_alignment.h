@@ -10,6 +10,10 @@
 
 namespace vanisk::motion_fill {
 
+// The luma at (x, y), bilinear between the four pixels around it; (x, y)
+// must lie inside the plane.
+double bilinearLuma(const LumaPlane& plane, double x, double y);
+
 struct ShiftSearch {
     int dx = 0, dy = 0;  // at the searched level
     bool found = false;
