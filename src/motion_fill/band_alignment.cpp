@@ -211,6 +211,8 @@ AffineMap refineWith(const AlignedSamples& from, const LumaPlane& to, const Band
     constexpr double kHuber = 6;  // luma levels
     constexpr int parameters = kKind == MotionKind::translation ? 2 : kKind == MotionKind::similarity ? 4 : 6;
     const double ox = masks.logo.x + 0.5 * masks.logo.width, oy = masks.logo.y + 0.5 * masks.logo.height;
+    const std::ptrdiff_t stride = to.width;
+    const double lastX = masks.width - 2, lastY = masks.height - 2;
     AffineMap current = map;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         double normal[6][6] = {}, right[6] = {};
@@ -218,15 +220,23 @@ AffineMap refineWith(const AlignedSamples& from, const LumaPlane& to, const Band
         for (const RefinePoint& point : from.refine) {
             const int x = point.x, y = point.y;
             const double qx = current.mapX(x, y), qy = current.mapY(x, y);
-            if (!(qx >= 1 && qy >= 1 && qx <= masks.width - 2 && qy <= masks.height - 2)) continue;
-            if (!openFootprint(masks, qx, qy)) continue;
+            // A pixel in from the band's edge: the bilinear footprint and
+            // the central differences below stay inside without clamping.
+            if (!(qx >= 1 && qy >= 1 && qx <= lastX && qy <= lastY)) continue;
+            const int x0 = static_cast<int>(qx), y0 = static_cast<int>(qy);
+            if (masks.footprintBlocked[static_cast<std::size_t>(y0) * masks.width + x0]) continue;
+            const uint8_t* top = to.values.data() + y0 * stride + x0;
+            const double fx = qx - x0, fy = qy - y0;
+            const double upper = top[0] + fx * (top[1] - top[0]);
+            const double lower = top[stride] + fx * (top[stride + 1] - top[stride]);
+            const double sampled = upper + fy * (lower - upper);
             // The mean of the two pictures' gradients, each at its own
             // nearest pixel (which converges as fast as the gradient
             // sampled where the map lands, for no samples).
-            const int nearX = static_cast<int>(qx + 0.5), nearY = static_cast<int>(qy + 0.5);
-            const double gx = 0.5 * (point.gradientX + centralX(to, nearX, nearY));
-            const double gy = 0.5 * (point.gradientY + centralY(to, nearX, nearY));
-            const double r = bilinear(to, qx, qy) - point.value;
+            const uint8_t* near = to.values.data() + static_cast<int>(qy + 0.5) * stride + static_cast<int>(qx + 0.5);
+            const double gx = 0.5 * (point.gradientX + (near[1] - near[-1]) * 0.5);
+            const double gy = 0.5 * (point.gradientY + (near[stride] - near[-stride]) * 0.5);
+            const double r = sampled - point.value;
             const double weight = std::fabs(r) <= kHuber ? 1.0 : kHuber / std::fabs(r);
             const double cx = point.unitX, cy = point.unitY;
             double j[6];

@@ -95,9 +95,7 @@ AlignmentResidual unmovedResidual(const AlignedSamples& from, const LumaPlane& t
 inline bool openFootprint(const BandMasks& masks, double x, double y) {
     if (!(x >= 0 && y >= 0 && x <= masks.width - 1 && y <= masks.height - 1)) return false;
     const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const int x1 = x0 + 1 < masks.width ? x0 + 1 : x0, y1 = y0 + 1 < masks.height ? y0 + 1 : y0;
-    return !masks.blockedAt(0, x0, y0) && !masks.blockedAt(0, x1, y0) && !masks.blockedAt(0, x0, y1) &&
-           !masks.blockedAt(0, x1, y1);
+    return masks.footprintBlocked[static_cast<std::size_t>(y0) * masks.width + x0] == 0;
 }
 
 }  // namespace vanisk::motion_fill
