@@ -27,6 +27,7 @@ struct Aligned {
 struct Scratch {
     std::vector<mf::PointMatch> matches;
     std::vector<double> fit;
+    mf::AlignedSamples samples;  // of the frame aligned from
 };
 
 // Block matches, a similarity fit and the direct refinement from `start`,
@@ -41,8 +42,8 @@ Aligned refineFrom(const mf::BandFrame& from, const mf::BandFrame& to, const mf:
         if (!fit.valid) break;
         map = fit.map;
     }
-    map = mf::refineDirect(from.luma[0], to.luma[0], open, map, mf::MotionKind::similarity, 8);
-    const mf::AlignmentResidual residual = mf::alignmentResidual(from.luma[0], to.luma[0], open, map);
+    map = mf::refineDirect(scratch.samples, to.luma[0], open, map, mf::MotionKind::similarity, 8);
+    const mf::AlignmentResidual residual = mf::alignmentResidual(scratch.samples, to.luma[0], open, map);
     Aligned aligned;
     aligned.map = map;
     if (residual.samples >= residual.candidates / 5) aligned.residual = residual.meanDifference;
@@ -126,12 +127,14 @@ BorrowBound borrowBound(std::FILE* stream, const std::string& streamName, const 
     Scratch scratch;
     scratch.matches.resize(static_cast<std::size_t>(mf::blockCapacity(open)));
     scratch.fit.resize(2 * scratch.matches.size());
+    scratch.samples = mf::alignedSamplesOf(open);
     std::vector<uint8_t> seen(mask.size()), agreed(mask.size());
     const int masked = static_cast<int>(std::count(mask.begin(), mask.end(), uint8_t{1}));
     for (int t = 0; t < count; ++t) {
         std::fill(seen.begin(), seen.end(), uint8_t{0});
         std::fill(agreed.begin(), agreed.end(), uint8_t{0});
         const mf::BandFrame& target = bands[static_cast<std::size_t>(t)];
+        mf::gatherAlignedSamples(target.luma[0], scratch.samples);
         std::fill(sampleCounts.begin(), sampleCounts.end(), uint8_t{0});
         mf::AffineMap predicted[2];
         for (int distance = 1; distance <= settings.reach; ++distance) {
@@ -147,8 +150,8 @@ BorrowBound borrowBound(std::FILE* stream, const std::string& streamName, const 
                 // Where the pictures agree as well unmoved, the fit's motion
                 // is its noise over a flat or still picture: that pair shows
                 // nothing of the place it would not show unmoved.
-                if (mf::alignmentResidual(target.luma[0], bands[static_cast<std::size_t>(s)].luma[0], open, mf::AffineMap{})
-                        .meanDifference <= aligned.residual * kUnmovedRatio)
+                if (mf::unmovedResidual(scratch.samples, bands[static_cast<std::size_t>(s)].luma[0]).meanDifference <=
+                    aligned.residual * kUnmovedRatio)
                     continue;
                 const mf::LumaPlane& source = bands[static_cast<std::size_t>(s)].luma[0];
                 for (int y = 0; y < r.height; ++y) {

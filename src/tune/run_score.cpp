@@ -1,5 +1,7 @@
 #include "tune/run_score.h"
 
+#include "tune/portable_log.h"
+
 #include <cmath>
 
 namespace vanisk::tune {
@@ -11,6 +13,8 @@ int channelOf(uint32_t pixel, int channel) { return static_cast<int>((pixel >> (
 // A perfect result would be infinitely good; a finite ceiling keeps sums
 // and comparisons plain.
 constexpr double kPerfectPsnr = 100.0;
+
+constexpr double kLn10 = 2.30258509299404568402;
 
 }  // namespace
 
@@ -50,7 +54,7 @@ RunScore scoreRun(const CropRun& filtered, const CropRun& clean) {
 double psnrOf(const RunScore& score) {
     if (score.samples == 0 || score.squaredError <= 0) return kPerfectPsnr;
     const double meanSquare = score.squaredError / static_cast<double>(score.samples);
-    return std::fmin(kPerfectPsnr, 10.0 * std::log10(255.0 * 255.0 / meanSquare));
+    return std::fmin(kPerfectPsnr, 10.0 * portableLog(255.0 * 255.0 / meanSquare) / kLn10);
 }
 
 double flickerOf(const RunScore& score) {
