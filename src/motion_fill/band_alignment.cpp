@@ -15,15 +15,6 @@ namespace {
 constexpr int kBlock = 16;
 constexpr int kBlockStep = 8;
 
-inline double bilinear(const LumaPlane& plane, double x, double y) {
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const int x1 = std::min(plane.width - 1, x0 + 1), y1 = std::min(plane.height - 1, y0 + 1);
-    const double fx = x - x0, fy = y - y0;
-    const double top = plane.at(x0, y0) + fx * (plane.at(x1, y0) - plane.at(x0, y0));
-    const double bottom = plane.at(x0, y1) + fx * (plane.at(x1, y1) - plane.at(x0, y1));
-    return top + fy * (bottom - top);
-}
-
 // Whether a block of `from` carries texture in both directions, so that its
 // match is not a slide along an edge or over a flat patch.
 bool textured(const LumaPlane& plane, int x0, int y0) {
@@ -360,7 +351,7 @@ AlignmentResidual alignmentResidual(const AlignedSamples& from, const LumaPlane&
     for (const ResidualPoint& point : from.residual) {
         const double tx = map.mapX(point.x, point.y), ty = map.mapY(point.x, point.y);
         if (!openFootprint(masks, tx, ty)) continue;
-        const double difference = std::fabs(point.value - bilinear(to, tx, ty));
+        const double difference = std::fabs(point.value - bilinearLuma(to, tx, ty));
         const int bin = std::min(kResidualBins - 1, static_cast<int>(difference * 4));
         ++counts[bin];
         sums[bin] += difference;

@@ -4,12 +4,24 @@
 // residual that tells an aligned pair from a cut or an unreliable frame.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
 #include "motion_fill/band_frame.h"
 
 namespace vanisk::motion_fill {
+
+// The luma at (x, y), bilinear between the four pixels around it; (x, y)
+// must lie inside the plane. Inline: the alignment samples it per pixel.
+inline double bilinearLuma(const LumaPlane& plane, double x, double y) {
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = std::min(plane.width - 1, x0 + 1), y1 = std::min(plane.height - 1, y0 + 1);
+    const double fx = x - x0, fy = y - y0;
+    const double top = plane.at(x0, y0) + fx * (plane.at(x1, y0) - plane.at(x0, y0));
+    const double bottom = plane.at(x0, y1) + fx * (plane.at(x1, y1) - plane.at(x0, y1));
+    return top + fy * (bottom - top);
+}
 
 struct ShiftSearch {
     int dx = 0, dy = 0;  // at the searched level
