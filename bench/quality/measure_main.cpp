@@ -18,6 +18,14 @@
 //        the frames of the clean clip (BGRA on stdin, the logo's frame size)
 //        where the picture around the logo shifts by L pixels or more over K
 //        frames, as ranges for --subset, then how many
+//   borrow-bound --logo DIR/logo.bin --filtered FILE --keep FILE [--with FILE --reach R --margin M
+//        --growth G --agreement A --broadcast FILE --keep-aligned FILE --sources K]
+//        the clean clip (BGRA on stdin, the logo's frame size) against the filter's rectangle frames
+//        in FILE: the mean part of the masked pixels whose place is in view within R frames, by the
+//        alignment alone and with the colour agreeing, and (--with: the borrower's rectangle frames)
+//        the part the borrower changed; --keep writes the filter's frames with the in-view pixels
+//        clean, to score; with --broadcast (the filter's input, whole BGRA frames), --keep-aligned
+//        writes them with those pixels the median of K of its frames where the clean alignment puts them
 //   check-set --logo DIR/logo.bin --set PATH     a set made by extraction against the truth
 //   compare --frame WxH FILE FILE                how many frames of two raw BGRA files differ, and
 //        the first and last of them
@@ -32,6 +40,7 @@
 #include <vector>
 
 #include "area_score.h"
+#include "borrow_bound.h"
 #include "camera_motion.h"
 #include "logo_files.h"
 #include "logo_kinds.h"
@@ -231,6 +240,56 @@ int commandCameraMotion(int argc, char** argv) {
     return 0;
 }
 
+int commandBorrowBound(int argc, char** argv) {
+    const auto options = readOptions(argc, argv, 2);
+    const vq::BurntLogo logo = vq::readLogoDescription(required(options, "logo"));
+    vq::BorrowBoundSettings settings;
+    settings.reach = optionOr(options, "reach", settings.reach);
+    settings.margin = optionOr(options, "margin", settings.margin);
+    settings.growth = optionOr(options, "growth", settings.growth);
+    settings.agreement = optionOr(options, "agreement", settings.agreement);
+    const std::size_t rectBytes = static_cast<std::size_t>(logo.rectangle.width) * logo.rectangle.height * 4;
+    std::size_t frames = 0;
+    const std::vector<uint8_t> filtered = vq::readFramesFile(required(options, "filtered"), rectBytes, frames);
+    settings.sources = optionOr(options, "sources", settings.sources);
+    if (settings.sources < 1 || settings.sources > 8) throw std::runtime_error("--sources: expected 1 to 8");
+    std::vector<uint8_t> broadcast;
+    const auto broadcastPath = options.find("broadcast");
+    if (broadcastPath != options.end()) {
+        std::size_t broadcastFrames = 0;
+        broadcast = vq::readFramesFile(broadcastPath->second,
+                                       static_cast<std::size_t>(logo.frameWidth) * logo.frameHeight * 4, broadcastFrames);
+    }
+    const vq::BorrowBound bound = vq::borrowBound(stdin, "standard input", logo, filtered, broadcast, settings);
+    vq::writeFile(required(options, "keep"), bound.ideal);
+    if (broadcastPath != options.end()) vq::writeFile(required(options, "keep-aligned"), bound.alignedOnly);
+    const auto mean = [](const std::vector<double>& values) {
+        double sum = 0;
+        for (double value : values) sum += value;
+        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    };
+    std::printf("in-view %.4f geometric %.4f", mean(bound.inView), mean(bound.geometric));
+    const auto with = options.find("with");
+    if (with != options.end()) {
+        std::size_t withFrames = 0;
+        const std::vector<uint8_t> borrowed = vq::readFramesFile(with->second, rectBytes, withFrames);
+        if (withFrames != frames) throw std::runtime_error(with->second + ": not as many frames as --filtered");
+        std::size_t changed = 0, masked = 0;
+        for (std::size_t f = 0; f < frames; ++f) {
+            for (std::size_t i = 0; i < logo.mask.size(); ++i) {
+                if (!logo.mask[i]) continue;
+                ++masked;
+                const std::size_t at = f * rectBytes + 4 * i;
+                changed += borrowed[at] != filtered[at] || borrowed[at + 1] != filtered[at + 1] ||
+                           borrowed[at + 2] != filtered[at + 2];
+            }
+        }
+        std::printf(" borrowed %.4f", masked > 0 ? static_cast<double>(changed) / static_cast<double>(masked) : 0.0);
+    }
+    std::printf(" pairs %d aligned %d\n", bound.pairs, bound.alignedPairs);
+    return 0;
+}
+
 int commandCheckSet(int argc, char** argv) {
     const auto options = readOptions(argc, argv, 2);
     const vq::BurntLogo logo = vq::readLogoDescription(required(options, "logo"));
@@ -288,7 +347,8 @@ int main(int argc, char** argv) {
         if (command == "check-set") return commandCheckSet(argc, argv);
         if (command == "compare") return commandCompare(argc, argv);
         if (command == "camera-motion") return commandCameraMotion(argc, argv);
-        throw std::runtime_error("expected a command: kinds, logo, burn, score, check-set, compare or camera-motion");
+        if (command == "borrow-bound") return commandBorrowBound(argc, argv);
+        throw std::runtime_error("expected a command: kinds, logo, burn, score, check-set, compare, camera-motion or borrow-bound");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vanisk-quality-measure: %s\n", error.what());
         return 1;

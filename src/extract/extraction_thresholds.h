@@ -46,6 +46,15 @@ struct LineFitThresholds {
     // far from the last one starts a new run, and runs, not frames, count as
     // independent draws in the slope's error.
     double newValueStep = 1.0;
+    // A pixel of slope clipSlope or more (the logo's fringe and the picture
+    // around it) whose colour by the line lies more than clipMargin levels
+    // outside what its opacity allows (0 .. opacity * 255) carries a
+    // saturated neighbour's chroma: its samples with a channel at 0 or 255
+    // were cut there by the decoder, and are left out of its fit. Not on the
+    // logo's body, where a dark or bright picture gives such values without
+    // any cut, and dropping them would choose the samples by their noise.
+    double clipSlope = 0.7;
+    double clipMargin = 16.0;
     // A slope within this many standard errors of 0 is taken as 0 (opaque),
     // within as many of 1 as 1 (no logo): no correction amplifying the noise
     // of a near-zero slope, no specks of faint opacity for the mask.

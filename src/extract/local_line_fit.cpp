@@ -303,23 +303,30 @@ struct PixelSamples {
     std::vector<const uint8_t*> values;
     std::vector<double> xs, cs;
     std::vector<double> magnitudes;  // scratch of the robust fit
+    void clear() {
+        behind.clear();
+        values.clear();
+        xs.clear();
+        cs.clear();
+    }
+    void add(const Prediction& prediction, const uint8_t* value, double luma, LineSums& sums) {
+        behind.push_back(prediction);
+        values.push_back(value);
+        xs.push_back(prediction.luma);
+        cs.push_back(luma);
+        sums.add(prediction.luma, luma);
+    }
 };
 
 LineSums gatherSamples(const LogoFit& fit, const RingBands& ring, const FrameChoice& choice, int column, int row,
                        PixelSamples& samples) {
-    samples.xs.clear();
-    samples.cs.clear();
-    samples.behind.clear();
-    samples.values.clear();
+    samples.clear();
     LineSums all;
     Prediction prediction;
     for (size_t f = 0; f < ring.frames; ++f) {
         if (!choice.kept[f] || !predictBehind(ring, f, column, row, prediction)) continue;
-        samples.behind.push_back(prediction);
-        samples.values.push_back(valueAt(fit, ring.layout, f, column, row));
-        samples.xs.push_back(prediction.luma);
-        samples.cs.push_back(lumaOfBytes(samples.values.back()));
-        all.add(samples.xs.back(), samples.cs.back());
+        const uint8_t* value = valueAt(fit, ring.layout, f, column, row);
+        samples.add(prediction, value, lumaOfBytes(value), all);
     }
     return all;
 }
@@ -406,6 +413,40 @@ void writePixelLine(const PixelSamples& samples, const RobustLine& line, double 
     }
 }
 
+// A picture decoded from 4:2:0 carries its neighbours' chroma: next to a
+// saturated logo a channel is pushed past 0 or 255 and cut there, and the
+// luma of the cut value is no longer the luma that was coded (beside a pure
+// red logo over a bright picture it loses up to 8 levels, which reads as
+// opacity). Such a pixel shows it in its colour, which its opacity cannot
+// hold; its samples with a cut channel are then left out. Into `kept` and
+// `sums`; false when the pixel's samples stay as they are.
+bool dropCutSamples(const PixelSamples& samples, const RobustLine& line, PixelSamples& kept, LineSums& sums) {
+    const size_t count = samples.xs.size();
+    if (line.slope < kLine.clipSlope) return false;
+    double offset[3] = {}, used = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (!line.inLine[k]) continue;
+        used += 1;
+        for (int ch = 0; ch < 3; ++ch) offset[ch] += samples.values[k][ch] - line.slope * samples.behind[k].colour[ch];
+    }
+    if (used == 0) return false;
+    const double most = (1.0 - line.slope) * 255.0;
+    bool impossible = false;
+    for (int ch = 0; ch < 3; ++ch) {
+        offset[ch] /= used;
+        impossible = impossible || offset[ch] < -kLine.clipMargin || offset[ch] > most + kLine.clipMargin;
+    }
+    if (!impossible) return false;
+    kept.clear();
+    sums = LineSums{};
+    for (size_t k = 0; k < count; ++k) {
+        bool cut = false;
+        for (int ch = 0; ch < 3; ++ch) cut = cut || samples.values[k][ch] == 0 || samples.values[k][ch] == 255;
+        if (!cut) kept.add(samples.behind[k], samples.values[k], samples.cs[k], sums);
+    }
+    return kept.xs.size() < count;
+}
+
 // Values that follow no line. A part that changes its look scatters far
 // more than the picture's own pixels do about theirs (the background, slope
 // near 1, tells how well the ring guesses the picture there): many such
@@ -457,19 +498,28 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
     estimate.changing.assign(pixels, 0);
     estimate.scatter.assign(pixels, 0.0f);
     std::vector<uint8_t> fitted(pixels, 0);
-    PixelSamples samples;
-    RobustLine line;
+    PixelSamples samples, unclipped;
+    RobustLine line, unclippedLine;
+    // Too few frames, or a picture behind that hardly varied in them: the
+    // slope says little; the spread fit takes the pixel.
+    auto enough = [&](const RobustLine& l) {
+        return !(l.trimmed.n < fit.settings.minimumLineFrames || l.spreadX < kLine.leastSpread);
+    };
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
             const size_t p = static_cast<size_t>(row) * width + column;
             const LineSums all = gatherSamples(fit, ring, choice, column, row, samples);
             if (!fitRobustLine(fit, all, samples, line)) continue;
-            // Too few frames, or a picture behind that hardly varied in them:
-            // the slope says little; the spread fit takes the pixel.
-            if (line.trimmed.n < fit.settings.minimumLineFrames || line.spreadX < kLine.leastSpread) continue;
+            if (!enough(line)) continue;
+            LineSums unclippedSums;
+            const bool clipped = dropCutSamples(samples, line, unclipped, unclippedSums) &&
+                                 fitRobustLine(fit, unclippedSums, unclipped, unclippedLine) && enough(unclippedLine);
+            const PixelSamples& used = clipped ? unclipped : samples;
+            const RobustLine& usedLine = clipped ? unclippedLine : line;
             fitted[p] = 1;
-            estimate.scatter[p] = static_cast<float>(line.scatter);
-            writePixelLine(samples, line, snappedSlope(line.slope, slopeStandardError(samples, line)), p, estimate);
+            estimate.scatter[p] = static_cast<float>(usedLine.scatter);
+            writePixelLine(used, usedLine, snappedSlope(usedLine.slope, slopeStandardError(used, usedLine)), p,
+                           estimate);
         }
     estimate.framesUsed = choice.used;
     estimate.framesFlat = choice.flat;

@@ -29,7 +29,7 @@ RingGeometry makeRingGeometry(const PixelRect& inner, const PixelRect& outer) {
                        m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     // A ring on one side only cannot fix the tilt across it.
-    ring.planeFits = ring.columns.size() >= 12 && std::fabs(det) > 1e-6 * std::pow(m[0][0], 3.0);
+    ring.planeFits = ring.columns.size() >= 12 && std::fabs(det) > 1e-6 * m[0][0] * m[0][0] * m[0][0];
     if (ring.planeFits) {
         ring.inverse[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
         ring.inverse[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;

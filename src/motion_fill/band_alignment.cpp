@@ -15,15 +15,6 @@ namespace {
 constexpr int kBlock = 16;
 constexpr int kBlockStep = 8;
 
-double bilinear(const LumaPlane& plane, double x, double y) {
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const int x1 = std::min(plane.width - 1, x0 + 1), y1 = std::min(plane.height - 1, y0 + 1);
-    const double fx = x - x0, fy = y - y0;
-    const double top = plane.at(x0, y0) + fx * (plane.at(x1, y0) - plane.at(x0, y0));
-    const double bottom = plane.at(x0, y1) + fx * (plane.at(x1, y1) - plane.at(x0, y1));
-    return top + fy * (bottom - top);
-}
-
 // Whether a block of `from` carries texture in both directions, so that its
 // match is not a slide along an edge or over a flat patch.
 bool textured(const LumaPlane& plane, int x0, int y0) {
@@ -77,11 +68,15 @@ ShiftSearch searchShift(const LumaPlane& from, const LumaPlane& to, const BandMa
                 const uint8_t* b = to.values.data() + static_cast<std::size_t>(y + dy) * w + dx;
                 const uint8_t* blockedA = blocked.data() + static_cast<std::size_t>(y) * w;
                 const uint8_t* blockedB = blocked.data() + static_cast<std::size_t>(y + dy) * w + dx;
+                // Without a branch, so that the compiler runs it on vectors.
+                int32_t rowSum = 0, rowCount = 0;
                 for (int x = std::max(0, -dx); x < std::min(w, w - dx); ++x) {
-                    if (blockedA[x] | blockedB[x]) continue;
-                    sum += std::abs(a[x] - b[x]);
-                    ++count;
+                    const int32_t open = (blockedA[x] | blockedB[x]) == 0;
+                    rowSum += open * std::abs(a[x] - b[x]);
+                    rowCount += open;
                 }
+                sum += rowSum;
+                count += rowCount;
             }
             if (count < minimumOverlap) continue;
             const double mean = static_cast<double>(sum) / static_cast<double>(count);
@@ -190,57 +185,72 @@ bool solveSmall(double (&matrix)[6][6], double (&vector)[6], int n) {
     return true;
 }
 
-}  // namespace
+// Parameters on coordinates centred at the logo, in units of 32 pixels for
+// the linear part, so that the system is well conditioned.
+constexpr double kUnit = 32;
 
-AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks, const AffineMap& map,
-                       MotionKind kind, int iterations) {
-    // Parameters on coordinates centred at the logo, in units of 32 pixels
-    // for the linear part, so that the system is well conditioned.
-    constexpr double kUnit = 32;
-    constexpr double kHuber = 6;  // luma levels
-    const double ox = masks.logo.x + 0.5 * masks.logo.width, oy = masks.logo.y + 0.5 * masks.logo.height;
-    const int parameters = kind == MotionKind::translation ? 2 : kind == MotionKind::similarity ? 4 : 6;
-    // About 4000 samples whatever the band's size: more do not sharpen a
-    // fit of at most six numbers.
+// Differences counted in quarter levels.
+constexpr int kResidualBins = 1024;
+
+// The refinement's grid: about 4000 samples whatever the band's size, as
+// more do not sharpen a fit of at most six numbers.
+int refineStep(const BandMasks& masks) {
     int step = 2;
     while (masks.openPixels[0] / (step * step) > 4000) ++step;
+    return step;
+}
+
+template <MotionKind kKind>
+AffineMap refineWith(const AlignedSamples& from, const LumaPlane& to, const BandMasks& masks, const AffineMap& map,
+                     int iterations) {
+    constexpr double kHuber = 6;  // luma levels
+    constexpr int parameters = kKind == MotionKind::translation ? 2 : kKind == MotionKind::similarity ? 4 : 6;
+    const double ox = masks.logo.x + 0.5 * masks.logo.width, oy = masks.logo.y + 0.5 * masks.logo.height;
+    const std::ptrdiff_t stride = to.width;
+    const double lastX = masks.width - 2, lastY = masks.height - 2;
     AffineMap current = map;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         double normal[6][6] = {}, right[6] = {};
         int used = 0;
-        for (int y = 0; y < masks.height; y += step) {
-            for (int x = 0; x < masks.width; x += step) {
-                if (masks.blockedAt(0, x, y)) continue;
-                const double qx = current.mapX(x, y), qy = current.mapY(x, y);
-                if (!(qx >= 1 && qy >= 1 && qx <= masks.width - 2 && qy <= masks.height - 2)) continue;
-                if (!openFootprint(masks, qx, qy)) continue;
-                // The mean of the two pictures' gradients, each at its own
-                // nearest pixel (which converges as fast as the gradient
-                // sampled where the map lands, for no samples).
-                const int nearX = static_cast<int>(qx + 0.5), nearY = static_cast<int>(qy + 0.5);
-                const double gx = 0.5 * (centralX(from, x, y) + centralX(to, nearX, nearY));
-                const double gy = 0.5 * (centralY(from, x, y) + centralY(to, nearX, nearY));
-                const double r = bilinear(to, qx, qy) - from.at(x, y);
-                const double weight = std::fabs(r) <= kHuber ? 1.0 : kHuber / std::fabs(r);
-                const double cx = (x - ox) / kUnit, cy = (y - oy) / kUnit;
-                double j[6];
-                j[0] = gx;
-                j[1] = gy;
-                if (kind == MotionKind::similarity) {
-                    j[2] = cx * gx + cy * gy;   // scale
-                    j[3] = -cy * gx + cx * gy;  // rotation
-                } else if (kind == MotionKind::affine) {
-                    j[2] = cx * gx;
-                    j[3] = cy * gx;
-                    j[4] = cx * gy;
-                    j[5] = cy * gy;
-                }
-                for (int row = 0; row < parameters; ++row) {
-                    right[row] -= weight * j[row] * r;
-                    for (int column = row; column < parameters; ++column) normal[row][column] += weight * j[row] * j[column];
-                }
-                ++used;
+        for (const RefinePoint& point : from.refine) {
+            const int x = point.x, y = point.y;
+            const double qx = current.mapX(x, y), qy = current.mapY(x, y);
+            // A pixel in from the band's edge: the bilinear footprint and
+            // the central differences below stay inside without clamping.
+            if (!(qx >= 1 && qy >= 1 && qx <= lastX && qy <= lastY)) continue;
+            const int x0 = static_cast<int>(qx), y0 = static_cast<int>(qy);
+            if (masks.footprintBlocked[static_cast<std::size_t>(y0) * masks.width + x0]) continue;
+            const uint8_t* top = to.values.data() + y0 * stride + x0;
+            const double fx = qx - x0, fy = qy - y0;
+            const double upper = top[0] + fx * (top[1] - top[0]);
+            const double lower = top[stride] + fx * (top[stride + 1] - top[stride]);
+            const double sampled = upper + fy * (lower - upper);
+            // The mean of the two pictures' gradients, each at its own
+            // nearest pixel (which converges as fast as the gradient
+            // sampled where the map lands, for no samples).
+            const uint8_t* near = to.values.data() + static_cast<int>(qy + 0.5) * stride + static_cast<int>(qx + 0.5);
+            const double gx = 0.5 * (point.gradientX + (near[1] - near[-1]) * 0.5);
+            const double gy = 0.5 * (point.gradientY + (near[stride] - near[-stride]) * 0.5);
+            const double r = sampled - point.value;
+            const double weight = std::fabs(r) <= kHuber ? 1.0 : kHuber / std::fabs(r);
+            const double cx = point.unitX, cy = point.unitY;
+            double j[6];
+            j[0] = gx;
+            j[1] = gy;
+            if constexpr (kKind == MotionKind::similarity) {
+                j[2] = cx * gx + cy * gy;   // scale
+                j[3] = -cy * gx + cx * gy;  // rotation
+            } else if constexpr (kKind == MotionKind::affine) {
+                j[2] = cx * gx;
+                j[3] = cy * gx;
+                j[4] = cx * gy;
+                j[5] = cy * gy;
             }
+            for (int row = 0; row < parameters; ++row) {
+                right[row] -= weight * j[row] * r;
+                for (int column = row; column < parameters; ++column) normal[row][column] += weight * j[row] * j[column];
+            }
+            ++used;
         }
         for (int row = 1; row < parameters; ++row)
             for (int column = 0; column < row; ++column) normal[row][column] = normal[column][row];
@@ -248,11 +258,11 @@ AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMas
         // The step moves the map at the logo's middle by (right[0], right[1])
         // and changes its linear part by the rest, per unit of offset.
         double da = 0, db = 0, dd = 0, de = 0;
-        if (kind == MotionKind::similarity) {
+        if constexpr (kKind == MotionKind::similarity) {
             da = de = right[2] / kUnit;
             db = -right[3] / kUnit;
             dd = right[3] / kUnit;
-        } else if (kind == MotionKind::affine) {
+        } else if constexpr (kKind == MotionKind::affine) {
             da = right[2] / kUnit;
             db = right[3] / kUnit;
             dd = right[4] / kUnit;
@@ -269,38 +279,105 @@ AffineMap refineDirect(const LumaPlane& from, const LumaPlane& to, const BandMas
     return current;
 }
 
-AlignmentResidual alignmentResidual(const LumaPlane& from, const LumaPlane& to, const BandMasks& masks,
-                                    const AffineMap& map) {
-    // Differences counted in quarter levels; the mean is taken over the
-    // best agreeing part, so that a subject moving through the surroundings
-    // does not refuse a frame whose background lines up.
-    constexpr int kBins = 1024;
-    int counts[kBins] = {};
-    double sums[kBins] = {};
-    AlignmentResidual residual;
-    for (int y = 0; y < masks.height; y += 2) {
-        for (int x = 0; x < masks.width; x += 2) {
-            if (masks.blockedAt(0, x, y)) continue;
-            ++residual.candidates;
-            const double tx = map.mapX(x, y), ty = map.mapY(x, y);
-            if (!openFootprint(masks, tx, ty)) continue;
-            const double difference = std::fabs(from.at(x, y) - bilinear(to, tx, ty));
-            const int bin = std::min(kBins - 1, static_cast<int>(difference * 4));
-            ++counts[bin];
-            sums[bin] += difference;
-            ++residual.samples;
-        }
-    }
-    const int kept = residual.samples - residual.samples / kTrimmedPart;
+// The mean of the best agreeing samples, all but one in kTrimmedPart, from
+// their differences binned in quarter levels, so that a subject moving
+// through the surroundings does not refuse a frame whose background lines up.
+double trimmedMean(const int (&counts)[kResidualBins], const double (&sums)[kResidualBins], int samples) {
+    const int kept = samples - samples / kTrimmedPart;
     double sum = 0;
     int taken = 0;
-    for (int bin = 0; bin < kBins && taken < kept; ++bin) {
+    for (int bin = 0; bin < kResidualBins && taken < kept; ++bin) {
         const int take = std::min(counts[bin], kept - taken);
         if (take == 0) continue;
         sum += sums[bin] * take / counts[bin];
         taken += take;
     }
-    if (taken > 0) residual.meanDifference = sum / taken;
+    return taken > 0 ? sum / taken : 0;
+}
+
+}  // namespace
+
+AlignedSamples alignedSamplesOf(const BandMasks& masks) {
+    AlignedSamples samples;
+    const double ox = masks.logo.x + 0.5 * masks.logo.width, oy = masks.logo.y + 0.5 * masks.logo.height;
+    const int step = refineStep(masks);
+    for (int y = 0; y < masks.height; y += step) {
+        for (int x = 0; x < masks.width; x += step) {
+            if (masks.blockedAt(0, x, y)) continue;
+            RefinePoint point;
+            point.x = x;
+            point.y = y;
+            point.unitX = (x - ox) / kUnit;
+            point.unitY = (y - oy) / kUnit;
+            samples.refine.push_back(point);
+        }
+    }
+    for (int y = 0; y < masks.height; y += 2) {
+        for (int x = 0; x < masks.width; x += 2) {
+            if (masks.blockedAt(0, x, y)) continue;
+            samples.residual.push_back(ResidualPoint{x, y, 0});
+            if (openFootprint(masks, x, y)) samples.unmoved.push_back(ResidualPoint{x, y, 0});
+        }
+    }
+    return samples;
+}
+
+void gatherAlignedSamples(const LumaPlane& from, AlignedSamples& samples) {
+    for (RefinePoint& point : samples.refine) {
+        point.value = from.at(point.x, point.y);
+        point.gradientX = centralX(from, point.x, point.y);
+        point.gradientY = centralY(from, point.x, point.y);
+    }
+    for (ResidualPoint& point : samples.residual) point.value = from.at(point.x, point.y);
+    for (ResidualPoint& point : samples.unmoved) point.value = from.at(point.x, point.y);
+}
+
+AffineMap refineDirect(const AlignedSamples& from, const LumaPlane& to, const BandMasks& masks, const AffineMap& map,
+                       MotionKind kind, int iterations) {
+    switch (kind) {
+        case MotionKind::translation: return refineWith<MotionKind::translation>(from, to, masks, map, iterations);
+        case MotionKind::similarity: return refineWith<MotionKind::similarity>(from, to, masks, map, iterations);
+        case MotionKind::affine: break;
+    }
+    return refineWith<MotionKind::affine>(from, to, masks, map, iterations);
+}
+
+AlignmentResidual alignmentResidual(const AlignedSamples& from, const LumaPlane& to, const BandMasks& masks,
+                                    const AffineMap& map) {
+    int counts[kResidualBins] = {};
+    double sums[kResidualBins] = {};
+    AlignmentResidual residual;
+    residual.candidates = static_cast<int>(from.residual.size());
+    for (const ResidualPoint& point : from.residual) {
+        const double tx = map.mapX(point.x, point.y), ty = map.mapY(point.x, point.y);
+        if (!openFootprint(masks, tx, ty)) continue;
+        const double difference = std::fabs(point.value - bilinearLuma(to, tx, ty));
+        const int bin = std::min(kResidualBins - 1, static_cast<int>(difference * 4));
+        ++counts[bin];
+        sums[bin] += difference;
+        ++residual.samples;
+    }
+    residual.meanDifference = trimmedMean(counts, sums, residual.samples);
+    return residual;
+}
+
+AlignmentResidual unmovedResidual(const AlignedSamples& from, const LumaPlane& to) {
+    // Unmoved, a sample lands on its own pixel, where the bilinear value is
+    // that pixel's: every difference is a whole number of levels, and its
+    // quarter-level bin and the sum of the bin follow from the count alone
+    // (whole numbers add up exactly in a double).
+    int levels[256] = {};
+    for (const ResidualPoint& point : from.unmoved) ++levels[std::abs(point.value - to.at(point.x, point.y))];
+    int counts[kResidualBins] = {};
+    double sums[kResidualBins] = {};
+    for (int level = 0; level < 256; ++level) {
+        counts[4 * level] = levels[level];
+        sums[4 * level] = static_cast<double>(level) * levels[level];
+    }
+    AlignmentResidual residual;
+    residual.candidates = static_cast<int>(from.residual.size());
+    residual.samples = static_cast<int>(from.unmoved.size());
+    residual.meanDifference = trimmedMean(counts, sums, residual.samples);
     return residual;
 }
 

@@ -54,6 +54,16 @@ BandMasks makeBandMasks(int bandWidth, int bandHeight, const PixelRect& logoInBa
     for (int level = 0; level < kLumaLevels; ++level)
         masks.openPixels[level] =
             static_cast<int>(std::count(masks.blocked[level].begin(), masks.blocked[level].end(), uint8_t{0}));
+    masks.footprintBlocked.assign(grown.size(), 0);
+    for (int y = 0; y < bandHeight; ++y) {
+        const int below = y + 1 < bandHeight ? y + 1 : y;
+        for (int x = 0; x < bandWidth; ++x) {
+            const int right = x + 1 < bandWidth ? x + 1 : x;
+            const auto at = [&](int column, int row) { return grown[static_cast<std::size_t>(row) * bandWidth + column]; };
+            masks.footprintBlocked[static_cast<std::size_t>(y) * bandWidth + x] =
+                at(x, y) | at(right, y) | at(x, below) | at(right, below);
+        }
+    }
     const std::size_t stride = static_cast<std::size_t>(bandWidth) + 1;
     masks.blockedSums.assign(stride * (bandHeight + 1), 0);
     for (int y = 0; y < bandHeight; ++y) {

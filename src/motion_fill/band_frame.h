@@ -46,6 +46,11 @@ struct BandMasks {
     // pixel at a coarser level): neither a source nor a surrounding to align.
     std::array<std::vector<uint8_t>, kLumaLevels> blocked;
     std::array<int, kLumaLevels> openPixels{};  // pixels not blocked, per level
+    // Level 0: 1 where the bilinear footprint of a pixel (it and the pixels
+    // right of it, below it and both, where the band has them) holds a
+    // blocked one, so that whether a sample there shows the scene costs one
+    // read.
+    std::vector<uint8_t> footprintBlocked;
     // Summed blocked pixels of level 0, (width + 1) x (height + 1), so that
     // whether a block is clear costs four reads.
     std::vector<int32_t> blockedSums;

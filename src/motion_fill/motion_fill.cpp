@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "motion_fill/band_alignment.h"
-
 namespace vanisk::motion_fill {
 
 namespace {
@@ -85,10 +83,14 @@ MotionFill::MotionFill(const MotionFillSettings& settings, int frameWidth, int f
     ring_.resize(static_cast<std::size_t>(2 * settings_.reach + 1));
     for (BandFrame& frame : ring_) sizeBandFrame(frame, band_.width, band_.height);
     for (int i = 0; i < static_cast<int>(masks_.fill.size()); ++i)
-        if (masks_.fill[i]) fillPixels_.push_back(i);
+        if (masks_.fill[i]) {
+            fillPixels_.push_back(i);
+            fillPoints_.push_back(BandPoint{logoInBand.x + i % logo.width, logoInBand.y + i / logo.width});
+        }
     samples_.assign(fillPixels_.size() * settings_.sources * 3, 0);
     sampleCounts_.assign(fillPixels_.size(), 0);
     previousWeights_.assign(masks_.fill.size(), 0);
+    aligned_ = alignedSamplesOf(masks_);
     matches_.resize(static_cast<std::size_t>(blockCapacity(masks_)));
     fitScratch_.resize(2 * matches_.size());
     weightSums_.assign(static_cast<std::size_t>(logo.width + 1) * (logo.height + 1), 0);
@@ -153,7 +155,8 @@ bool MotionFill::linkToPrevious(const BandFrame& current, const BandFrame& previ
         searchShift(current.luma[1], previous.luma[1], masks_, 1, 2 * coarse.dx, 2 * coarse.dy, 2);
     if (!middle.found) return false;
     map = translationMap(2 * middle.dx, 2 * middle.dy);
-    return refineAndAccept(current, previous, map, true, acceptedAt(1));
+    gatherAlignedSamples(current.luma[0], aligned_);
+    return refineAndAccept(current, aligned_, previous, map, true, acceptedAt(1));
 }
 
 double MotionFill::acceptedAt(int distance) const {
@@ -161,17 +164,16 @@ double MotionFill::acceptedAt(int distance) const {
 }
 
 bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
-    const PixelRect& logo = masks_.logo;
     for (std::size_t i = 0; i < fillPixels_.size(); ++i) {
         if (sampleCounts_[i] >= settings_.sources) continue;
-        const int x = logo.x + fillPixels_[i] % logo.width, y = logo.y + fillPixels_[i] / logo.width;
+        const int x = fillPoints_[i].x, y = fillPoints_[i].y;
         if (openFootprint(masks_, map.mapX(x, y), map.mapY(x, y))) return true;
     }
     return false;
 }
 
-bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
-                                 double accepted, double* residualOut) {
+bool MotionFill::refineAndAccept(const BandFrame& from, const AlignedSamples& fromSamples, const BandFrame& to,
+                                 AffineMap& map, bool matchBlocksFirst, double accepted, double* residualOut) {
     // A wider search around the prediction, then a narrow one around the
     // fitted map, which brings the blocks far from the middle of a zoom in.
     // A map chained from measured links is close enough for the direct
@@ -186,8 +188,8 @@ bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, Aff
         map = fit.map;
     }
     // A chained map is already close: a few steps correct its drift.
-    map = refineDirect(from.luma[0], to.luma[0], masks_, map, settings_.kind, matchBlocksFirst ? 6 : 4);
-    const AlignmentResidual residual = alignmentResidual(from.luma[0], to.luma[0], masks_, map);
+    map = refineDirect(fromSamples, to.luma[0], masks_, map, settings_.kind, matchBlocksFirst ? 6 : 4);
+    const AlignmentResidual residual = alignmentResidual(fromSamples, to.luma[0], masks_, map);
     if (residualOut != nullptr) *residualOut = residual.meanDifference;
     return residual.samples >= std::max(16, residual.candidates / 5) &&
            residual.meanDifference <= accepted;
@@ -195,12 +197,11 @@ bool MotionFill::refineAndAccept(const BandFrame& from, const BandFrame& to, Aff
 
 int MotionFill::sampleFrom(const BandFrame& source, const AffineMap& map) {
     int completed = 0;
-    const PixelRect& logo = masks_.logo;
     const std::size_t sources = static_cast<std::size_t>(settings_.sources);
     for (std::size_t i = 0; i < fillPixels_.size(); ++i) {
         uint8_t& count = sampleCounts_[i];
         if (count >= sources) continue;
-        const int x = logo.x + fillPixels_[i] % logo.width, y = logo.y + fillPixels_[i] / logo.width;
+        const int x = fillPoints_[i].x, y = fillPoints_[i].y;
         const double sx = map.mapX(x, y), sy = map.mapY(x, y);
         if (!openFootprint(masks_, sx, sy)) continue;
         sampleColour(source, band_.width, band_.height, sx, sy, samples_.data() + 3 * (i * sources + count));
@@ -216,6 +217,7 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
     lastBorrowed_ = frame;
     if (held(frame)) {
         const BandFrame& target = pictures(frame);
+        gatherAlignedSamples(target.luma[0], aligned_);
         int remaining = static_cast<int>(fillPixels_.size());
         // The chained maps from this frame to the ones before and after it,
         // each refined against the frame before it is used and carried on
@@ -232,15 +234,14 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
             if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;
             AffineMap refined = map;
             double residual = 0;
-            if (!refineAndAccept(target, pictures(source), refined, false, acceptedAt(distance), &residual)) return;
+            if (!refineAndAccept(target, aligned_, pictures(source), refined, false, acceptedAt(distance), &residual))
+                return;
             map = refined;
             // A still camera whose chained maps drifted by the fit's noise:
             // the surroundings agree as well unmoved, the source shows the
             // same place of the scene, and what it would lend at the mask's
             // edge is that frame's codec noise, which only flickers.
-            if (alignmentResidual(target.luma[0], pictures(source).luma[0], masks_, AffineMap{}).meanDifference <=
-                residual * kUnmovedRatio)
-                return;
+            if (unmovedResidual(aligned_, pictures(source).luma[0]).meanDifference <= residual * kUnmovedRatio) return;
             remaining -= sampleFrom(pictures(source), map);
         };
         for (int distance = 1; distance <= settings_.reach && remaining > 0; ++distance) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "motion_fill/band_alignment.h"
 #include "motion_fill/band_frame.h"
 #include "motion_fill/borrowed_fill.h"
 #include "motion_fill/motion_model.h"
@@ -99,9 +100,10 @@ private:
     // `measured`: the borrower whose link to take, or null to measure it.
     void storeFrame(const FrameView& frame, const MotionFill* measured);
     bool linkToPrevious(const BandFrame& current, const BandFrame& previous, AffineMap& map);
-    // `residual`, when given, gets the accepted map's mean difference.
-    bool refineAndAccept(const BandFrame& from, const BandFrame& to, AffineMap& map, bool matchBlocksFirst,
-                         double accepted, double* residual = nullptr);
+    // `fromSamples`: from's, gathered. `residual`, when given, gets the
+    // accepted map's mean difference.
+    bool refineAndAccept(const BandFrame& from, const AlignedSamples& fromSamples, const BandFrame& to, AffineMap& map,
+                         bool matchBlocksFirst, double accepted, double* residual = nullptr);
     // The largest residual accepted for a source this many frames away.
     double acceptedAt(int distance) const;
     // Whether the map puts some pixel still short of sources on an open one.
@@ -121,10 +123,15 @@ private:
 
     // Per pixel to fill, in the rectangle's order: the masked pixels.
     std::vector<int> fillPixels_;          // index into the rectangle
+    struct BandPoint {
+        int x = 0, y = 0;
+    };
+    std::vector<BandPoint> fillPoints_;    // the same pixels, band coordinates
     std::vector<uint8_t> samples_;         // sources x 3 bytes per fill pixel
     std::vector<uint8_t> sampleCounts_;
     std::vector<uint8_t> previousWeights_;  // per rectangle pixel, before feathering
     int64_t lastBorrowed_ = -1;
+    AlignedSamples aligned_;  // of the frame aligned from: the one filled or linked
     std::vector<PointMatch> matches_;
     std::vector<double> fitScratch_;
     std::vector<int32_t> weightSums_;       // (width + 1) x (height + 1)

@@ -1,5 +1,7 @@
 #include "tune/logo_paste.h"
 
+#include "tune/portable_log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,7 +83,7 @@ double NormalNumbers::next() {
         const double v = static_cast<double>(nextBits() >> 11) * 0x1.0p-52 - 1.0;
         const double s = u * u + v * v;
         if (s <= 0 || s >= 1) continue;
-        const double factor = std::sqrt(-2.0 * std::log(s) / s);
+        const double factor = std::sqrt(-2.0 * portableLog(s) / s);
         spare_ = v * factor;
         hasSpare_ = true;
         return u * factor;

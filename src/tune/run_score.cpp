@@ -1,5 +1,7 @@
 #include "tune/run_score.h"
 
+#include "tune/portable_log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,8 @@ int channelOf(uint32_t pixel, int channel) { return static_cast<int>((pixel >> (
 // A perfect result would be infinitely good; a finite ceiling keeps sums
 // and comparisons plain.
 constexpr double kPerfectPsnr = 100.0;
+
+constexpr double kLn10 = 2.30258509299404568402;
 
 // A scored frame's squared error.
 void addError(RunScore& score, const uint32_t* out, const uint32_t* truth, std::size_t pixels) {
@@ -69,7 +73,7 @@ void RunScorer::add(const uint32_t* filtered, const uint32_t* clean) {
 double psnrOf(const RunScore& score) {
     if (score.samples == 0 || score.squaredError <= 0) return kPerfectPsnr;
     const double meanSquare = score.squaredError / static_cast<double>(score.samples);
-    return std::fmin(kPerfectPsnr, 10.0 * std::log10(255.0 * 255.0 / meanSquare));
+    return std::fmin(kPerfectPsnr, 10.0 * portableLog(255.0 * 255.0 / meanSquare) / kLn10);
 }
 
 double flickerOf(const RunScore& score) {

@@ -1,12 +1,9 @@
 // A saturated logo through 4:2:0: its chroma reaches the pixels around it
-// and the decoder cuts their values at 0 and 255, so that the decoded frames
-// no longer follow the opacity and colour that were burnt in. The set must
-// describe the frames as they are decoded, since those are what the filter
-// corrects: through 4:2:0 the set's correction comes closer to the clean
-// picture than one with the burnt-in opacity (fitting the set to that
-// opacity there, by leaving out the cut samples or by keeping the colour
-// within what the opacity allows, loses 0.3 to 0.5 dB on real footage),
-// while on frames without subsampling the burnt-in opacity is the better one.
+// and the decoder cuts their values at 0 and 255, so that their luma is no
+// longer the picture's (beside a pure red logo over a bright picture it
+// drops by up to 8 levels). A cut sample is no measurement of the blend: the
+// fit must read the logo's opacity, not the cuts, both beside the logo and
+// on it. The set must still remove the logo far better than no correction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +11,6 @@
 #include <cstdio>
 
 #include "extract/support/clip_frames.h"
-#include "logo_measures.h"
 
 namespace vanisk::extract::test {
 namespace {
@@ -84,15 +80,15 @@ FramePass saturatedFrames(const ClipSpec& clip, bool through420) {
     };
 }
 
-// A pixel's opacity and its colour over black (alpha x L) per channel, B, G, R.
+// A pixel's opacity and its colour over black (alpha x L) per channel, B, G,
+// R, as the set's bitmaps give them in the terms of their keys: b = kb +
+// a (L - kb) and w = kw + a (L - kw), so 1 - a = (w - b) / (kw - kb) and
+// a L = b - kb (1 - a). These are what the filter's correction works with.
 struct PixelModel {
     double transparency[3] = {1, 1, 1};  // 1 - alpha
     double overBlack[3] = {0, 0, 0};
 };
 
-// What the set's bitmaps say, in the terms of their keys: b = kb + a (L - kb)
-// and w = kw + a (L - kw), so 1 - a = (w - b) / (kw - kb) and
-// a L = b - kb (1 - a).
 PixelModel setModel(const LogoSet& set, int column, int row) {
     const uint8_t* black = set.overBlack.pixel(column, row);
     const uint8_t* white = set.overWhite.pixel(column, row);
@@ -106,48 +102,71 @@ PixelModel setModel(const LogoSet& set, int column, int row) {
     return model;
 }
 
-PixelModel burntModel(const LogoPlacement& logo, int x, int y) {
-    PixelModel model;
-    const int column = x - logo.x, row = y - logo.y;
-    if (column < 0 || row < 0 || column >= logo.logo.width || row >= logo.logo.height) return model;
-    const size_t p = static_cast<size_t>(row) * logo.logo.width + column;
-    for (int ch = 0; ch < 3; ++ch) {
-        model.transparency[ch] = 1.0 - logo.logo.alpha[p];
-        model.overBlack[ch] = logo.logo.alpha[p] * logo.logo.colour[p * 3 + ch];
-    }
-    return model;
+bool insideSet(const LogoSet& set, int x, int y) {
+    return x >= 0 && y >= 0 && x < set.rectangle.width && y < set.rectangle.height;
+}
+
+// The bitmaps' opacity (the mean over the channels) against the burnt-in
+// one over the box of the logo's visible pixels, split into the pixels that
+// have none (beside the logo) and the logo's own; the two parts add up to
+// the mean over the box.
+struct OpacityErrors {
+    double beside = 0;
+    double onLogo = 0;
+};
+
+OpacityErrors opacityErrors(const LogoSet& set, const LogoPlacement& truth) {
+    const LogoLayer& logo = truth.logo;
+    int left = logo.width, top = logo.height, right = -1, bottom = -1;
+    for (int row = 0; row < logo.height; ++row)
+        for (int column = 0; column < logo.width; ++column)
+            if (logo.alphaAt(column, row) > 0) {
+                left = std::min(left, column);
+                right = std::max(right, column);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    OpacityErrors errors;
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column) {
+            const int x = truth.x + column - set.rectangle.x, y = truth.y + row - set.rectangle.y;
+            double estimate = 0;
+            if (insideSet(set, x, y)) {
+                const PixelModel model = setModel(set, x, y);
+                for (int ch = 0; ch < 3; ++ch) estimate += (1.0 - model.transparency[ch]) / 3.0;
+            }
+            const double alpha = logo.alphaAt(column, row);
+            (alpha > 0 ? errors.onLogo : errors.beside) += std::fabs(estimate - alpha);
+        }
+    const double box = static_cast<double>(right - left + 1) * (bottom - top + 1);
+    errors.beside /= box;
+    errors.onLogo /= box;
+    return errors;
 }
 
 struct CorrectionErrors {
-    double set = 0;    // mean squared error of the set's correction, levels squared
-    double burnt = 0;  // the same with the burnt-in opacity and colour
+    double set = 0;   // mean squared error of the set's correction, levels squared
+    double none = 0;  // the same of the frames as shown, uncorrected
 };
 
 // The correction x = (c - a L) / (1 - a), cut to 0..255 as an output byte is,
-// against the clean picture, over the set's masked pixels that both models
-// leave at least a tenth transparent in every channel (an opaque pixel is
-// rebuilt, not corrected).
+// against the clean picture, over the set's masked pixels that it leaves at
+// least a tenth transparent in every channel (an opaque pixel is rebuilt,
+// not corrected).
 CorrectionErrors correctionErrors(const ClipSpec& clip, bool through420, const LogoSet& set) {
-    const LogoPlacement& logo = clip.logos.front();
-    std::vector<PixelModel> setModels, burntModels;
+    std::vector<PixelModel> models;
     std::vector<size_t> places;
     for (int row = 0; row < set.rectangle.height; ++row)
         for (int column = 0; column < set.rectangle.width; ++column) {
             const uint8_t* mask = set.mask.pixel(column, row);
             if (mask[0] == 0 && mask[1] == 0 && mask[2] == 0) continue;
-            const int x = set.rectangle.x + column, y = set.rectangle.y + row;
-            const PixelModel fitted = setModel(set, column, row), burnt = burntModel(logo, x, y);
+            const PixelModel model = setModel(set, column, row);
             bool corrected = true;
-            for (int ch = 0; ch < 3; ++ch)
-                corrected = corrected && fitted.transparency[ch] >= 0.1 && burnt.transparency[ch] >= 0.1;
+            for (int ch = 0; ch < 3; ++ch) corrected = corrected && model.transparency[ch] >= 0.1;
             if (!corrected) continue;
-            setModels.push_back(fitted);
-            burntModels.push_back(burnt);
-            places.push_back((static_cast<size_t>(y) * clip.width + x) * 4);
+            models.push_back(model);
+            places.push_back((static_cast<size_t>(set.rectangle.y + row) * clip.width + set.rectangle.x + column) * 4);
         }
-    auto corrected = [](const PixelModel& model, const uint8_t* shown, int ch) {
-        return std::clamp(std::round((shown[ch] - model.overBlack[ch]) / model.transparency[ch]), 0.0, 255.0);
-    };
     CorrectionErrors errors;
     double samples = 0;
     std::vector<uint8_t> clean, shown;
@@ -155,17 +174,18 @@ CorrectionErrors correctionErrors(const ClipSpec& clip, bool through420, const L
         renderSaturated(clip, index, through420, clean, shown);
         for (size_t i = 0; i < places.size(); ++i)
             for (int ch = 0; ch < 3; ++ch) {
-                const double truth = clean[places[i] + ch];
-                const double bySet = corrected(setModels[i], &shown[places[i]], ch) - truth;
-                const double byBurnt = corrected(burntModels[i], &shown[places[i]], ch) - truth;
-                errors.set += bySet * bySet;
-                errors.burnt += byBurnt * byBurnt;
+                const PixelModel& model = models[i];
+                const double value = shown[places[i] + ch], truth = clean[places[i] + ch];
+                const double corrected = std::clamp(
+                    std::round((value - model.overBlack[ch]) / model.transparency[ch]), 0.0, 255.0);
+                errors.set += (corrected - truth) * (corrected - truth);
+                errors.none += (value - truth) * (value - truth);
                 samples += 1;
             }
     }
     EXPECT_GT(samples, 0);
     errors.set /= std::max(samples, 1.0);
-    errors.burnt /= std::max(samples, 1.0);
+    errors.none /= std::max(samples, 1.0);
     return errors;
 }
 
@@ -176,7 +196,7 @@ struct Case {
 
 class ChromaSubsampling : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ChromaSubsampling, TheSetCorrectsTheFramesAsDecoded) {
+TEST_P(ChromaSubsampling, TheSetHoldsTheBurntInOpacityAndRemovesTheLogo) {
     const Case& c = GetParam();
     const ClipSpec clip = redBarsClip();
     const LogoPlacement& truth = clip.logos.front();
@@ -185,12 +205,16 @@ TEST_P(ChromaSubsampling, TheSetCorrectsTheFramesAsDecoded) {
     const ExtractionResult result = extractLogo(clip.width, clip.height, saturatedFrames(clip, c.through420), options);
     ASSERT_EQ(result.failure, ExtractionFailure::None) << result.reason;
     ASSERT_EQ(result.set.mode, SetMode::Full);
+    const OpacityErrors opacity = opacityErrors(result.set, truth);
     const CorrectionErrors errors = correctionErrors(clip, c.through420, result.set);
     auto psnr = [](double squared) { return 10 * std::log10(255.0 * 255.0 / squared); };
-    std::printf("    %s: corrected with the set %.2f dB, with the burnt-in opacity %.2f dB\n", c.name, psnr(errors.set),
-                psnr(errors.burnt));
-    if (c.through420) EXPECT_LT(errors.set, 0.8 * errors.burnt);
-    else EXPECT_LE(errors.burnt, errors.set);
+    std::printf("    %s: opacity error %.4f beside the logo + %.4f on it; corrected %.2f dB, uncorrected %.2f dB\n",
+                c.name, opacity.beside, opacity.onLogo, psnr(errors.set), psnr(errors.none));
+    // Read from the cut samples, the pixels beside the bars took 0.044 of
+    // opacity through 4:2:0; left out of the fit, 0.011.
+    EXPECT_LE(opacity.beside, 0.02);
+    EXPECT_LE(opacity.beside + opacity.onLogo, 0.03);
+    EXPECT_GE(psnr(errors.set), psnr(errors.none) + 5.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ChromaSubsampling,

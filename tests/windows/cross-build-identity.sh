@@ -71,6 +71,32 @@ settings="--logo full0.bmp --x 20 --y 12 --seed 5"
 # shellcheck disable=SC2086
 wine "$windows" run $settings --raw 48x32 - - <frames-48x32.raw >windows-pipe.raw 2>/dev/null
 if same_files "pipes" native-pipe.raw windows-pipe.raw && [ -s windows-pipe.raw ]; then pass "frames through standard input and output identical"; else fail "pipes"; fi
+# With the motion fill, standard input's frames wait in a temporary file in
+# TMP's folder (deleted with its handle): the bytes of the file run, nothing
+# left there; a folder that is missing is named. Wine takes TMP from its
+# registry, so cmd sets it for vanisk.exe alone.
+settings="--logo large0.bmp --x 40 --y 26 --motion-fill --motion-reach 6 --seed 5"
+mkdir -p spool
+with_tmp() {  # $1: the folder for TMP, then vanisk.exe's arguments
+  local folder
+  folder=$(winepath -w "$1" 2>/dev/null)
+  shift
+  wine cmd /c "set TMP=$folder&& $(winepath -w "$windows" 2>/dev/null) $*"
+}
+with_tmp spool run $settings --raw 96x64 - - <frames-96x64-pan.raw >windows-motion-pipe.raw 2>windows-motion-pipe.err
+if same_files "motion fill through pipes" native-motion-fill.raw windows-motion-pipe.raw && [ -s windows-motion-pipe.raw ] &&
+  [ -z "$(ls -A spool)" ]; then
+  pass "motion fill from standard input: frames identical, no temporary file left"
+else
+  fail "motion fill from standard input ($(head -1 windows-motion-pipe.err), spool: $(ls spool | head -3 | tr '\n' ' '))"
+fi
+with_tmp missing run $settings --raw 96x64 - - <frames-96x64-pan.raw >/dev/null 2>windows-no-spool.err
+status=$?
+if [ "$status" -ne 0 ] && grep -q 'missing: cannot make the temporary file .*; set TMP to a folder with room' windows-no-spool.err; then
+  pass "a missing temporary folder is named"
+else
+  fail "a missing temporary folder: status $status, $(cat windows-no-spool.err)"
+fi
 
 # A chain from a processing-settings script (as the editor saves one, CR LF
 # line ends) runs alike, on raw frames and on an image sequence.
@@ -108,6 +134,30 @@ if [ -s windows-sequence/shot1.bmp ] && diff -r native-sequence windows-sequence
   pass "a script's chain over an image sequence: pictures identical"
 else
   fail "a script's chain over an image sequence"
+fi
+# The motion fill over an image sequence reads the pictures a second time, ahead.
+mkdir -p pan-sequence
+python3 - <<'PYTHON'
+import struct
+data = open("frames-96x64-pan.raw", "rb").read()
+width, height = 96, 64
+size = width * height * 4
+for f in range(len(data) // size):
+    frame = data[f * size:(f + 1) * size]
+    rows = b"".join(frame[(height - 1 - r) * width * 4 + c * 4:(height - 1 - r) * width * 4 + c * 4 + 3]
+                    for r in range(height) for c in range(width))
+    header = b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 0, 0, 0, 0)
+    open("pan-sequence/pan%d.bmp" % (f + 1), "wb").write(header + rows)
+PYTHON
+settings="--logo large0.bmp --x 40 --y 26 --motion-fill --motion-reach 6 --seed 5"
+# shellcheck disable=SC2086
+"$native" run $settings --images 'pan-sequence/pan*.bmp' native-pan-sequence 2>/dev/null
+# shellcheck disable=SC2086
+wine "$windows" run $settings --images 'pan-sequence/pan*.bmp' windows-pan-sequence 2>windows-pan-sequence.err
+if [ -s windows-pan-sequence/pan1.bmp ] && diff -r native-pan-sequence windows-pan-sequence >/dev/null; then
+  pass "motion fill over an image sequence: pictures identical"
+else
+  fail "motion fill over an image sequence ($(head -1 windows-pan-sequence.err))"
 fi
 
 # The host's own commands print the same text.

@@ -11,7 +11,7 @@
 
 #include "app/cli_error.h"
 #include "app/frame_window_check.h"
-#include "app/motion_fill_stage.h"
+#include "app/motion_fill_look_ahead.h"
 #include "app/rectangle_note.h"
 #include "app/run_options.h"
 #include "bitmaps/bmp_writer.h"
@@ -61,6 +61,28 @@ private:
     bool kept_ = false;
 };
 
+// Picture `path` of the sequence into `frame`, `width` x `height` pixels
+// (the first picture's size), or only its first `rows` rows (0: all);
+// throws CliError naming the file when it has another size or cannot be
+// read.
+void readSequenceFrame(const std::string& path, int32_t width, int32_t height, uint32_t* frame, int32_t rows = 0) {
+    const BgraImage image = readSequenceImage(path, rows);
+    if (image.width != width || image.height != height) {
+        throw CliError(path + ": " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                       ", while the sequence's first picture is " + std::to_string(width) + "x" +
+                       std::to_string(height));
+    }
+    const std::size_t wanted = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows > 0 ? rows : height) * 4;
+    std::copy_n(image.pixels.begin(), std::min(wanted, image.pixels.size()), reinterpret_cast<uint8_t*>(frame));
+}
+
+// The rows down to the last the bands reach: all the look-ahead reads.
+int32_t rowsOfBands(const std::vector<extract::PixelRect>& bands) {
+    int32_t rows = 0;
+    for (const extract::PixelRect& band : bands) rows = std::max(rows, band.y + band.height);
+    return rows;
+}
+
 }  // namespace
 
 int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
@@ -82,7 +104,7 @@ int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
         checkExistingOutput(outputs.back(), options.existing);
     }
 
-    const BgraImage first = readSequenceImage(inputs.front());
+    BgraImage first = readSequenceImage(inputs.front());
     const int32_t width = first.width;
     const int32_t height = first.height;
     FrameFilter filter(plugin, options.filter, width, height);
@@ -96,14 +118,25 @@ int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<uint32_t> source(pixels);
     std::vector<uint32_t> destination(pixels);
-    std::unique_ptr<MotionFillStage> motion;
+    // The motion fill needs the pictures up to `reach` after each one: the
+    // files are read a second time, ahead, so that no frame waits (the
+    // borrowers' bands are all it holds), a PNG only down to the bands'
+    // last row. A file that goes missing or changes size in between is
+    // refused when the run reads it.
+    std::unique_ptr<MotionFillLookAhead> lookAhead;
     if (options.motionFill) {
-        motion = std::make_unique<MotionFillStage>(
+        lookAhead = std::make_unique<MotionFillLookAhead>(
             options.motionFill->settings,
-            motionFillLogos(plugin, options.filter, filter, *options.motionFill, width, height, 0, 0), width, height, pixels);
+            motionFillLogos(plugin, options.filter, filter, *options.motionFill, width, height, 0, 0), width, height,
+            AheadPicture::Whole, options.imagePattern);
+        const int32_t rows = rowsOfBands(lookAhead->bands());
+        lookAhead->readAheadWith([&inputs, width, height, rows, next = std::size_t{0}](uint32_t* picture) mutable {
+            if (next == inputs.size()) return false;
+            readSequenceFrame(inputs[next++], width, height, picture, rows);
+            return true;
+        });
     }
     WrittenFiles written;
-    // With the motion fill, pictures go out `reach` behind those read.
     std::size_t nextOutput = 0;
     const auto write = [&](const uint32_t* frame) {
         const std::vector<uint8_t> bytes = bmpOf(frame, width, height);
@@ -116,21 +149,21 @@ int runImageSequence(PluginModule& plugin, const RunCommandOptions& options) {
         ++nextOutput;
     };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const BgraImage next = i == 0 ? BgraImage{} : readSequenceImage(inputs[i]);
-        const BgraImage& image = i == 0 ? first : next;
-        if (image.width != width || image.height != height) {
-            throw CliError(inputs[i] + ": " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                           ", while the sequence's first picture is " + std::to_string(width) + "x" +
-                           std::to_string(height));
+        if (i == 0) {
+            std::copy(first.pixels.begin(), first.pixels.end(), reinterpret_cast<uint8_t*>(source.data()));
+            first = BgraImage{};  // not held for the whole run
+        } else {
+            readSequenceFrame(inputs[i], width, height, source.data());
         }
-        std::copy(image.pixels.begin(), image.pixels.end(), reinterpret_cast<uint8_t*>(source.data()));
         const uint32_t* result = filter.processOrPass(source.data(), destination.data());
-        if (motion) result = motion->push(source.data(), result, result);
-        if (result != nullptr) write(result);
+        if (lookAhead) {
+            // Blended into the picture the filter wrote, or passed.
+            uint32_t* picture = result == source.data() ? source.data() : destination.data();
+            lookAhead->complete(source.data(), result, picture);
+        }
+        write(result);
     }
-    if (motion) {
-        while (const uint32_t* held = motion->drain()) write(held);
-    }
+    if (lookAhead) lookAhead->finish(static_cast<int64_t>(inputs.size()));
     filter.end();
     written.keep();
     return 0;

@@ -61,8 +61,10 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
     std::vector<uint32_t> destination(frameBytes / 4);
     // The motion fill needs the frames up to `reach` after each one. A plain
     // file is read a second time, ahead, so that no frame waits (the
-    // borrowers' bands are all it holds); standard input can be read once
-    // only, so there the frames wait, `reach` of them whole.
+    // borrowers' bands are all it holds); standard input (or a pipe) can be
+    // read once only, so there the frames wait, in a temporary file rather
+    // than in memory: `reach + 1` whole frames of 1080p would take 780 MB at
+    // the longest reach, and a disk takes them where memory may not.
     std::unique_ptr<MotionFillStage> motion;
     std::unique_ptr<MotionFillLookAhead> lookAhead;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> aheadFile(nullptr, std::fclose);
@@ -83,7 +85,8 @@ int runRawFrames(PluginModule& plugin, const RunCommandOptions& options) {
             });
         } else {
             motion = std::make_unique<MotionFillStage>(options.motionFill->settings, logos, options.width,
-                                                       options.height, frameBytes / 4);
+                                                       options.height, frameBytes / 4, nullptr,
+                                                       WaitingFrames::InTemporaryFile);
         }
     }
     const auto write = [&](const uint32_t* frame) {

@@ -134,11 +134,11 @@ BgraImage readBmpImage(const std::string& path) {
     return image;
 }
 
-BgraImage readSequenceImage(const std::string& path) {
+BgraImage readSequenceImage(const std::string& path, int32_t rows) {
     const size_t dot = path.rfind('.');
     std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == "png" ? readPngImage(path) : readBmpImage(path);
+    return extension == "png" ? readPngImage(path, rows) : readBmpImage(path);
 }
 
 }  // namespace vanisk::cli

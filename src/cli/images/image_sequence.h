@@ -29,7 +29,9 @@ struct BgraImage {
 BgraImage readBmpImage(const std::string& path);
 
 // A picture of the sequence, read by its extension: .png as PNG, anything
-// else as BMP.
-BgraImage readSequenceImage(const std::string& path);
+// else as BMP. With `rows` (1 or more), `pixels` may hold only the first
+// rows (a PNG is inflated no further): what the motion fill's look-ahead
+// needs when the bands around the logos end there.
+BgraImage readSequenceImage(const std::string& path, int32_t rows = 0);
 
 }  // namespace vanisk::cli

@@ -1,5 +1,6 @@
 #include "images/png_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -96,9 +97,12 @@ constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,
                                         193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-bool inflateBlock(BitReader& in, const Huffman& literals, const Huffman& distances, size_t limit,
+// With `partial`, reaching `limit` ends the stream (the first rows alone are
+// wanted); without, data beyond it are refused.
+bool inflateBlock(BitReader& in, const Huffman& literals, const Huffman& distances, size_t limit, bool partial,
                   std::vector<uint8_t>& out) {
     for (;;) {
+        if (partial && out.size() >= limit) return true;
         int symbol;
         if (!literals.decode(in, symbol)) return false;
         if (symbol < 256) {
@@ -116,21 +120,24 @@ bool inflateBlock(BitReader& in, const Huffman& literals, const Huffman& distanc
         if (!distances.decode(in, distanceSymbol) || distanceSymbol >= 30) return false;
         if (!in.bits(kDistanceExtra[distanceSymbol], extra)) return false;
         const size_t distance = kDistanceBase[distanceSymbol] + extra;
-        if (distance > out.size() || length > limit - out.size()) return false;
-        for (size_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
+        if (distance > out.size() || (length > limit - out.size() && !partial)) return false;
+        const size_t copied = std::min(length, limit - out.size());
+        for (size_t i = 0; i < copied; ++i) out.push_back(out[out.size() - distance]);
     }
 }
 
-bool inflateRaw(BitReader& in, size_t limit, std::vector<uint8_t>& out) {
+bool inflateRaw(BitReader& in, size_t limit, bool partial, std::vector<uint8_t>& out) {
     uint32_t last = 0;
     while (!last) {
+        if (partial && out.size() >= limit) return true;
         uint32_t type;
         if (!in.bit(last) || !in.bits(2, type)) return false;
         if (type == 0) {
             in.alignToByte();
             uint32_t length, complement;
             if (!in.bits(16, length) || !in.bits(16, complement) || (length ^ 0xffffu) != complement) return false;
-            if (length > limit - out.size() || !in.bytes(length, out)) return false;
+            if (length > limit - out.size() && !partial) return false;
+            if (!in.bytes(std::min<size_t>(length, limit - out.size()), out)) return false;
         } else if (type == 1) {
             uint8_t lengths[320];
             for (int i = 0; i < 144; ++i) lengths[i] = 8;
@@ -141,7 +148,7 @@ bool inflateRaw(BitReader& in, size_t limit, std::vector<uint8_t>& out) {
             Huffman literals, distances;
             literals.build(lengths, 288);
             distances.build(lengths + 288, 30);
-            if (!inflateBlock(in, literals, distances, limit, out)) return false;
+            if (!inflateBlock(in, literals, distances, limit, partial, out)) return false;
         } else if (type == 2) {
             uint32_t hlit, hdist, hclen;
             if (!in.bits(5, hlit) || !in.bits(5, hdist) || !in.bits(4, hclen)) return false;
@@ -181,7 +188,7 @@ bool inflateRaw(BitReader& in, size_t limit, std::vector<uint8_t>& out) {
             Huffman literals, distances;
             literals.build(lengths, static_cast<int>(hlit + 257));
             distances.build(lengths + hlit + 257, static_cast<int>(hdist + 1));
-            if (!inflateBlock(in, literals, distances, limit, out)) return false;
+            if (!inflateBlock(in, literals, distances, limit, partial, out)) return false;
         } else {
             return false;
         }
@@ -202,14 +209,14 @@ int paeth(int a, int b, int c) {
 
 }  // namespace
 
-bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, size_t limit) {
+bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, size_t limit, bool partial) {
     if (stream.size() < 2 || (stream[0] & 0x0f) != 8 || ((stream[0] << 8) | stream[1]) % 31 != 0 || (stream[1] & 0x20))
         return false;
     BitReader in(stream.data() + 2, stream.size() - 2);
-    return inflateRaw(in, limit, out);
+    return inflateRaw(in, limit, partial, out);
 }
 
-BgraImage readPngImage(const std::string& path) {
+BgraImage readPngImage(const std::string& path, int32_t rows) {
     const std::vector<uint8_t> bytes = readImageFileBytes(path);
     static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) throw CliError(path + ": not a PNG file");
@@ -253,18 +260,20 @@ BgraImage readPngImage(const std::string& path) {
     if (width == 0 || height == 0 || width > 65536 || height > 65536 || uint64_t{width} * height > kMostPixels)
         throw CliError(path + ": has no usable size");
     const size_t stride = static_cast<size_t>(width) * channels;
-    // The rows the header declares, each with its filter byte: a stream that
-    // inflates to more is refused before it can grow without bound.
-    const size_t rawSize = (stride + 1) * height;
+    // The rows the header declares (or those asked for), each with its
+    // filter byte: a stream that inflates to more is refused before it can
+    // grow without bound.
+    const uint32_t decoded = rows > 0 && static_cast<uint32_t>(rows) < height ? static_cast<uint32_t>(rows) : height;
+    const size_t rawSize = (stride + 1) * decoded;
     std::vector<uint8_t> raw;
-    if (!inflateZlib(compressed, raw, rawSize)) throw CliError(path + ": its picture data are damaged");
+    if (!inflateZlib(compressed, raw, rawSize, decoded < height)) throw CliError(path + ": its picture data are damaged");
     if (raw.size() < rawSize) throw CliError(path + ": is truncated");
     std::vector<uint8_t> previous(stride, 0), row(stride);
     BgraImage image;
     image.width = static_cast<int32_t>(width);
     image.height = static_cast<int32_t>(height);
-    image.pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (uint32_t y = 0; y < height; ++y) {
+    image.pixels.resize(static_cast<size_t>(width) * decoded * 4);
+    for (uint32_t y = 0; y < decoded; ++y) {
         const uint8_t* line = raw.data() + y * (stride + 1);
         const int filter = line[0];
         for (size_t i = 0; i < stride; ++i) {

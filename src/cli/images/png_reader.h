@@ -11,11 +11,16 @@
 
 namespace vanisk::cli {
 
-// Throws CliError naming the file and what is wrong with it.
-BgraImage readPngImage(const std::string& path);
+// Throws CliError naming the file and what is wrong with it. With `rows`
+// (1 or more), only the picture's first rows are inflated and kept in
+// `pixels`: width and height stay the whole picture's, and what lies beyond
+// those rows is not checked.
+BgraImage readPngImage(const std::string& path, int32_t rows = 0);
 
 // The zlib stream's data (for the tests); false when the stream is broken or
-// its data would grow past `limit` bytes.
-bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, size_t limit = SIZE_MAX);
+// its data would grow past `limit` bytes. With `partial`, the first `limit`
+// bytes alone are wanted: the stream's end need not come.
+bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, size_t limit = SIZE_MAX,
+                 bool partial = false);
 
 }  // namespace vanisk::cli

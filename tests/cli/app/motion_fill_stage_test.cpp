@@ -1,9 +1,10 @@
 // The motion fill's look-ahead as every frame source drives it: frames come
 // out once each, in order, `reach` behind those pushed, the rest on drain;
 // where the camera pans, the logo's pixels are borrowed and nothing else
-// changes; a frame the filter passed untouched comes out as it came. The
-// look-ahead that reads the bands ahead on their own gives the same bytes,
-// and refuses a second reader whose frames do not pair with the run's.
+// changes; a frame the filter passed untouched comes out as it came; frames
+// waiting in a temporary file come out as from memory. The look-ahead that
+// reads the bands ahead on their own gives the same bytes, and refuses a
+// second reader whose frames do not pair with the run's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,9 +63,11 @@ cli::MotionFillLogo stageLogo(bool borrows = true) {
 // `passed`, the filter passed that frame untouched (its source goes in as
 // the filtered picture too).
 std::vector<std::vector<uint32_t>> runStage(const motion_fill::MotionFillSettings& settings,
-                                            const std::vector<cli::MotionFillLogo>& logos, int frames, int passed = -1) {
+                                            const std::vector<cli::MotionFillLogo>& logos, int frames, int passed = -1,
+                                            cli::WaitingFrames waiting = cli::WaitingFrames::InMemory) {
     const int reach = settings.reach;
-    cli::MotionFillStage stage(settings, logos, kWidth, kHeight, static_cast<std::size_t>(kWidth) * kHeight);
+    cli::MotionFillStage stage(settings, logos, kWidth, kHeight, static_cast<std::size_t>(kWidth) * kHeight, nullptr,
+                               waiting);
     std::vector<std::vector<uint32_t>> out;
     int early = 0;
     for (int frame = 0; frame < frames; ++frame) {
@@ -190,6 +193,8 @@ TEST(MotionFillLookAhead, GivesTheStagesBytesWhateverTheReach) {
     };
     for (const auto& c : cases) {
         const std::vector<std::vector<uint32_t>> stage = runStage(c.settings, c.logos, c.frames, c.passed);
+        // The frames waiting in a temporary file instead of memory.
+        EXPECT_TRUE(runStage(c.settings, c.logos, c.frames, c.passed, cli::WaitingFrames::InTemporaryFile) == stage);
         for (const cli::AheadPicture ahead : {cli::AheadPicture::Whole, cli::AheadPicture::Bands}) {
             const std::vector<std::vector<uint32_t>> out =
                 runLookAhead(c.settings, c.logos, c.frames, c.passed, ahead, c.frames);

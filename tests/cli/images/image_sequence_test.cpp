@@ -92,6 +92,16 @@ TEST(ImageSequence, CompressedPngFromFfmpegReadsLikeItsSource) {
         }
         // Grey and palette pictures change the colours; they must still decode whole.
         EXPECT_EQ(image.pixels.size(), 64u * 48u * 4u) << format;
+        // The first rows alone (the look-ahead's read) are those rows of the
+        // whole picture; asked for more than it has, all of it.
+        for (const int32_t rows : {1, 17, 47, 48, 60}) {
+            const BgraImage top = readSequenceImage(png, rows);
+            EXPECT_EQ(top.width, 64);
+            EXPECT_EQ(top.height, 48);
+            const std::size_t bytes = 64u * 4u * static_cast<std::size_t>(std::min(rows, 48));
+            EXPECT_TRUE(top.pixels == std::vector<uint8_t>(image.pixels.begin(), image.pixels.begin() + bytes))
+                << format << " " << rows;
+        }
     }
 }
 

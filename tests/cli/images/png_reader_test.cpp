@@ -106,6 +106,12 @@ TEST(PngReader, StreamInflatingPastItsRowsIsRefused) {
     std::vector<uint8_t> out;
     EXPECT_FALSE(inflateZlib(stream, out, 1000));
     EXPECT_LE(out.size(), 1000u);
+    // Its first bytes alone, as the first rows of a picture are read.
+    for (const std::size_t wanted : {std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
+        out.clear();
+        EXPECT_TRUE(inflateZlib(stream, out, wanted, true));
+        EXPECT_EQ(out.size(), wanted);
+    }
     out.clear();
     ASSERT_TRUE(inflateZlib(stream, out));
     EXPECT_EQ(out.size(), 2u + 40000u * 258u);

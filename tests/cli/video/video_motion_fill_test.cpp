@@ -3,9 +3,14 @@
 // shot comes out as without it, and every frame is written in order.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/video_fixtures.h"
@@ -203,7 +208,8 @@ TEST(VideoMotionFill, RawFramesImagesAndVideoGiveTheSameBytes) {
              folder.file("out-pictures")});
     runWithLogo(folder, {"run", "--raw", kFrameSize, folder.file("in.bgra"), folder.file("plain.bgra")});
     // From standard input, which can be read once only, the frames wait
-    // for the look-ahead instead of being read twice: the same bytes.
+    // for the look-ahead in a temporary file instead of being read twice:
+    // the same bytes.
     const CommandResult piped = runProgram(
         {"sh", "-c", "exec \"$0\" run --motion-fill --motion-reach 8 --logo \"$1\" --x 60 --y 40 --seed 3 --raw " +
                          kFrameSize + " - - < \"$2\" > \"$3\"",
@@ -219,10 +225,120 @@ TEST(VideoMotionFill, RawFramesImagesAndVideoGiveTheSameBytes) {
     EXPECT_FALSE(colourBytes(raw) == colourBytes(readFile(folder.file("plain.bgra"))));
 }
 
+// A command line run by the shell from `folder` with the fixture set at the
+// mask; its exit status, and what it wrote to standard error.
+CommandResult runInShell(const TempFolder& folder, const std::string& command) {
+    const CommandResult result =
+        runProgram({"sh", "-c", "cd \"$1\" && VANISK=\"$0\" LOGO=\"$2\" && " + command + " 2>err.txt",
+                    vaniskExecutable(), folder.file(""), writeLogoSet(folder)});
+    return {result.status, result.out, readFile(folder.file("err.txt"))};
+}
+
+std::vector<std::string> filesIn(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+    return names;
+}
+
+// The look-ahead reads the last picture (frame 11) while the run completes
+// frame 3, the run reads it at frame 11: a pipe in its place hands the
+// picture's bytes to the first read and, before that read can end, puts
+// `replacement` in its place (or nothing).
+class SwapAfterFirstRead {
+public:
+    SwapAfterFirstRead(const std::string& path, const std::string& replacement) : path_(path) {
+        const std::string bytes = readFile(path);
+        std::filesystem::remove(path);
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        writer_ = std::thread([path, replacement, bytes] {
+            const int pipe = open(path.c_str(), O_WRONLY);  // waits for the first reader
+            if (pipe < 0) return;
+            EXPECT_EQ(write(pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            if (replacement.empty()) {
+                unlink(path.c_str());
+            } else {
+                std::filesystem::rename(replacement, path);
+            }
+            close(pipe);
+        });
+    }
+    // A run that never opened the pipe must not leave the writer waiting.
+    ~SwapAfterFirstRead() {
+        const int unblock = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        writer_.join();
+        if (unblock >= 0) close(unblock);
+    }
+
+private:
+    std::string path_;
+    std::thread writer_;
+};
+
+// Read twice, or waiting in a temporary file: a source that fails on the
+// way is named in one line, and nothing is left behind (no picture of a
+// sequence cut short, no output file, nothing in the temporary folder).
+TEST(VideoMotionFill, ASourceThatFailsOnTheWayIsNamedAndLeavesNothing) {
+    SKIP_WITHOUT_FFMPEG();
+    TempFolder folder;
+    makePannedClip(folder.file("in.mkv"), 12, 3, true);
+    const std::string frames = decodeFrames(folder.file("in.mkv"));
+    writeFile(folder.file("in.bgra"), std::vector<uint8_t>(frames.begin(), frames.end()));
+    runFfmpeg({"-f", "lavfi", "-i", "color=size=16x16", "-frames:v", "1", "file:" + folder.file("small.bmp")});
+    std::filesystem::create_directory(folder.file("spool"));
+    const std::string fill = "\"$VANISK\" run --logo \"$LOGO\" --x 60 --y 40 --motion-fill --motion-reach 8 ";
+    const std::string raw = fill + "--raw " + kFrameSize + " ";
+    const std::string frameBytes = std::to_string(kWidth * kHeight * 4);
+    const struct {
+        const char* swap;  // for the pictures: what takes the last one's place after the look-ahead read it
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {"small.bmp", fill + "--images 'pictures/f*.bmp' out",
+         "pictures/f012.bmp: 16x16, while the sequence's first picture is 160x96"},
+        {"", fill + "--images 'pictures/f*.bmp' out", "pictures/f012.bmp: No such file or directory"},
+        {nullptr, "head -c $((" + frameBytes + " * 5 + 100)) in.bgra | " + raw + "- out.bgra",
+         "standard input: ends with a partial frame of 100 bytes; a 160x96 frame has " + frameBytes},
+        {nullptr, "TMPDIR=\"$PWD/missing\" " + raw + "- out.bgra < in.bgra",
+         folder.file("missing") + ": cannot make the temporary file that holds the frames waiting for --motion-fill's "
+                                  "look-ahead (9 of " + frameBytes + " bytes, 1 MB): No such file or directory; set "
+                                  "TMPDIR to a folder with room"},
+        // The system says the file may grow no more, as a full disk would.
+        {nullptr, "trap '' XFSZ; ulimit -f 8; TMPDIR=\"$PWD/spool\" " + raw + "- out.bgra < in.bgra",
+         folder.file("spool") + ": cannot write the temporary file that holds the frames waiting for --motion-fill's "
+                                "look-ahead (9 of " + frameBytes + " bytes, 1 MB): File too large; set TMPDIR to a "
+                                "folder with room"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::remove_all(folder.file("pictures"));
+        std::filesystem::create_directory(folder.file("pictures"));
+        runFfmpeg({"-i", "file:" + folder.file("in.mkv"), "file:" + folder.file("pictures/f%03d.bmp")});
+        std::filesystem::copy_file(folder.file("small.bmp"), folder.file("replacement.bmp"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        CommandResult result;
+        if (c.swap != nullptr) {
+            const SwapAfterFirstRead swap(folder.file("pictures/f012.bmp"),
+                                          *c.swap ? folder.file("replacement.bmp") : std::string());
+            result = runInShell(folder, c.command);
+        } else {
+            result = runInShell(folder, c.command);
+        }
+        EXPECT_NE(result.status, 0) << c.command;
+        EXPECT_EQ(result.err, "vanisk: " + c.message + "\n") << c.command;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.bgra"))) << c.command;
+        if (std::filesystem::exists(folder.file("out"))) {
+            EXPECT_TRUE(filesIn(folder.file("out")).empty()) << c.command;
+        }
+        EXPECT_TRUE(filesIn(folder.file("spool")).empty()) << c.command;
+        for (const std::string& name : filesIn(folder.file(""))) EXPECT_EQ(name.find(".vanisk-"), std::string::npos) << name;
+    }
+}
+
 // A reach that would hold 49 frames if frames waited for it: the video run
 // reads the bands ahead with a second decoder instead, and gives the bytes of
-// the raw frames' run (which holds the frames) on the whole-frame path, and
-// on the rectangle-only path every frame, borrowed and unchanged elsewhere.
+// the raw file's run (which reads its bands ahead from the file) on the
+// whole-frame path, and on the rectangle-only path every frame, borrowed and
+// unchanged elsewhere.
 TEST(VideoMotionFill, ALongReachGivesTheSameBytesOnBothPaths) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
