@@ -6,8 +6,9 @@
 # emblem's perfect set at its place; without the fill and at each reach.
 # Each row is run in turn with the same row of BEFORE (another build's
 # vanisk, when given), so that both meet the same load; TURNS turns, the
-# median seconds, the peak of vanisk's own memory (VmHWM: "Maximum resident
-# set size" of /usr/bin/time -v; the ffmpeg beside it is not counted).
+# median wall and CPU seconds (user and system) of vanisk alone, and the peak
+# of its own memory (VmHWM: "Maximum resident set size" of /usr/bin/time -v;
+# the ffmpeg beside it is not counted).
 #
 #   cmake --build build -j4 && bash bench/motion_fill/look_ahead_memory.sh
 #   BEFORE=/path/to/older/vanisk FRAMES=200 REACHES="24 96" TURNS=3 bash bench/motion_fill/look_ahead_memory.sh
@@ -48,7 +49,7 @@ if [[ ! -d $pictures ]]; then
   mv "$pictures.part" "$pictures"
 fi
 
-# One run: prints "seconds peak-MB". $1: the vanisk, $2: images or stdin,
+# One run: prints "seconds cpu-seconds peak-MB". $1: the vanisk, $2: images or stdin,
 # then the motion fill's options.
 one_run() {
   local program=$1 source=$2 report=$work/time.txt
@@ -65,38 +66,41 @@ one_run() {
   fi
   rm -rf "$work/out"
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
+              /User time|System time/ { cpu += $2 }
               /Maximum resident set size/ { kb = $2 }
-              END { printf "%.2f %d\n", s, (kb + 512) / 1024 }' "$report"
+              END { printf "%.2f %.2f %d\n", s, cpu, (kb + 512) / 1024 }' "$report"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 rows=("images|" "stdin|")
 for reach in $reaches; do rows+=("images|--motion-fill --motion-reach $reach" "stdin|--motion-fill --motion-reach $reach"); done
-declare -A seconds peak before_seconds before_peak
+declare -A seconds cpu peak before_seconds before_cpu before_peak
 for ((turn = 1; turn <= turns; turn++)); do
   for row in "${rows[@]}"; do
     IFS='|' read -r source options <<< "$row"
     # shellcheck disable=SC2086
-    read -r s m < <(one_run "$vanisk" "$source" $options)
-    seconds[$row]+="$s "; peak[$row]=$m
+    read -r s c m < <(one_run "$vanisk" "$source" $options)
+    seconds[$row]+="$s "; cpu[$row]+="$c "; peak[$row]=$m
     if [[ -n $before ]]; then
       # shellcheck disable=SC2086
-      read -r s m < <(one_run "$before" "$source" $options)
-      before_seconds[$row]+="$s "; before_peak[$row]=$m
+      read -r s c m < <(one_run "$before" "$source" $options)
+      before_seconds[$row]+="$s "; before_cpu[$row]+="$c "; before_peak[$row]=$m
     fi
   done
 done
 
-echo "| 1080p, $frames frames | Seconds | vanisk's peak memory (MB) | Before: seconds | MB |"
-echo "|---|---|---|---|---|"
+echo "| 1080p, $frames frames | Seconds | CPU seconds | vanisk's peak memory (MB) | Before: seconds | CPU seconds | MB |"
+echo "|---|---|---|---|---|---|---|"
 for row in "${rows[@]}"; do
   IFS='|' read -r source options <<< "$row"
   label=$([[ $source == images ]] && echo "--images (PNG)" || echo "--raw - (standard input)")
   after=$(tr ' ' '\n' <<< "${seconds[$row]}" | grep . | median)
-  earlier="" earlier_peak=""
+  after_cpu=$(tr ' ' '\n' <<< "${cpu[$row]}" | grep . | median)
+  earlier="" earlier_cpu="" earlier_peak=""
   if [[ -n $before ]]; then
     earlier=$(tr ' ' '\n' <<< "${before_seconds[$row]}" | grep . | median)
+    earlier_cpu=$(tr ' ' '\n' <<< "${before_cpu[$row]}" | grep . | median)
     earlier_peak=${before_peak[$row]}
   fi
-  echo "| $label${options:+, $options} | $after | ${peak[$row]} | $earlier | $earlier_peak |"
+  echo "| $label${options:+, $options} | $after | $after_cpu | ${peak[$row]} | $earlier | $earlier_cpu | $earlier_peak |"
 done

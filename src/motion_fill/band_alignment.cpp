@@ -68,11 +68,15 @@ ShiftSearch searchShift(const LumaPlane& from, const LumaPlane& to, const BandMa
                 const uint8_t* b = to.values.data() + static_cast<std::size_t>(y + dy) * w + dx;
                 const uint8_t* blockedA = blocked.data() + static_cast<std::size_t>(y) * w;
                 const uint8_t* blockedB = blocked.data() + static_cast<std::size_t>(y + dy) * w + dx;
+                // Without a branch, so that the compiler runs it on vectors.
+                int32_t rowSum = 0, rowCount = 0;
                 for (int x = std::max(0, -dx); x < std::min(w, w - dx); ++x) {
-                    if (blockedA[x] | blockedB[x]) continue;
-                    sum += std::abs(a[x] - b[x]);
-                    ++count;
+                    const int32_t open = (blockedA[x] | blockedB[x]) == 0;
+                    rowSum += open * std::abs(a[x] - b[x]);
+                    rowCount += open;
                 }
+                sum += rowSum;
+                count += rowCount;
             }
             if (count < minimumOverlap) continue;
             const double mean = static_cast<double>(sum) / static_cast<double>(count);

@@ -90,7 +90,10 @@ MotionFill::MotionFill(const MotionFillSettings& settings, int frameWidth, int f
     ring_.resize(static_cast<std::size_t>(2 * settings_.reach + 1));
     for (BandFrame& frame : ring_) sizeBandFrame(frame, band_.width, band_.height);
     for (int i = 0; i < static_cast<int>(masks_.fill.size()); ++i)
-        if (masks_.fill[i]) fillPixels_.push_back(i);
+        if (masks_.fill[i]) {
+            fillPixels_.push_back(i);
+            fillPoints_.push_back(BandPoint{logoInBand.x + i % logo.width, logoInBand.y + i / logo.width});
+        }
     samples_.assign(fillPixels_.size() * settings_.sources * 3, 0);
     sampleCounts_.assign(fillPixels_.size(), 0);
     previousWeights_.assign(masks_.fill.size(), 0);
@@ -168,10 +171,9 @@ double MotionFill::acceptedAt(int distance) const {
 }
 
 bool MotionFill::showsAnyNeeded(const AffineMap& map) const {
-    const PixelRect& logo = masks_.logo;
     for (std::size_t i = 0; i < fillPixels_.size(); ++i) {
         if (sampleCounts_[i] >= settings_.sources) continue;
-        const int x = logo.x + fillPixels_[i] % logo.width, y = logo.y + fillPixels_[i] / logo.width;
+        const int x = fillPoints_[i].x, y = fillPoints_[i].y;
         if (openFootprint(masks_, map.mapX(x, y), map.mapY(x, y))) return true;
     }
     return false;
@@ -202,12 +204,11 @@ bool MotionFill::refineAndAccept(const BandFrame& from, const AlignedSamples& fr
 
 int MotionFill::sampleFrom(const BandFrame& source, const AffineMap& map) {
     int completed = 0;
-    const PixelRect& logo = masks_.logo;
     const std::size_t sources = static_cast<std::size_t>(settings_.sources);
     for (std::size_t i = 0; i < fillPixels_.size(); ++i) {
         uint8_t& count = sampleCounts_[i];
         if (count >= sources) continue;
-        const int x = logo.x + fillPixels_[i] % logo.width, y = logo.y + fillPixels_[i] / logo.width;
+        const int x = fillPoints_[i].x, y = fillPoints_[i].y;
         const double sx = map.mapX(x, y), sy = map.mapY(x, y);
         if (!openFootprint(masks_, sx, sy)) continue;
         sampleColour(source, band_.width, band_.height, sx, sy, samples_.data() + 3 * (i * sources + count));

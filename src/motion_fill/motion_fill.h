@@ -123,6 +123,10 @@ private:
 
     // Per pixel to fill, in the rectangle's order: the masked pixels.
     std::vector<int> fillPixels_;          // index into the rectangle
+    struct BandPoint {
+        int x = 0, y = 0;
+    };
+    std::vector<BandPoint> fillPoints_;    // the same pixels, band coordinates
     std::vector<uint8_t> samples_;         // sources x 3 bytes per fill pixel
     std::vector<uint8_t> sampleCounts_;
     std::vector<uint8_t> previousWeights_;  // per rectangle pixel, before feathering
