@@ -336,8 +336,9 @@ TEST(VideoMotionFill, ASourceThatFailsOnTheWayIsNamedAndLeavesNothing) {
 
 // A reach that would hold 49 frames if frames waited for it: the video run
 // reads the bands ahead with a second decoder instead, and gives the bytes of
-// the raw frames' run (which holds the frames) on the whole-frame path, and
-// on the rectangle-only path every frame, borrowed and unchanged elsewhere.
+// the raw file's run (which reads its bands ahead from the file) on the
+// whole-frame path, and on the rectangle-only path every frame, borrowed and
+// unchanged elsewhere.
 TEST(VideoMotionFill, ALongReachGivesTheSameBytesOnBothPaths) {
     SKIP_WITHOUT_FFMPEG();
     TempFolder folder;
