@@ -28,7 +28,7 @@ source "$work/logo-$kind/geometry.sh"
 
 printf '| Case | Reach | In view | In view, 2 px off the mask | Borrowed | Filter alone | With motion fill | Bound: in view made clean | Aligned exactly, median of 3 | of 8 |\n'
 printf '|---|---|---|---|---|---|---|---|---|---|\n'
-for entry in ${CASES:-pan zoom@96 shake city@96 cockatoo cuts}; do
+for entry in ${CASES:-pan zoom@96 shake static city@96 cockatoo diver subject@8 cuts}; do
   name=${entry%@*} reach=${REACH:-24}
   [[ $entry == *@* ]] && reach=${entry#*@}
   dir=$work/$name/$kind

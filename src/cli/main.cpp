@@ -170,6 +170,7 @@ int dispatch(std::vector<std::string> words) {
 int main(int argc, char** argv) {
     try {
         vanisk::cli::useBinaryStandardStreams();
+        vanisk::cli::returnLargeBlocksWhenFreed();
         return vanisk::cli::dispatch(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const vanisk::cli::CliError& error) {
         std::fflush(stdout);

@@ -18,6 +18,13 @@ constexpr double kUnmovedRatio = 1.1;
 constexpr int kSingleSourceWeight = 192;
 // Beyond kSteadyDistance, one frame in this many is a source.
 constexpr int kFarStep = 3;
+// The most a map to a source may zoom (either way) and turn (radians): a
+// zoom of 0.4 % a frame reaches 1.47 at the longest reach, a hand-held
+// camera turns by a few degrees. Over a band with little texture (sky, a
+// wall, one striped edge) the fit leaves scale and rotation loose while
+// the surroundings agree under any of them; a map turned beyond this went
+// astray and lays a far piece of the picture over the logo.
+constexpr double kLargestZoom = 2.0, kLargestTurn = 0.1;
 
 int lumaOf(const uint8_t* bgr) { return (29 * bgr[0] + 150 * bgr[1] + 77 * bgr[2] + 128) >> 8; }
 
@@ -234,7 +241,8 @@ const BorrowedFill& MotionFill::borrow(int64_t frame) {
             if (largestCornerMove(map, masks_.logo) < settings_.maskGrowth - 1 || !showsAnyNeeded(map)) return;
             AffineMap refined = map;
             double residual = 0;
-            if (!refineAndAccept(target, aligned_, pictures(source), refined, false, acceptedAt(distance), &residual))
+            if (!refineAndAccept(target, aligned_, pictures(source), refined, false, acceptedAt(distance), &residual) ||
+                !withinMotion(refined, kLargestZoom, kLargestTurn))
                 return;
             map = refined;
             // A still camera whose chained maps drifted by the fit's noise:

@@ -19,6 +19,15 @@ AffineMap invert(const AffineMap& map) {
     return AffineMap{a, b, -(a * map.c + b * map.f), d, e, -(d * map.c + e * map.f)};
 }
 
+bool withinMotion(const AffineMap& map, double zoom, double turn) {
+    // Products and squares only, no library routine: the same on every build.
+    const double area = map.a * map.e - map.b * map.d;  // the squared scale
+    if (!(area <= zoom * zoom && area * zoom * zoom >= 1)) return false;
+    // For a similarity, (d - b) / 2 is the scale times the sine of the turn.
+    const double sine = 0.5 * (map.d - map.b);
+    return sine * sine <= turn * turn * area;
+}
+
 namespace {
 
 double medianOf(std::span<double> values) {

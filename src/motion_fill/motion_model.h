@@ -25,6 +25,12 @@ AffineMap compose(const AffineMap& outer, const AffineMap& inner);
 // degenerate after a fit, and the residual check refuses what it would give).
 AffineMap invert(const AffineMap& map);
 
+// Whether `map` zooms by no more than the factor `zoom` either way and
+// turns by no more than `turn` radians (as a similarity; an affine map's
+// mean turn): a fit over surroundings with little texture may go astray in
+// scale and rotation while the pictures still agree.
+bool withinMotion(const AffineMap& map, double zoom, double turn);
+
 enum class MotionKind { translation, similarity, affine };
 
 // A point of one frame and where it was found in the other.

@@ -39,24 +39,28 @@ void pasteLogo(const LogoModel& logo, CropRun& crop) {
 }
 
 void addCodecNoise(const LogoModel& logo, const CodecNoise& noise, uint64_t seed, CropRun& crop) {
-    NormalNumbers normal(seed);
-    const std::size_t pixels = crop.framePixels();
-    std::vector<double> strength(pixels * 3, 0.0);
-    for (std::size_t k = 0; k < pixels * 3; ++k) {
+    CodecNoiseStream stream(logo, noise, seed);
+    for (int f = 0; f < crop.frameCount; ++f) stream.addTo(crop.frame(f));
+}
+
+CodecNoiseStream::CodecNoiseStream(const LogoModel& logo, const CodecNoise& noise, uint64_t seed)
+    : normal_(seed), strength_(logo.opacity.size(), 0.0) {
+    for (std::size_t k = 0; k < strength_.size(); ++k) {
         const double keep = 1.0 - logo.opacity[k];
-        strength[k] = noise.sigma[k % 3] * std::sqrt(std::max(0.0, 1.0 - keep * keep));
+        strength_[k] = noise.sigma[k % 3] * std::sqrt(std::max(0.0, 1.0 - keep * keep));
     }
-    for (int f = 0; f < crop.frameCount; ++f) {
-        uint32_t* frame = crop.frame(f);
-        for (std::size_t k = 0; k < pixels; ++k) {
-            uint32_t pixel = frame[k];
-            for (int c = 0; c < 3; ++c) {
-                const double sigma = strength[k * 3 + static_cast<std::size_t>(c)];
-                if (sigma <= 0) continue;
-                pixel = withChannel(pixel, c, roundedLevel(channelOf(pixel, c) + sigma * normal.next()));
-            }
-            frame[k] = pixel;
+}
+
+void CodecNoiseStream::addTo(uint32_t* frame) {
+    const std::size_t pixels = strength_.size() / 3;
+    for (std::size_t k = 0; k < pixels; ++k) {
+        uint32_t pixel = frame[k];
+        for (int c = 0; c < 3; ++c) {
+            const double sigma = strength_[k * 3 + static_cast<std::size_t>(c)];
+            if (sigma <= 0) continue;
+            pixel = withChannel(pixel, c, roundedLevel(channelOf(pixel, c) + sigma * normal_.next()));
         }
+        frame[k] = pixel;
     }
 }
 

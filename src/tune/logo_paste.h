@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "tune/codec_noise.h"
 #include "tune/crop_run.h"
@@ -32,6 +33,19 @@ private:
     uint64_t state_;
     double spare_ = 0;
     bool hasSpare_ = false;
+};
+
+// The same noise a frame at a time: frames handed in order get what one
+// crop of them all would, for a reader that holds no more than a frame.
+class CodecNoiseStream {
+public:
+    CodecNoiseStream(const LogoModel& logo, const CodecNoise& noise, uint64_t seed);
+    // One frame of the logo's size.
+    void addTo(uint32_t* frame);
+
+private:
+    NormalNumbers normal_;
+    std::vector<double> strength_;  // per pixel and channel
 };
 
 }  // namespace vanisk::tune

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,9 @@ public:
     // measured, so the pastes are degraded as its were.
     MotionTrial(const TuneSamples& samples, const TuneSettings& settings, const Evaluator& evaluate,
                 const TuneOptions& options, const CodecNoise& noise, int reaches);
+    ~MotionTrial();
+    MotionTrial(const MotionTrial&) = delete;
+    MotionTrial& operator=(const MotionTrial&) = delete;
 
     // The part of the frame each view handed to addStretch must cover: the
     // bands around the places.
@@ -72,11 +77,27 @@ public:
     // area); nothing is measured then.
     std::string addStretch(const std::vector<FrameView>& frames, int scoredFirst = -1);
 
+    // The same a frame at a time, as a reader hands them: beginStretch with
+    // the number of frames to come, each of them in order with addFrame, and
+    // endStretch to measure. Only what the borrowers keep is held, never the
+    // stretch. An error (fewer than two frames, a frame that does not cover
+    // the area, a stretch that ended before its frames were all handed)
+    // drops the stretch: nothing of it is measured.
+    std::string beginStretch(int frames, int scoredFirst = -1);
+    std::string addFrame(const FrameView& frame);
+    std::string endStretch();
+    void dropStretch();
+
     // The reach with the best objective (PSNR − flickerWeight × flicker), and
     // whether it gains enough to be turned on.
     MotionChoice choice() const;
 
 private:
+    struct OpenStretch;
+    // Runs work(0) .. work(tasks - 1) on threads; a failure drops the open
+    // stretch and is rethrown.
+    void forEach(std::size_t tasks, const std::function<void(std::size_t)>& work);
+
     const TuneSamples& samples_;
     TuneSettings settings_;
     const Evaluator& evaluate_;
@@ -89,6 +110,7 @@ private:
     int scoredFrames_ = 0;
     // [candidate][place]: candidate 0 is the filter alone, then the reaches.
     std::vector<std::vector<RunScore>> scores_;
+    std::unique_ptr<OpenStretch> open_;  // the stretch being handed, if any
 };
 
 }  // namespace vanisk::tune

@@ -2,6 +2,7 @@
 
 #include "tune/portable_log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vanisk::tune {
@@ -16,6 +17,34 @@ constexpr double kPerfectPsnr = 100.0;
 
 constexpr double kLn10 = 2.30258509299404568402;
 
+// A scored frame's squared error.
+void addError(RunScore& score, const uint32_t* out, const uint32_t* truth, std::size_t pixels) {
+    int64_t squares = 0;
+    for (std::size_t k = 0; k < pixels; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            const int difference = channelOf(out[k], c) - channelOf(truth[k], c);
+            squares += difference * difference;
+        }
+    }
+    score.squaredError += static_cast<double>(squares);
+    score.samples += pixels * 3;
+}
+
+// The flicker a scored frame adds to the change from the frame before.
+void addFlicker(RunScore& score, const uint32_t* out, const uint32_t* truth, const uint32_t* outBefore,
+                const uint32_t* truthBefore, std::size_t pixels) {
+    int64_t flicker = 0;
+    for (std::size_t k = 0; k < pixels; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            const int added = (channelOf(out[k], c) - channelOf(outBefore[k], c)) -
+                              (channelOf(truth[k], c) - channelOf(truthBefore[k], c));
+            flicker += added * added;
+        }
+    }
+    score.flickerError += static_cast<double>(flicker);
+    score.flickerSamples += pixels * 3;
+}
+
 }  // namespace
 
 RunScore scoreRun(const CropRun& filtered, const CropRun& clean) {
@@ -23,32 +52,22 @@ RunScore scoreRun(const CropRun& filtered, const CropRun& clean) {
     const std::size_t pixels = clean.framePixels();
     for (int f = 0; f < clean.frameCount; ++f) {
         if (clean.startsRun(f)) continue;
-        const uint32_t* out = filtered.frame(f);
-        const uint32_t* truth = clean.frame(f);
-        int64_t squares = 0;
-        for (std::size_t k = 0; k < pixels; ++k) {
-            for (int c = 0; c < 3; ++c) {
-                const int difference = channelOf(out[k], c) - channelOf(truth[k], c);
-                squares += difference * difference;
-            }
-        }
-        score.squaredError += static_cast<double>(squares);
-        score.samples += pixels * 3;
+        addError(score, filtered.frame(f), clean.frame(f), pixels);
         if (clean.startsRun(f - 1)) continue;
-        const uint32_t* outBefore = filtered.frame(f - 1);
-        const uint32_t* truthBefore = clean.frame(f - 1);
-        int64_t flicker = 0;
-        for (std::size_t k = 0; k < pixels; ++k) {
-            for (int c = 0; c < 3; ++c) {
-                const int added = (channelOf(out[k], c) - channelOf(outBefore[k], c)) -
-                                  (channelOf(truth[k], c) - channelOf(truthBefore[k], c));
-                flicker += added * added;
-            }
-        }
-        score.flickerError += static_cast<double>(flicker);
-        score.flickerSamples += pixels * 3;
+        addFlicker(score, filtered.frame(f), clean.frame(f), filtered.frame(f - 1), clean.frame(f - 1), pixels);
     }
     return score;
+}
+
+RunScorer::RunScorer(std::size_t framePixels) : filteredBefore_(framePixels), cleanBefore_(framePixels) {}
+
+void RunScorer::add(const uint32_t* filtered, const uint32_t* clean) {
+    const std::size_t pixels = cleanBefore_.size();
+    if (frames_ > 0) addError(score_, filtered, clean, pixels);
+    if (frames_ > 1) addFlicker(score_, filtered, clean, filteredBefore_.data(), cleanBefore_.data(), pixels);
+    std::copy(filtered, filtered + pixels, filteredBefore_.begin());
+    std::copy(clean, clean + pixels, cleanBefore_.begin());
+    ++frames_;
 }
 
 double psnrOf(const RunScore& score) {

@@ -82,22 +82,61 @@ std::string formatNote(const char* format, double a, double b) {
 
 }  // namespace
 
+namespace {
+
+// A quantiser step q leaves an error of q/√12 in a detailed block.
+double quantiserStepFor(const CodecNoise& noise) { return kQuantiserNoiseRatio * std::sqrt(12.0) * noise.sigma[1]; }
+
+// A clip whose colour is whole was not through such a codec (or came out of
+// it losslessly): nothing to stand in for.
+bool colourWasHalved(const TuneSamples& samples) { return colourBlockRatio(samples) < kHalvedColourRatio; }
+
+}  // namespace
+
 CropRun pastedLikeTheLogo(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise,
                           const CropRun& truth, std::size_t place, std::size_t run) {
-    // A quantiser step q leaves an error of q/√12 in a detailed block.
-    const double quantiserStep = kQuantiserNoiseRatio * std::sqrt(12.0) * noise.sigma[1];
     CropRun sequence = truth;
     pasteLogo(samples.logo, sequence);
     if (options.degrade) {
         options.degrade(sequence, place, run);
     } else {
-        // A clip whose colour is whole was not through such a codec (or came
-        // out of it losslessly): nothing to stand in for.
         const PixelRect& at = samples.places[place];
-        if (colourBlockRatio(samples) < kHalvedColourRatio) degradePastedLikeCodec(truth, at.x, at.y, quantiserStep, sequence);
+        if (colourWasHalved(samples)) degradePastedLikeCodec(truth, at.x, at.y, quantiserStepFor(noise), sequence);
         addCodecNoise(samples.logo, noise, sequenceSeed(options.seed, place, run), sequence);
     }
     return sequence;
+}
+
+PasteStream::PasteStream(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise,
+                         std::size_t place, std::size_t run)
+    : samples_(samples),
+      options_(options),
+      place_(place),
+      run_(run),
+      quantiserStep_(quantiserStepFor(noise)),
+      halvedColour_(colourWasHalved(samples)),
+      noise_(samples.logo, noise, sequenceSeed(options.seed, place, run)) {
+    truth_.width = samples.places[place].width;
+    truth_.height = samples.places[place].height;
+    truth_.frameCount = 1;
+    truth_.pixels.resize(truth_.framePixels());
+    pasted_.resizeLike(truth_);
+}
+
+const CropRun& PasteStream::paste(const uint32_t* truth, int64_t number) {
+    std::copy(truth, truth + truth_.framePixels(), truth_.pixels.begin());
+    truth_.firstFrame = number;
+    pasted_.firstFrame = number;
+    pasted_.pixels = truth_.pixels;
+    pasteLogo(samples_.logo, pasted_);
+    if (options_.degrade) {
+        options_.degrade(pasted_, place_, run_);
+    } else {
+        const PixelRect& at = samples_.places[place_];
+        if (halvedColour_) degradePastedLikeCodec(truth_, at.x, at.y, quantiserStep_, pasted_);
+        noise_.addTo(pasted_.frame(0));
+    }
+    return pasted_;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "tune/codec_noise.h"
 #include "tune/crop_run.h"
+#include "tune/logo_paste.h"
 #include "tune/tune_samples.h"
 #include "tune/tune_settings.h"
 
@@ -110,5 +111,28 @@ TuneResult tuneSettings(const TuneSamples& samples, const Evaluator& evaluate, c
 // place and the run): what every candidate is measured on.
 CropRun pastedLikeTheLogo(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise,
                           const CropRun& truth, std::size_t place, std::size_t run);
+
+// The same a frame at a time, for a reader that holds no more of a stretch
+// than the frame it is at: frames handed in order come out as the whole
+// sequence would (a host's own `degrade` gets each frame as a run of one).
+class PasteStream {
+public:
+    PasteStream(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise, std::size_t place,
+                std::size_t run);
+    // `truth`: the next clean frame, one of the place's size, frame `number`
+    // of the clip; the pasted one stays valid until the next call.
+    const CropRun& paste(const uint32_t* truth, int64_t number);
+
+private:
+    const TuneSamples& samples_;
+    const TuneOptions& options_;
+    std::size_t place_;
+    std::size_t run_;
+    double quantiserStep_;
+    bool halvedColour_;
+    CodecNoiseStream noise_;
+    CropRun truth_;   // one frame
+    CropRun pasted_;  // one frame
+};
 
 }  // namespace vanisk::tune

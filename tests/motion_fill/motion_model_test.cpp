@@ -26,6 +26,37 @@ TEST(MotionModel, ComposeAndInvertUndoEachOther) {
     EXPECT_NEAR(twice.mapY(10, 20), map.mapY(map.mapX(10, 20), map.mapY(10, 20)), 1e-9);
 }
 
+// A map zoomed by s and turned by t radians, about a point away from the
+// origin; sin and cos only in the test.
+AffineMap zoomedAndTurned(double s, double t) {
+    const double c = s * std::cos(t), n = s * std::sin(t);
+    return AffineMap{c, -n, 40 - 40 * c + 30 * n, n, c, 30 - 40 * n - 30 * c};
+}
+
+TEST(MotionModel, WithinMotionBoundsTheZoomBothWaysAndTheTurn) {
+    struct Case {
+        const char* name;
+        AffineMap map;
+        bool within;
+    };
+    const Case cases[] = {
+        {"a shift alone", translationMap(25, -13), true},
+        {"zoom in within", zoomedAndTurned(1.04, 0), true},
+        {"zoom out within", zoomedAndTurned(1 / 1.04, 0), true},
+        {"zoom in beyond", zoomedAndTurned(1.06, 0), false},
+        {"zoom out beyond", zoomedAndTurned(1 / 1.06, 0), false},
+        {"turn within", zoomedAndTurned(1, 0.025), true},
+        {"turn the other way within", zoomedAndTurned(1.03, -0.025), true},
+        {"turn beyond", zoomedAndTurned(1, -0.035), false},
+        {"a fit astray over a flat band", AffineMap{1.4133, -0.3434, -8.63, 0.3434, 1.4133, -51.55}, false},
+        {"a mirror", AffineMap{-1, 0, 0, 0, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withinMotion(c.map, 1.05, 0.03), c.within);
+    }
+}
+
 // Points on a grid moved by a known map, a third of them moved elsewhere (a
 // subject crossing the background): the fit recovers the background's map.
 struct FitCase {

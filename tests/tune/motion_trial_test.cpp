@@ -1,12 +1,14 @@
 // The motion trial with a fake evaluator that rebuilds the logo's masked
 // pixels as flat grey: on a pan the borrowed pixels bring the picture back
 // and the fill is turned on; on a still shot nothing can be borrowed and it
-// stays off; the figures never depend on the threads; and a budget with
-// nothing left measures nothing.
+// stays off; the figures never depend on the threads; a budget with
+// nothing left measures nothing; and a stretch handed a frame at a time is
+// pasted and measured as one handed whole.
 #include "tune/motion_trial.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tune/tune_samples.h"
@@ -177,6 +179,73 @@ TEST(MotionTrial, NoBudgetLeftMeasuresNothingAndShortStretchesAreRefused) {
     cut.width = 100;
     EXPECT_NE(trial.addStretch({cut, cut}), "");
     EXPECT_FALSE(trial.choice().measured);
+}
+
+// The trial's pastes are made a frame at a time, as the stretch is read:
+// they are the whole sequence's, the codec noise running on from one frame
+// to the next as over the sequence.
+TEST(MotionTrial, PastesAFrameAtATimeAsTheWholeSequence) {
+    const std::vector<uint32_t> pixels = pannedClip(3);
+    const std::vector<FrameView> views = viewsOf(pixels);
+    const TuneSamples samples = samplesOn(views);
+    const TuneOptions options;
+    CodecNoise noise;
+    noise.sigma[0] = 3;
+    noise.sigma[1] = 4;
+    noise.sigma[2] = 5;
+    const std::size_t place = 1;
+    const CropRun truth = cropRun(views, samples.places[place]);
+    const CropRun whole = pastedLikeTheLogo(samples, options, noise, truth, place, 7);
+    PasteStream stream(samples, options, noise, place, 7);
+    CropRun framed = truth;
+    for (int f = 0; f < truth.frameCount; ++f) {
+        const CropRun& pasted = stream.paste(truth.frame(f), truth.firstFrame + f);
+        ASSERT_EQ(pasted.frameCount, 1);
+        EXPECT_EQ(pasted.firstFrame, truth.firstFrame + f);
+        std::copy(pasted.pixels.begin(), pasted.pixels.end(), framed.frame(f));
+    }
+    EXPECT_NE(whole.pixels, truth.pixels);
+    EXPECT_EQ(framed.pixels, whole.pixels);
+}
+
+// Handed a frame at a time, a stretch that ends short or runs long is
+// dropped and leaves nothing behind: the next one measures as in a fresh
+// trial, down to the seeds of its pastes.
+TEST(MotionTrial, AStretchThatEndsShortOrRunsLongIsDropped) {
+    const std::vector<uint32_t> pixels = pannedClip(3);
+    const std::vector<FrameView> views = viewsOf(pixels);
+    const TuneSamples samples = samplesOn(views);
+    TuneOptions options;
+    options.threads = 3;
+    CodecNoise noise;
+    noise.sigma[0] = noise.sigma[1] = noise.sigma[2] = 2;
+    const Evaluator evaluate = greyRebuild(samples.logo);
+    MotionTrial fresh(samples, kBuiltInSettings, evaluate, options, noise, 2);
+    ASSERT_EQ(fresh.addStretch(views), "");
+    const MotionChoice expected = fresh.choice();
+
+    MotionTrial trial(samples, kBuiltInSettings, evaluate, options, noise, 2);
+    EXPECT_NE(trial.addFrame(views[0]), "");  // before any stretch
+    EXPECT_NE(trial.beginStretch(1), "");
+    ASSERT_EQ(trial.beginStretch(kFrames), "");
+    for (int f = 0; f < 10; ++f) ASSERT_EQ(trial.addFrame(views[static_cast<std::size_t>(f)]), "");
+    EXPECT_NE(trial.endStretch(), "");
+    ASSERT_EQ(trial.beginStretch(5), "");
+    for (int f = 0; f < 5; ++f) ASSERT_EQ(trial.addFrame(views[static_cast<std::size_t>(f)]), "");
+    EXPECT_NE(trial.addFrame(views[5]), "");
+    EXPECT_FALSE(trial.choice().measured);
+
+    ASSERT_EQ(trial.beginStretch(kFrames), "");
+    for (const FrameView& view : views) ASSERT_EQ(trial.addFrame(view), "");
+    ASSERT_EQ(trial.endStretch(), "");
+    const MotionChoice streamed = trial.choice();
+    ASSERT_TRUE(streamed.measured);
+    EXPECT_EQ(streamed.scoredFrames, expected.scoredFrames);
+    EXPECT_EQ(streamed.reach, expected.reach);
+    EXPECT_EQ(streamed.with.psnr, expected.with.psnr);
+    EXPECT_EQ(streamed.with.flicker, expected.with.flicker);
+    EXPECT_EQ(streamed.without.psnr, expected.without.psnr);
+    EXPECT_EQ(streamed.without.flicker, expected.without.flicker);
 }
 
 }  // namespace

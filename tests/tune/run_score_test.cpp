@@ -32,6 +32,20 @@ TEST(RunScore, LeadInFramesAreNotScoredAndFlickerStaysInsideRuns) {
     EXPECT_DOUBLE_EQ(flickerOf(score), std::sqrt(10.0));
 }
 
+TEST(RunScore, AFrameAtATimeGivesTheRunsSums) {
+    // One run, as the motion trial scores it: frame 0 leads in.
+    const CropRun clean = oneGreyPixelRun({100, 100, 110, 50, 60});
+    const CropRun filtered = oneGreyPixelRun({0, 102, 110, 0, 57});
+    RunScorer scorer(1);
+    for (int f = 0; f < clean.frameCount; ++f) scorer.add(filtered.frame(f), clean.frame(f));
+    const RunScore whole = scoreRun(filtered, clean);
+    EXPECT_EQ(scorer.score().samples, 12u);
+    EXPECT_EQ(scorer.score().squaredError, whole.squaredError);
+    EXPECT_EQ(scorer.score().flickerSamples, 9u);
+    EXPECT_EQ(scorer.score().flickerError, whole.flickerError);
+    EXPECT_EQ(whole.flickerError, 3 * (4 + 2500 + 2209));  // changes -2, -50 and 47 beside the clean ones
+}
+
 TEST(RunScore, APerfectResultHasAFiniteCeiling) {
     const CropRun clean = oneGreyPixelRun({1, 2, 3});
     EXPECT_EQ(psnrOf(scoreRun(clean, clean)), 100.0);

@@ -79,6 +79,31 @@ std::vector<tune::Stretch> planStretches(const SampledClip& clip, const ClipTuni
     return tune::stretchesInSegments(segments, starts, stretchLength);
 }
 
+// Hands `count` frames from `start` on to `take`, each as a view in frame
+// coordinates that covers `area`: only the area where the reader cuts it,
+// else the whole frame. Returns how many it read, fewer at the clip's end.
+int readViews(const SampledClip& clip, int64_t start, int count, const tune::PixelRect& area,
+              const std::function<void(const tune::FrameView&)>& take) {
+    int64_t number = start;
+    const auto viewOf = [&](const uint32_t* pixels, const tune::PixelRect& shown) {
+        tune::FrameView view;
+        view.pixels = reinterpret_cast<const uint8_t*>(pixels);
+        view.width = shown.width;
+        view.height = shown.height;
+        view.stride = static_cast<ptrdiff_t>(shown.width) * 4;
+        view.number = number++;
+        view.originX = shown.x;
+        view.originY = shown.y;
+        take(view);
+    };
+    if (clip.readArea) {
+        return clip.readArea(start, count, ClipArea{area.x, area.y, area.width, area.height},
+                             [&](const uint32_t* part) { viewOf(part, area); });
+    }
+    return clip.readFrames(start, count, 1,
+                           [&](const uint32_t* frame) { viewOf(frame, tune::PixelRect{0, 0, clip.width, clip.height}); });
+}
+
 // Hands each stretch's frames, cut to `area`, as views in frame coordinates
 // to `take`; stops when `stop` says so.
 void readStretches(const SampledClip& clip, const std::vector<tune::Stretch>& stretches, const tune::PixelRect& area,
@@ -86,8 +111,7 @@ void readStretches(const SampledClip& clip, const std::vector<tune::Stretch>& st
                    const std::function<bool()>& stop) {
     const std::size_t areaPixels = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
     // Sized once for the longest stretch: grown frame by frame, the vector
-    // would double past it, and at 1080p the trial's long stretches hold
-    // hundreds of megabytes.
+    // would double past it.
     std::size_t longest = 0;
     for (const tune::Stretch& stretch : stretches) longest = std::max(longest, static_cast<std::size_t>(stretch.length));
     std::vector<uint32_t> pixels;
@@ -96,19 +120,12 @@ void readStretches(const SampledClip& clip, const std::vector<tune::Stretch>& st
         if (stop && stop()) return;
         const int64_t start = stretches[stretch].start;
         pixels.clear();
-        const int length = stretches[stretch].length;
-        const int got =
-            clip.readArea
-                ? clip.readArea(start, length, ClipArea{area.x, area.y, area.width, area.height},
-                                [&](const uint32_t* part) { pixels.insert(pixels.end(), part, part + areaPixels); })
-                : clip.readFrames(start, length, 1, [&](const uint32_t* frame) {
-                      for (int row = 0; row < area.height; ++row) {
-                          const uint32_t* line = frame +
-                                                 static_cast<std::size_t>(area.y + row) * static_cast<std::size_t>(clip.width) +
-                                                 static_cast<std::size_t>(area.x);
-                          pixels.insert(pixels.end(), line, line + area.width);
-                      }
-                  });
+        const int got = readViews(clip, start, stretches[stretch].length, area, [&](const tune::FrameView& view) {
+            for (int row = 0; row < area.height; ++row) {
+                const auto* line = reinterpret_cast<const uint32_t*>(tune::framePixel(view, area.x, area.y + row));
+                pixels.insert(pixels.end(), line, line + area.width);
+            }
+        });
         if (got < 2) continue;
         std::vector<tune::FrameView> views;
         for (int f = 0; f < got; ++f) {
@@ -181,8 +198,9 @@ std::vector<tune::Stretch> motionStretches(const SampledClip& clip, const ClipTu
 }
 
 // The motion fill tried on the pastes with the chosen settings, over the
-// same stretches the runs came from, read again (only the bands around the
-// places are kept, a stretch at a time).
+// same stretches the runs came from, read again: each frame goes to the
+// trial as it is decoded, and only the bands around the places are cut out
+// of it, so no stretch is ever held.
 tune::MotionChoice measureMotion(const SampledClip& clip, const ClipTuning& request, const tune::TuneSamples& samples,
                                  const tune::Evaluator& evaluate, const tune::TuneOptions& options,
                                  const tune::TuneResult& result, TuneProgressLine& progress) {
@@ -192,14 +210,25 @@ tune::MotionChoice measureMotion(const SampledClip& clip, const ClipTuning& requ
     if (trial.reaches() == 0) return {};
     std::vector<int> scoredFirst;
     const std::vector<tune::Stretch> stretches = motionStretches(clip, request, scoredFirst);
-    readStretches(
-        clip, stretches, trial.area(),
-        [&](std::size_t stretch, const std::vector<tune::FrameView>& views) {
-            progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(stretches.size()));
-            if (const std::string error = trial.addStretch(views, scoredFirst[stretch]); !error.empty())
-                throw CliError(error);
-        },
-        request.stopRequested);
+    for (std::size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+        if (request.stopRequested && request.stopRequested()) break;
+        progress.reading(static_cast<int>(stretch) + 1, static_cast<int>(stretches.size()));
+        // A stretch that comes short (the clip ends sooner than it said) is
+        // read again as long as it came: where its scored frames lie
+        // depends on its length, which must be known before its first frame.
+        int length = stretches[stretch].length;
+        while (length >= 2) {
+            std::string error = trial.beginStretch(length, scoredFirst[stretch]);
+            const int got = readViews(clip, stretches[stretch].start, length, trial.area(), [&](const tune::FrameView& view) {
+                if (error.empty()) error = trial.addFrame(view);
+            });
+            if (error.empty() && got == length) error = trial.endStretch();
+            if (!error.empty() && got == length) throw CliError(error);
+            if (got == length) break;
+            trial.dropStretch();
+            length = got;
+        }
+    }
     return trial.choice();
 }
 

@@ -18,4 +18,7 @@ void useBinaryStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+// Nothing to set for the Windows heap.
+void returnLargeBlocksWhenFreed() {}
+
 }  // namespace vanisk::cli
