@@ -17,10 +17,4 @@ namespace vanisk::cli {
 // those rows is not checked.
 BgraImage readPngImage(const std::string& path, int32_t rows = 0);
 
-// The zlib stream's data (for the tests); false when the stream is broken or
-// its data would grow past `limit` bytes. With `partial`, the first `limit`
-// bytes alone are wanted: the stream's end need not come.
-bool inflateZlib(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out, size_t limit = SIZE_MAX,
-                 bool partial = false);
-
 }  // namespace vanisk::cli

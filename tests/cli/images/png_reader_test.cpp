@@ -1,12 +1,16 @@
 // The PNG reader on files made to cost memory: a declared size it cannot
 // hold, and a stream that inflates to far more than the rows it declares.
-// Both are refused before the reader allocates for them.
+// Both are refused before the reader allocates for them. And the inflate's
+// Huffman codes past its table's reach, and lengths that fit no proper code.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "app/cli_error.h"
 #include "images/png_reader.h"
+#include "images/zlib_inflate.h"
 #include "support/test_support.h"
 
 namespace vanisk::cli {
@@ -118,6 +122,69 @@ TEST(PngReader, StreamInflatingPastItsRowsIsRefused) {
     EXPECT_EQ(std::count(out.begin(), out.end(), uint8_t{0}), static_cast<std::ptrdiff_t>(out.size()));
     // The same rows without the excess read.
     EXPECT_EQ(refusalOf(pngFile(1, 1, 0, zeroRunStream(0))), "read");
+}
+
+// A dynamic-code block's header: `lengths` holds the 257 or more literal and
+// length codes' lengths, then one distance code's (unused), each sent with a
+// code-length code of sixteen 4-bit codes (the length itself).
+void dynamicHeader(BitWriter& out, std::vector<uint8_t> lengths) {
+    out.field(1, 1);  // last block
+    out.field(2, 2);  // dynamic codes
+    out.field(static_cast<uint32_t>(lengths.size() - 257), 5);
+    out.field(0, 5);   // one distance code
+    out.field(15, 4);  // all 19 code-length codes' lengths follow
+    static constexpr int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (const int symbol : kOrder) out.field(symbol < 16 ? 4 : 0, 3);
+    lengths.push_back(0);  // the distance code
+    for (const uint8_t length : lengths) out.code(length, 4);
+}
+
+// The canonical codes of a proper set of lengths (code, bits) by symbol.
+std::vector<std::pair<uint32_t, int>> canonicalCodes(const std::vector<uint8_t>& lengths) {
+    std::vector<std::pair<uint32_t, int>> codes(lengths.size());
+    uint32_t code = 0;
+    for (int length = 1; length < 16; ++length, code <<= 1)
+        for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol)
+            if (lengths[symbol] == length) codes[symbol] = {code++, length};
+    return codes;
+}
+
+TEST(PngReader, CodesLongerThanTheTableReachReadAlsoAtTheStreamsEnd) {
+    // 'A' takes 1 bit, 'B' 2, ... 'N' 14; 'O' and the block's end 15.
+    std::vector<uint8_t> lengths(257, 0);
+    for (int i = 0; i < 15; ++i) lengths['A' + i] = static_cast<uint8_t>(std::min(i + 1, 15));
+    lengths[256] = 15;
+    const std::vector<std::pair<uint32_t, int>> codes = canonicalCodes(lengths);
+    BitWriter out;
+    dynamicHeader(out, lengths);
+    const std::string text = "OANKBOMJAAO";
+    for (const char c : text) out.code(codes[static_cast<std::size_t>(c)].first, codes[static_cast<std::size_t>(c)].second);
+    out.code(codes[256].first, codes[256].second);
+    std::vector<uint8_t> inflated;
+    ASSERT_TRUE(inflateZlib(out.bytes, inflated));
+    EXPECT_EQ(std::string(inflated.begin(), inflated.end()), text);
+    // Its first bytes alone; cut short, the end's code is missing.
+    inflated.clear();
+    ASSERT_TRUE(inflateZlib(out.bytes, inflated, 4, true));
+    EXPECT_EQ(std::string(inflated.begin(), inflated.end()), "OANK");
+    std::vector<uint8_t> cut(out.bytes.begin(), out.bytes.end() - 1);
+    inflated.clear();
+    EXPECT_FALSE(inflateZlib(cut, inflated));
+}
+
+TEST(PngReader, LengthsOfMoreCodesThanFitDecodeAsTheCanonicalWalkFindsThem) {
+    // The end 1 bit, 'A' to 'D' 2 bits each: one code too many. Read from the
+    // shortest up, "10" is 'A', "11" 'B'; 'C' and 'D' are never reached.
+    std::vector<uint8_t> lengths(257, 0);
+    for (const char c : {'A', 'B', 'C', 'D'}) lengths[static_cast<std::size_t>(c)] = 2;
+    lengths[256] = 1;
+    BitWriter out;
+    dynamicHeader(out, lengths);
+    for (const uint32_t code : {2u, 3u, 3u, 2u}) out.code(code, 2);
+    out.code(0, 1);
+    std::vector<uint8_t> inflated;
+    ASSERT_TRUE(inflateZlib(out.bytes, inflated));
+    EXPECT_EQ(std::string(inflated.begin(), inflated.end()), "ABBA");
 }
 
 }  // namespace
