@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "extract/support/clip_frames.h"
+#include "logo_measures.h"
 
 namespace vanisk::extract::test {
 namespace {
@@ -117,15 +118,9 @@ struct OpacityErrors {
 
 OpacityErrors opacityErrors(const LogoSet& set, const LogoPlacement& truth) {
     const LogoLayer& logo = truth.logo;
-    int left = logo.width, top = logo.height, right = -1, bottom = -1;
-    for (int row = 0; row < logo.height; ++row)
-        for (int column = 0; column < logo.width; ++column)
-            if (logo.alphaAt(column, row) > 0) {
-                left = std::min(left, column);
-                right = std::max(right, column);
-                top = std::min(top, row);
-                bottom = std::max(bottom, row);
-            }
+    const PixelRect visible = visibleBox(logo);
+    const int left = visible.x, top = visible.y, right = visible.x + visible.width - 1,
+              bottom = visible.y + visible.height - 1;
     OpacityErrors errors;
     for (int row = top; row <= bottom; ++row)
         for (int column = left; column <= right; ++column) {

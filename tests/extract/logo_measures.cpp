@@ -7,9 +7,7 @@
 
 namespace vanisk::extract::test {
 
-LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth) {
-    LogoMeasures measures;
-    const LogoLayer& logo = truth.logo;
+PixelRect visibleBox(const LogoLayer& logo) {
     int left = logo.width, top = logo.height, right = -1, bottom = -1;
     for (int row = 0; row < logo.height; ++row)
         for (int column = 0; column < logo.width; ++column)
@@ -19,7 +17,15 @@ LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlaceme
                 top = std::min(top, row);
                 bottom = std::max(bottom, row);
             }
-    measures.logoBox = PixelRect{truth.x + left, truth.y + top, right - left + 1, bottom - top + 1};
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth) {
+    LogoMeasures measures;
+    const LogoLayer& logo = truth.logo;
+    const PixelRect box = visibleBox(logo);
+    const int left = box.x, top = box.y, right = box.x + box.width - 1, bottom = box.y + box.height - 1;
+    measures.logoBox = PixelRect{truth.x + left, truth.y + top, box.width, box.height};
     const LogoSet& set = result.set;
     measures.rectangleHoldsLogo = rectContains(set.rectangle, measures.logoBox);
     double error = 0;

@@ -15,6 +15,9 @@ struct LogoMeasures {
     double opaqueSaidOpaque = 1;  // share of those that the set says are opaque
 };
 
+// The box of the logo's pixels of opacity above 0, in the logo's coordinates.
+PixelRect visibleBox(const LogoLayer& logo);
+
 LogoMeasures measureExtraction(const ExtractionResult& result, const LogoPlacement& truth);
 
 // The extraction's goals for one logo: the rectangle holds it, the mean
