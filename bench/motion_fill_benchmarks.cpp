@@ -1,6 +1,7 @@
 // The motion fill's look-ahead on 1080p frames of a camera panning over a
 // textured scene, an opaque logo over the pixels the filter rebuilt: the
-// time of one frame in and one out, and a check that no frame allocates.
+// time of one frame in and one out at the default reach and the longest,
+// and a check that no frame allocates.
 // Only the band around the logo changes from frame to frame, which is all
 // the borrower reads.
 #include <benchmark/benchmark.h>
@@ -42,7 +43,8 @@ void showFrame(int frame, int margin, std::vector<uint32_t>& source, std::vector
 }
 
 void motionFillFrame(benchmark::State& state) {
-    const motion_fill::MotionFillSettings settings;
+    motion_fill::MotionFillSettings settings;
+    settings.reach = static_cast<int>(state.range(0));
     const cli::MotionFillLogo logo{extract::PixelRect{kLogoX, kLogoY, kLogoSide, kLogoSide},
                                    std::vector<uint8_t>(kLogoSide * kLogoSide, 1), cli::FrameWindow{}, {}};
     const std::size_t pixels = std::size_t{kFrameWidth} * kFrameHeight;
@@ -80,6 +82,11 @@ void motionFillFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(motionFillFrame)->Name("motion_fill/frame_1080p_pan_54x54")->Unit(benchmark::kMillisecond);
+BENCHMARK(motionFillFrame)
+    ->Name("motion_fill/frame_1080p_pan_54x54")
+    ->ArgName("reach")
+    ->Arg(motion_fill::MotionFillSettings{}.reach)
+    ->Arg(motion_fill::kMaxMotionReach)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace vanisk::bench

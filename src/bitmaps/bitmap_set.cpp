@@ -118,8 +118,19 @@ int loadBitmapSet(FilterInstance& instance, BitmapLoadReport* report) {
         } else {
             std::snprintf(shown, sizeof shown, "byte 0x%02x", byte);
         }
-        std::snprintf(detail, sizeof detail,
-                      "has %s before its extension; a set is named by a file ending in 0, 2 or 3", shown);
+        // The 0, 2 or 3 is read five characters from the end: with an
+        // extension of another length the character read is not the one
+        // before the extension, and saying so would point at the wrong one.
+        const char* fullStop = std::strrchr(siblingPath, '.');
+        if (fullStop != nullptr && fullStop != siblingPath + length - 4 && std::strlen(fullStop) <= 12) {
+            std::snprintf(detail, sizeof detail,
+                          "ends in '%s', not in a four-character extension such as .bmp; a set is named by a file "
+                          "ending in 0, 2 or 3 just before such an extension",
+                          fullStop);
+        } else {
+            std::snprintf(detail, sizeof detail,
+                          "has %s before its extension; a set is named by a file ending in 0, 2 or 3", shown);
+        }
         return reportBitmapFailure(report, BitmapFailure::BadSelector, path, detail);
     }
     if (std::strrchr(siblingPath, '.') == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -45,7 +46,19 @@ struct MotionTrial::OpenStretch {
     int handed = 0;
     int scored = 0;
     std::vector<std::unique_ptr<PlaceBorrowing>> places;
+    // Frames copied (the area of each) until a batch is full: the places
+    // then take them on their threads, which meet once a batch rather than
+    // once a frame (on a loaded machine every meeting waits for the last
+    // thread to be given a core).
+    std::vector<uint32_t> batch;
+    std::vector<FrameView> batched;
 };
+
+namespace {
+
+constexpr std::size_t kBatchFrames = 16;
+
+}  // namespace
 
 MotionTrial::~MotionTrial() = default;
 
@@ -118,13 +131,36 @@ std::string MotionTrial::addFrame(const FrameView& frame) {
         dropStretch();
         return "the motion trial was handed more frames than its stretch holds";
     }
-    std::vector<std::unique_ptr<PlaceBorrowing>>& places = open_->places;
-    forEach(places.size(), [&](std::size_t p) { places[p]->addFrame(frame); });
-    // Then every place's every reach at once.
-    const std::size_t reaches = static_cast<std::size_t>(reaches_);
-    forEach(places.size() * reaches, [&](std::size_t k) { places[k / reaches]->borrowAtReach(k % reaches); });
-    ++open_->handed;
+    OpenStretch& open = *open_;
+    const std::size_t areaPixels = static_cast<std::size_t>(area_.width) * static_cast<std::size_t>(area_.height);
+    if (open.batch.empty()) open.batch.resize(areaPixels * kBatchFrames);
+    FrameView copy = frame;
+    copy.pixels = reinterpret_cast<const uint8_t*>(open.batch.data() + areaPixels * open.batched.size());
+    copy.width = area_.width;
+    copy.height = area_.height;
+    copy.stride = static_cast<std::ptrdiff_t>(area_.width) * 4;
+    copy.originX = area_.x;
+    copy.originY = area_.y;
+    for (int row = 0; row < area_.height; ++row) {
+        std::memcpy(const_cast<uint8_t*>(copy.pixels) + copy.stride * row, framePixel(frame, area_.x, area_.y + row),
+                    static_cast<std::size_t>(copy.stride));
+    }
+    open.batched.push_back(copy);
+    ++open.handed;
+    if (open.batched.size() == kBatchFrames) takeBatch();
     return "";
+}
+
+void MotionTrial::takeBatch() {
+    std::vector<std::unique_ptr<PlaceBorrowing>>& places = open_->places;
+    const std::vector<FrameView>& frames = open_->batched;
+    forEach(places.size(), [&](std::size_t p) {
+        for (const FrameView& frame : frames) {
+            places[p]->addFrame(frame);
+            for (std::size_t r = 0; r < static_cast<std::size_t>(reaches_); ++r) places[p]->borrowAtReach(r);
+        }
+    });
+    open_->batched.clear();
 }
 
 std::string MotionTrial::endStretch() {
@@ -135,6 +171,7 @@ std::string MotionTrial::endStretch() {
         dropStretch();
         return error;
     }
+    takeBatch();
     const std::size_t places = samples_.places.size();
     // Per place, the scores of the filter alone and with each reach.
     std::vector<std::vector<RunScore>> found(places);

@@ -94,6 +94,8 @@ public:
 
 private:
     struct OpenStretch;
+    // The batched frames through every place, each place on a thread.
+    void takeBatch();
     // Runs work(0) .. work(tasks - 1) on threads; a failure drops the open
     // stretch and is rethrown.
     void forEach(std::size_t tasks, const std::function<void(std::size_t)>& work);

@@ -37,11 +37,11 @@ public:
     PlaceBorrowing(const PlaceBorrowing&) = delete;
     PlaceBorrowing& operator=(const PlaceBorrowing&) = delete;
 
-    // A frame in two steps, so that the reaches' borrowers of a place may
-    // work at once: addFrame takes the stretch's next frame (numbered from 0
-    // in `frame.number`'s stead; it must cover the band) and measures its
-    // motion, then borrowAtReach for every reach, in any order or at once,
-    // lets that reach's borrower take it and fill the frame now `reach` old.
+    // A frame in two steps: addFrame takes the stretch's next frame
+    // (numbered from 0 in `frame.number`'s stead; it must cover the band)
+    // and measures its motion, then borrowAtReach for every reach, in any
+    // order or at once, lets that reach's borrower take it and fill the
+    // frame now `reach` old.
     void addFrame(const FrameView& frame);
     void borrowAtReach(std::size_t reach);
     // After the stretch's last frame, for every reach: the fills of the

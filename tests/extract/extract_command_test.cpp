@@ -368,8 +368,8 @@ TEST_F(ExtractCommand, TuningGivesTheSameLinesEveryTimeAndNoTuneSkipsIt) {
     EXPECT_TRUE(fields(first.out).count("tuned")) << first.out;
     EXPECT_EQ(withoutDuration(first.out), withoutDuration(second.out));
 
-    std::vector<std::string> untuned = command;
-    untuned.insert(untuned.begin() + 1, "--no-tune");
+    // Without the cap, which --no-tune refuses beside it.
+    const std::vector<std::string> untuned = {"extract", "-y", "--no-tune", "--raw", "640x360", raw, path("logos")};
     const auto rules = runVanisk(untuned);
     ASSERT_EQ(rules.status, 0) << rules.err;
     auto lines = fields(rules.out);
@@ -468,6 +468,9 @@ TEST_F(ExtractCommand, AnAdBreakGivesTwoSegmentsAndTheRunLeavesTheBreakAlone) {
                           &fadeOut, &secondStart, &fadeIn),
               4)
         << lines["segments"];
+    // The first and last frames showing it are not one span across the break.
+    EXPECT_NE(lines["frames"].find("; the logo shows in 2 segments between frame "), std::string::npos)
+        << lines["frames"];
     // Each window holds its logo's frames; the fade covers what is left
     // open around the true edge, and no more than a few frames of the break.
     EXPECT_GE(firstEnd, 329);

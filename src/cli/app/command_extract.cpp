@@ -37,6 +37,7 @@ struct ExtractOptions {
     bool quiet = false;
     bool tune = true;
     int64_t tuneSeconds = tune::kDefaultCapSeconds;
+    bool tuneSecondsGiven = false;  // a cap for a tuning --no-tune turns off is a mistake to say
     bool raw = false;
     int32_t width = 0;
     int32_t height = 0;
@@ -78,6 +79,7 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
                 options.tune = false;
             } else if (option == "--tune-seconds") {
                 options.tuneSeconds = parseIntegerOption(option, words.takeValue(option), 1, 86400);
+                options.tuneSecondsGiven = true;
             } else if (option == "-y" || option == "-n") {
                 options.existing = option == "-y" ? ExistingOutput::Replace : ExistingOutput::Refuse;
             } else if (option == "--raw") {
@@ -95,6 +97,8 @@ ExtractOptions parseExtractOptions(ArgumentList& arguments) {
         throw CliError("extract: takes no filter settings; it proposes its own on the settings: line", kUsageStatus);
     if (options.raw && !options.imagePattern.empty())
         throw CliError("extract: --raw and --images exclude each other", kUsageStatus);
+    if (!options.tune && options.tuneSecondsGiven)
+        throw CliError("extract: --no-tune and --tune-seconds exclude each other", kUsageStatus);
     const size_t expected = options.imagePattern.empty() ? 2 : 1;
     checkFileNames("extract", files,
                    expected == 2 ? std::vector<std::string>{"INPUT", "OUTDIR"} : std::vector<std::string>{"OUTDIR"});
@@ -274,9 +278,17 @@ void printLogo(const WrittenLogo& logo) {
         std::printf("opacity: not estimated\n");
     }
     std::string frames = std::to_string(result.framesUsed) + " of " + std::to_string(result.framesRead);
-    if (result.windows.size() != 1 || !(result.windows.front() == extract::SegmentWindow{}))
-        frames += "; the logo shows from frame " + std::to_string(result.firstShowing) + " to frame " +
-                  std::to_string(result.lastShowing) + " of the samples";
+    if (result.windows.size() != 1 || !(result.windows.front() == extract::SegmentWindow{})) {
+        const std::string first = std::to_string(result.firstShowing);
+        const std::string last = std::to_string(result.lastShowing);
+        // Across an ad break "from A to B" would claim the frames between too.
+        if (result.windows.size() > 1) {
+            frames += "; the logo shows in " + std::to_string(result.windows.size()) + " segments between frame " +
+                      first + " and frame " + last + " of the samples";
+        } else {
+            frames += "; the logo shows from frame " + first + " to frame " + last + " of the samples";
+        }
+    }
     std::printf("frames: %s\n", frames.c_str());
     std::printf("segments: %s\n", segmentsText(result.windows).c_str());
     std::printf("uncorrected: %d pixels\n", full ? set.uncorrectedPixels : set.logoPixels);

@@ -206,6 +206,12 @@ const Row kRows[] = {
     {"SelectorLetter",
      [](const TempFolder& folder) { return std::vector<std::string>{"info", "--logo", folder.file("logo.bmp")}; },
      1, "{dir}/logo.bmp: has 'o' before its extension", ""},
+    {"SelectorAfterALongerExtension",
+     [](const TempFolder& folder) { return std::vector<std::string>{"info", "--logo", folder.file("logo0.bmpp")}; },
+     1,
+     "vanisk: bitmap set {dir}/logo0.bmpp: ends in '.bmpp', not in a four-character extension such as .bmp; a set "
+     "is named by a file ending in 0, 2 or 3 just before such an extension",
+     ""},
     {"SelectorControlCharacter",
      [](const TempFolder& folder) {
          return std::vector<std::string>{"info", "--logo", folder.file("logo\t.bmp")};

@@ -87,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"config", "--config", "Config(\"a0.bmp\",0, 0)"},
                   2,
                   "--config: argument 4 is missing (Config takes a path and 14 integers), found ')'"},
+        UsageCase{"NoTuneWithItsCap",
+                  {"extract", "--no-tune", "--tune-seconds", "5", "missing.mp4", "logos"},
+                  2,
+                  "extract: --no-tune and --tune-seconds exclude each other"},
         UsageCase{"UnknownCommand", {"render"}, 2, "unknown command render (try vanisk --help)"},
         UsageCase{"BadSize", {"info", "--size", "12by4"}, 2, "--size: '12by4' is not a frame size like 1920x1080"}),
     [](const testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
