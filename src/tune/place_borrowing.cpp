@@ -37,8 +37,7 @@ CropRun sizedRun(const PixelRect& place, int frames) {
 PlaceBorrowing::PlaceBorrowing(const TuneSamples& samples, const TuneOptions& options, const CodecNoise& noise,
                                const TuneSettings& settings, const Evaluator& evaluate, const std::vector<int>& reaches,
                                const PlaceStretch& stretch)
-    : samples_(samples),
-      settings_(settings),
+    : settings_(settings),
       evaluate_(evaluate),
       reaches_(reaches),
       stretch_(stretch),

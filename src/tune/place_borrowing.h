@@ -57,7 +57,6 @@ private:
     void blendAndScore(std::size_t r, int64_t t, const motion_fill::BorrowedFill& fill);
     void filterScored();
 
-    const TuneSamples& samples_;
     const TuneSettings& settings_;
     const Evaluator& evaluate_;
     std::vector<int> reaches_;
