@@ -512,10 +512,10 @@ std::vector<uint8_t> fitLocalLines(const LogoFit& fit, LogoEstimate& estimate) {
             if (!fitRobustLine(fit, all, samples, line)) continue;
             if (!enough(line)) continue;
             LineSums unclippedSums;
-            const bool clipped = dropCutSamples(samples, line, unclipped, unclippedSums) &&
-                                 fitRobustLine(fit, unclippedSums, unclipped, unclippedLine) && enough(unclippedLine);
-            const PixelSamples& used = clipped ? unclipped : samples;
-            const RobustLine& usedLine = clipped ? unclippedLine : line;
+            const bool refitted = dropCutSamples(samples, line, unclipped, unclippedSums) &&
+                                  fitRobustLine(fit, unclippedSums, unclipped, unclippedLine) && enough(unclippedLine);
+            const PixelSamples& used = refitted ? unclipped : samples;
+            const RobustLine& usedLine = refitted ? unclippedLine : line;
             fitted[p] = 1;
             estimate.scatter[p] = static_cast<float>(usedLine.scatter);
             writePixelLine(used, usedLine, snappedSlope(usedLine.slope, slopeStandardError(used, usedLine)), p,

@@ -80,10 +80,6 @@ std::string formatNote(const char* format, double a, double b) {
     return text;
 }
 
-}  // namespace
-
-namespace {
-
 // A quantiser step q leaves an error of q/√12 in a detailed block.
 double quantiserStepFor(const CodecNoise& noise) { return kQuantiserNoiseRatio * std::sqrt(12.0) * noise.sigma[1]; }
 
